@@ -1,0 +1,68 @@
+// Bit values: 512 bits, one per context id. Bit n lives in word n / 32,
+// bit n % 32, and belongs to the context whose id is n.
+#pragma once
+
+#include <cstdint>
+
+#define ZV_MAX_CONTEXTS 512
+#define ZV_MAX_BITARRAY 16
+
+typedef uint32_t ZVbitvalue[ZV_MAX_BITARRAY];
+
+static_assert(sizeof(ZVbitvalue) == 64, "a bit value is 16 words of 32 bits");
+
+// any(a, b): some word of a AND b is non-zero.
+inline bool zvBitsAny(const uint32_t *a, const uint32_t *b)
+{
+    uint32_t acc = 0;
+    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
+        acc |= a[i] & b[i];
+    return acc != 0;
+}
+
+// DIRTY(a, b): a becomes a copy of b.
+inline void zvBitsDirty(uint32_t *a, const uint32_t *b)
+{
+    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
+        a[i] = b[i];
+}
+
+// CLEARDIRTY(a, b): a &= b, called with a complement of the bits to clear.
+inline void zvBitsClearDirty(uint32_t *a, const uint32_t *b)
+{
+    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
+        a[i] &= b[i];
+}
+
+// FILLDIRTY(a): every bit set.
+inline void zvBitsFill(uint32_t *a)
+{
+    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
+        a[i] = 0xffffffffu;
+}
+
+// OR b into a (how an initialiser marks its own context).
+inline void zvBitsOr(uint32_t *a, const uint32_t *b)
+{
+    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
+        a[i] |= b[i];
+}
+
+inline void zvBitsComplement(uint32_t *dst, const uint32_t *src)
+{
+    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
+        dst[i] = ~src[i];
+}
+
+inline void zvBitsSet(uint32_t *a, int n) { a[n / 32] |= 1u << (n % 32); }
+inline void zvBitsClear(uint32_t *a, int n) { a[n / 32] &= ~(1u << (n % 32)); }
+inline bool zvBitsTest(const uint32_t *a, int n) { return (a[n / 32] >> (n % 32)) & 1u; }
+
+// The number of the lowest set bit, or -1 when no bit is set.
+inline int zvBitsFindAny(const uint32_t *a)
+{
+    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
+        if (a[i])
+            return i * 32 + __builtin_ctz(a[i]);
+    return -1;
+}

@@ -1,0 +1,268 @@
+// The state tracker's context record, the process-wide dirty-bit record and
+// the shared-object record, with the context-wide entry points.
+#pragma once
+
+#include "zv_common.h"
+#include "zv_dispatch.h"
+#include "zv_spu.h"
+#include "zv_util.h"
+
+#include "state/zv_bits.h"
+#include "state/zv_bufferobject.h"
+#include "state/zv_client.h"
+#include "state/zv_current.h"
+#include "state/zv_limits.h"
+#include "state/zv_line.h"
+#include "state/zv_pending.h"
+#include "state/zv_program.h"
+
+#include <atomic>
+
+// Visual bits, the second argument of context creation.
+enum {
+    VISUAL_RGB = 0x1,
+    VISUAL_ALPHA = 0x2,
+    VISUAL_DEPTH = 0x4,
+    VISUAL_STENCIL = 0x8,
+    VISUAL_ACCUM = 0x10,
+    VISUAL_DOUBLE = 0x20,
+    VISUAL_STEREO = 0x40,
+    VISUAL_MULTISAMPLE = 0x80,
+    VISUAL_OVERLAY = 0x100,
+};
+
+// Reference states of a context.
+enum {
+    ORVXTLSREFDATA_STATE_LIVE = 1,
+    ORVXTLSREFDATA_STATE_RETIRED = 2,
+    ORVXTLSREFDATA_STATE_DESTROYING = 3,
+};
+
+struct ZVSharedState {
+    ZVHashTable *textureTable;
+    ZVHashTable *dlistTable;
+    ZVHashTable *bufferTable;
+    ZVHashTable *fbTable;
+    ZVHashTable *rbTable;
+    int32_t refCount;  // changed only atomically (zvAtomicAdd)
+    GLint id;
+    GLint unused;
+    GLboolean texResyncNeeded;
+    GLboolean bufferResyncNeeded;
+    GLboolean fboResyncNeeded;
+};
+
+struct ZVContext {
+    GLint id;
+    int32_t tlsRefCount;  // changed only atomically (zvAtomicAdd)
+    int32_t enmTlsRefState;
+    void (*tlsRefDestructor)(ZVContext *ctx);
+    ZVbitvalue bitId;
+    ZVbitvalue negBitId;
+    ZVSharedState *shared;
+    GLenum renderMode;
+    GLenum error;
+    void (*flushFunc)(void *arg);
+    void *flushArg;
+
+    ZVAttribState attrib;
+    ZVBufferState buffer;
+    ZVBufferObjectState bufferobject;
+    ZVClientState client;
+    ZVCurrentState current;
+    ZVEvaluatorState evaluator;
+    ZVExtensionState extensions;
+    ZVFogState fog;
+    ZVHintState hint;
+    ZVLightingState lighting;
+    ZVLimitsState limits;
+    ZVLineState line;
+    ZVListsState lists;
+    ZVMultisampleState multisample;
+    ZVOcclusionState occlusion;
+    ZVPixelState pixel;
+    ZVPointState point;
+    ZVPolygonState polygon;
+    ZVProgramState program;
+    ZVRegCombinerState regcombiner;
+    ZVStencilState stencil;
+    ZVTextureState texture;
+    ZVTransformState transform;
+    ZVViewportState viewport;
+    ZVFramebufferObjectState framebufferobject;
+    ZVGLSLState glsl;
+};
+
+static_assert(std::atomic_ref<int32_t>::is_always_lock_free, "reference counts are lock-free words");
+static_assert(offsetof(ZVContext, id) == 0);
+static_assert(offsetof(ZVContext, tlsRefCount) == 4);
+static_assert(offsetof(ZVContext, enmTlsRefState) == 8);
+static_assert(offsetof(ZVContext, tlsRefDestructor) == 16);
+static_assert(offsetof(ZVContext, bitId) == 24);
+static_assert(offsetof(ZVContext, negBitId) == 88);
+static_assert(offsetof(ZVContext, shared) == 152);
+
+struct ZVStateBits {
+    ZVAttribBits attrib;
+    ZVBufferBits buffer;
+    ZVBufferObjectBits bufferobject;
+    ZVClientBits client;
+    ZVCurrentBits current;
+    ZVEvaluatorBits evaluator;
+    ZVFogBits fog;
+    ZVHintBits hint;
+    ZVLightingBits lighting;
+    ZVLineBits line;
+    ZVListsBits lists;
+    ZVMultisampleBits multisample;
+    ZVOcclusionBits occlusion;
+    ZVPixelBits pixel;
+    ZVPointBits point;
+    ZVPolygonBits polygon;
+    ZVProgramBits program;
+    ZVRegCombinerBits regcombiner;
+    ZVStencilBits stencil;
+    ZVTextureBits texture;
+    ZVTransformBits transform;
+    ZVViewportBits viewport;
+};
+
+// An object kind of the shared record: where its table is, how an object is
+// deleted, where its usedBy bit value is, whether it survives its last user,
+// and how a context leaving the shared record drops its bindings into it.
+struct ZVSharedKind {
+    ZVHashTable *ZVSharedState::*table;
+    void (*deleteFunc)(void *object);
+    uint32_t *(*usedBy)(void *object);
+    bool (*keepOnRelease)(void *object);
+    void (*releaseBindings)(ZVContext *ctx);
+};
+
+// Process-wide state of the state tracker (hidden from other modules).
+extern ZVContext *g_pAvailableContexts[ZV_MAX_CONTEXTS];
+extern int g_cContexts;
+extern ZVContext *defaultContext;
+extern ZVStateBits *stateBits;
+extern ZVtsd currentContextKey;
+extern ZVDispatchTable diff_api;
+extern ZVSharedState *globalShared;
+
+// Atomically adds delta to a reference count and returns the new value.
+inline int32_t zvAtomicAdd(int32_t *count, int32_t delta)
+{
+    return std::atomic_ref<int32_t>(*count).fetch_add(delta, std::memory_order_acq_rel) + delta;
+}
+
+inline int32_t zvAtomicLoad(const int32_t *count)
+{
+    return std::atomic_ref<int32_t>(*const_cast<int32_t *>(count)).load(std::memory_order_acquire);
+}
+
+// The calling thread's current context, or null.
+inline ZVContext *GetCurrentContext() { return static_cast<ZVContext *>(zvGetTSD(&currentContextKey)); }
+
+// Runs a pending flush once, clearing it first.
+inline void zvStateRunFlush(ZVContext *g)
+{
+    if (g->flushFunc) {
+        void (*f)(void *) = g->flushFunc;
+        g->flushFunc = nullptr;
+        f(g->flushArg);
+    }
+}
+
+// The diff dispatch table counts as set up once its AlphaFunc slot is set.
+inline bool zvStateDiffAPISet() { return diff_api.AlphaFunc != nullptr; }
+
+// Marks a member and the group's dirty value for every context but g.
+inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
+{
+    zvBitsDirty(member, g->negBitId);
+    zvBitsDirty(dirty, g->negBitId);
+}
+
+// Context record, lifecycle and current context.
+ZV_EXPORT void zvStateInit(void);
+ZV_EXPORT void zvStateDestroy(void);
+ZV_EXPORT ZVContext *zvStateCreateContext(const ZVLimitsState *limits, GLint visualBits, ZVContext *shareCtx);
+ZV_EXPORT ZVContext *zvStateCreateContextEx(const ZVLimitsState *limits, GLint visualBits, ZVContext *shareCtx,
+                                            GLint presetId);
+ZV_EXPORT void zvStateDestroyContext(ZVContext *ctx);
+ZV_EXPORT void zvStateMakeCurrent(ZVContext *ctx);
+ZV_EXPORT void zvStateSetCurrent(ZVContext *ctx);
+ZV_EXPORT void zvStateCleanupCurrent(void);
+ZV_EXPORT ZVContext *zvStateGetCurrent(void);
+ZV_EXPORT GLboolean zvStateEnableDiffOnMakeCurrent(GLboolean flag);
+ZV_EXPORT void zvStateOrvxAttachThread(void);
+ZV_EXPORT void zvStateOrvxDetachThread(void);
+ZV_EXPORT void zvStateUpdateColorBits(void);
+ZV_EXPORT void ZVAPIENTRY zvStateZevraParameteriZV(GLenum target, GLint value);
+ZV_EXPORT void ZVAPIENTRY zvStateZevraParameterfZV(GLenum target, GLfloat value);
+ZV_EXPORT void ZVAPIENTRY zvStateZevraParametervZV(GLenum target, GLenum type, GLsizei count, const GLvoid *values);
+ZV_EXPORT void ZVAPIENTRY zvStateGetZevraParametervZV(GLenum target, GLuint index, GLenum type, GLsizei count,
+                                                     GLvoid *values);
+ZV_EXPORT void ZVAPIENTRY zvStateReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                           GLenum type, GLvoid *pixels);
+
+// Shared objects and sharing.
+ZV_EXPORT void zvStateFreeShared(ZVContext *ctx, ZVSharedState *shared);
+ZV_EXPORT ZVSharedState *zvStateGlobalSharedAcquire(void);
+ZV_EXPORT void zvStateGlobalSharedRelease(void);
+ZV_EXPORT void zvStateShareContext(GLboolean value);
+ZV_EXPORT void zvStateShareLists(ZVContext *ctx1, ZVContext *ctx2);
+ZV_EXPORT GLboolean zvStateContextIsShared(ZVContext *ctx);
+ZV_EXPORT void zvStateSetSharedContext(ZVContext *ctx);
+ZV_EXPORT void zvStateGenNames(ZVHashTable *table, GLsizei n, GLuint *names);
+ZV_EXPORT void zvStateRegNames(ZVHashTable *table, GLsizei n, GLuint *names);
+ZVSharedState *zvStateAllocShared(void);
+
+// Errors.
+ZV_EXPORT void zvStateError(int line, const char *file, GLenum error, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+ZV_EXPORT GLenum ZVAPIENTRY zvStateGetError(void);
+
+// Diff and switch.
+ZV_EXPORT void zvStateDiffAPI(ZVDispatchTable *api);
+ZV_EXPORT void zvStateFlushFunc(void (*func)(void *arg));
+ZV_EXPORT void zvStateFlushArg(void *arg);
+ZV_EXPORT void zvStateDiffContext(ZVContext *from, ZVContext *to);
+ZV_EXPORT void zvStateSwitchContext(ZVContext *from, ZVContext *to);
+
+// Records an error at the caller's source location.
+#define ZV_STATE_ERROR(err, ...) zvStateError(__LINE__, ZV_SOURCE_FILE, (err), __VA_ARGS__)
+
+// Both setter preambles return from the entry point when it must stop.
+// Begin/End test: records GL_INVALID_OPERATION with the entry point's text.
+#define ZV_BEGIN_END_CHECK(g, msg)                                   \
+    do {                                                             \
+        if ((g)->current.insideBeginEnd) {                           \
+            ZV_STATE_ERROR(GL_INVALID_OPERATION, "%s", (msg));       \
+            return;                                                  \
+        }                                                            \
+    } while (0)
+
+// Takes the calling thread's current context into g; on a thread with no
+// current context the entry point does nothing and returns the given value.
+#define ZV_GET_CURRENT_OR_RETURN(g, ...)        \
+    ZVContext *g = GetCurrentContext();         \
+    if (!g)                                     \
+    return __VA_ARGS__
+
+// The {Disable, Enable} pair of the diff dispatch table, chosen by flag != 0
+// so that a stray stored value cannot reach outside the pair.
+inline void zvStateDiffSetEnable(GLenum cap, GLboolean flag)
+{
+    void (*const pair[2])(GLenum) = {diff_api.Disable, diff_api.Enable};
+    pair[flag != 0](cap);
+}
+
+// Float comparison of the diff: an unordered comparison counts as different.
+inline bool zvStateFloatsDiffer(GLfloat a, GLfloat b) { return !(a == b); }
+
+// After a GL call of a switch: every context, the one switched to included,
+// compares this member again at its next diff or switch.
+inline void zvStateSwitchRefill(uint32_t *member, uint32_t *dirty)
+{
+    zvBitsFill(member);
+    zvBitsFill(dirty);
+}

@@ -1,0 +1,41 @@
+// A loader in miniature: builds the chain {array stage -> next stage} with
+// the passthrough stage the array stage inherits from, as the framework's
+// loader does, from a plug-in's SPULoad.
+#pragma once
+
+#include "zv_spu.h"
+
+#include <string>
+#include <vector>
+
+struct LoadedStage {
+    std::string name;
+    std::string superName;
+    ZVSPUInitFunc init = nullptr;
+    ZVSPUSelfDispatchFunc selfDispatch = nullptr;
+    ZVSPUCleanupFunc cleanup = nullptr;
+    ZVPluginOption *options = nullptr;
+    int flags = -1;
+    ZVPluginFunctions *functions = nullptr;
+
+    // The loader's records: the next stage, the inherited passthrough stage
+    // (which hands every call to the next stage) and the stage itself.
+    SPU child{};
+    SPU super{};
+    SPU self{};
+
+    // The named functions the stage reported, in its order.
+    std::vector<std::string> namedFunctions;
+    // Slots the stage's table took from its named functions.
+    int ownSlots = 0;
+};
+
+// Loads a stage: SPULoad, init with the next stage's table, then the stage's
+// own table (its named functions over the inherited stage's) handed to its
+// self-dispatch function. next may be null (a chain without a next stage).
+// Returns false when SPULoad fails or a named function has no slot.
+bool loadStage(LoadedStage *stage, ZVSPULoadFunc spuLoad, const ZVDispatchTable *next, int id = 0);
+
+// SPULoad from a shared object opened with dlopen; null (with a message on
+// stderr) when it cannot be loaded.
+ZVSPULoadFunc openPlugin(const char *path, void **handle);

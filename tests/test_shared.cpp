@@ -1,0 +1,137 @@
+// Shared-object records, sharing between contexts, name generation.
+#include "log_capture.h"
+#include "zv_state.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SharedTest : public ::testing::Test {
+protected:
+    void SetUp() override { zvStateInit(); }
+    void TearDown() override { zvStateDestroy(); }
+};
+
+}  // namespace
+
+TEST_F(SharedTest, ShareContextCreatesCountedRecords)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, a);
+    EXPECT_EQ(a->shared, b->shared);
+    EXPECT_EQ(2, a->shared->refCount);
+    EXPECT_EQ(a->id, a->shared->id);
+    zvStateDestroyContext(b);
+    EXPECT_EQ(1, a->shared->refCount);
+}
+
+TEST_F(SharedTest, GlobalSharingPromotesAndUnshares)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVSharedState *aOwn = a->shared;
+
+    zvStateMakeCurrent(a);
+    zvStateShareContext(GL_TRUE);
+    EXPECT_EQ(aOwn, globalShared);
+    EXPECT_EQ(1, aOwn->refCount);
+    EXPECT_TRUE(zvStateContextIsShared(a));
+    EXPECT_FALSE(zvStateContextIsShared(b));
+
+    zvStateMakeCurrent(b);
+    zvStateShareContext(GL_TRUE);
+    EXPECT_EQ(aOwn, b->shared);
+    EXPECT_EQ(2, aOwn->refCount);
+    zvStateShareContext(GL_TRUE);  // already shared: nothing changes
+    EXPECT_EQ(2, aOwn->refCount);
+
+    // Unsharing with other holders gives the context a record of its own.
+    zvStateShareContext(GL_FALSE);
+    EXPECT_NE(aOwn, b->shared);
+    EXPECT_EQ(b->id, b->shared->id);
+    EXPECT_EQ(1, aOwn->refCount);
+    zvStateShareContext(GL_FALSE);  // not shared: nothing
+    EXPECT_EQ(1, b->shared->refCount);
+
+    // The only holder keeps the record and the global pointer is cleared.
+    zvStateMakeCurrent(a);
+    zvStateShareContext(GL_FALSE);
+    EXPECT_EQ(nullptr, globalShared);
+    EXPECT_EQ(aOwn, a->shared);
+}
+
+TEST_F(SharedTest, ShareListsAndGlobalAcquire)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateShareLists(a, b);
+    EXPECT_EQ(a->shared, b->shared);
+    EXPECT_EQ(2, b->shared->refCount);
+    zvStateShareLists(a, b);
+    EXPECT_EQ(2, b->shared->refCount);
+
+    {
+        ZVLogCapture log;
+        EXPECT_EQ(nullptr, zvStateGlobalSharedAcquire());
+        EXPECT_TRUE(log.warned("No Global Shared State!"));
+        zvStateGlobalSharedRelease();  // no global record: nothing
+    }
+    {
+        ZVLogCapture log;
+        zvStateSetSharedContext(a);
+        EXPECT_EQ(a->shared, globalShared);
+        EXPECT_EQ(0u, log.warnings().size());
+        zvStateSetSharedContext(a);
+        EXPECT_TRUE(log.warned("zvStateSetSharedContext: shared is being changed from"));
+    }
+    EXPECT_EQ(a->shared, zvStateGlobalSharedAcquire());
+    EXPECT_EQ(3, a->shared->refCount);
+    zvStateGlobalSharedRelease();
+    EXPECT_EQ(2, a->shared->refCount);
+}
+
+TEST_F(SharedTest, GenAndRegNames)
+{
+    ZVHashTable *t = defaultContext->shared->bufferTable;
+    GLuint reg[] = {7};
+    zvStateRegNames(t, 1, reg);
+    GLuint names[3] = {0, 0, 0};
+    zvStateGenNames(t, 3, names);
+    EXPECT_EQ(1u, names[0]);
+    EXPECT_EQ(2u, names[1]);
+    EXPECT_EQ(3u, names[2]);
+    GLuint more[5];
+    zvStateGenNames(t, 5, more);
+    EXPECT_EQ(8u, more[0]);  // the run skips the registered name
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+
+    zvStateGenNames(t, 0, names);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    zvStateGenNames(t, -1, names);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), zvStateGetError());
+
+    defaultContext->current.insideBeginEnd = GL_TRUE;
+    zvStateGenNames(t, 1, names);
+    defaultContext->current.insideBeginEnd = GL_FALSE;
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), zvStateGetError());
+
+    ZVLogCapture log;
+    GLuint again[] = {7, 0};
+    zvStateRegNames(t, 2, again);
+    EXPECT_TRUE(log.warned("isNewKey"));
+    EXPECT_TRUE(log.warned("RegNames: requested to register a null name"));
+    EXPECT_TRUE(zvHashtableIsKeyUsed(t, 7));
+}
+
+TEST_F(SharedTest, GenNamesOutOfKeys)
+{
+    ZVHashTable *t = defaultContext->shared->bufferTable;
+    // Use up every name but the last.
+    ASSERT_NE(0u, zvHashtableAllocKeys(t, 0x7FFFFFFF));
+    ASSERT_NE(0u, zvHashtableAllocKeys(t, 0x7FFFFFFF));
+    GLuint names[2] = {0, 0};
+    zvStateGenNames(t, 2, names);
+    EXPECT_EQ(GLenum(GL_OUT_OF_MEMORY), zvStateGetError());
+    EXPECT_EQ(0u, names[0]);
+    EXPECT_EQ(0u, names[1]);
+}

@@ -1,0 +1,195 @@
+// The plug-in entry, the dispatch-table utilities and the exported symbols.
+#include "loader_emulation.h"
+#include "log_capture.h"
+#include "zv_spu.h"
+
+#include "../array/arrayspu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+ZVDispatchTable makeTable(uintptr_t tag)
+{
+    ZVDispatchTable t{};
+    auto **slots = zvDispatchSlots(&t);
+    for (int i = 0; i < ZV_SLOT_COUNT; i++)
+        slots[i] = reinterpret_cast<void (*)(void)>(tag + i);
+    zvSPUInitDispatchTable(&t);
+    return t;
+}
+
+int listLength(const ZVDispatchTable &t, const ZVDispatchTable *copy)
+{
+    int n = 0;
+    for (ZVCopyListNode *node = t.copies; node; node = node->next)
+        n += node->copy == copy;
+    return n;
+}
+
+void freeList(ZVDispatchTable *t)
+{
+    while (ZVCopyListNode *node = t->copies) {
+        t->copies = node->next;
+        zvFree(node);
+    }
+}
+
+}  // namespace
+
+TEST(SPULoad, ReportsTheStageAndItsEntryPoints)
+{
+    char *name = nullptr;
+    char *superName = nullptr;
+    ZVSPUInitFunc init = nullptr;
+    ZVSPUSelfDispatchFunc self = nullptr;
+    ZVSPUCleanupFunc cleanup = nullptr;
+    ZVPluginOption *options = nullptr;
+    int flags = -1;
+    ASSERT_EQ(1, SPULoad(&name, &superName, &init, &self, &cleanup, &options, &flags));
+    EXPECT_STREQ("array", name);
+    EXPECT_STREQ("passthrough", superName);
+    EXPECT_EQ(init, &arrayspu_Init);
+    EXPECT_EQ(self, &arrayspu_SelfDispatch);
+    EXPECT_EQ(cleanup, &arrayspu_Cleanup);
+    ASSERT_NE(nullptr, options);
+    EXPECT_EQ(nullptr, options[0].name);
+    EXPECT_EQ(0, flags);
+    EXPECT_EQ(1, cleanup());
+}
+
+TEST(SPULoad, LoaderBuildsTheChain)
+{
+    ZVDispatchTable next = makeTable(0x10000);
+    LoadedStage stage;
+    ASSERT_TRUE(loadStage(&stage, SPULoad, &next, 7));
+    EXPECT_EQ(7, array_spu.id);
+    EXPECT_EQ(1, array_spu.hasChild);
+    EXPECT_EQ(array_spu.child.Begin, next.Begin);
+    EXPECT_EQ(array_spu.super.Begin, next.Begin);
+    EXPECT_EQ(array_spu.child.copySource, &stage.child.dispatch_table);
+    EXPECT_EQ(array_spu.super.copySource, &stage.super.dispatch_table);
+    // Slots the stage does not implement lead on to the next stage.
+    EXPECT_EQ(array_spu.self.Vertex3fv, next.Vertex3fv);
+    EXPECT_EQ(0, stage.functions->reserved0);
+    EXPECT_EQ(0, stage.functions->reserved1);
+
+    // The plug-in's own default context is current, with kept buffer data.
+    ASSERT_NE(nullptr, array_spu.defaultCtx);
+    EXPECT_EQ(array_spu.defaultCtx, zvStateGetCurrent());
+    EXPECT_EQ(1, array_spu.defaultCtx->id);
+    EXPECT_TRUE(array_spu.defaultCtx->bufferobject.keepData);
+    EXPECT_EQ(0, array_spu.numContexts);
+    zvStateDestroy();
+}
+
+TEST(DispatchCopy, ChainAndRecopyBookkeeping)
+{
+    ZVDispatchTable a = makeTable(0x1000), b{}, c{};
+    zvSPUInitDispatchTable(&b);
+    zvSPUInitDispatchTable(&c);
+
+    zvSPUCopyDispatchTable(&b, &a);
+    EXPECT_EQ(b.Begin, a.Begin);
+    EXPECT_EQ(&a, b.copySource);
+    EXPECT_EQ(1, listLength(a, &b));
+
+    // A copy of a copy names the chain's first table but sits on the list
+    // of the table it was copied from.
+    zvSPUCopyDispatchTable(&c, &b);
+    EXPECT_EQ(&a, c.copySource);
+    EXPECT_EQ(1, listLength(b, &c));
+    EXPECT_EQ(0, listLength(a, &c));
+
+    // Copying again from the same source keeps one node.
+    zvSPUCopyDispatchTable(&b, &a);
+    EXPECT_EQ(1, listLength(a, &b));
+    zvSPUCopyDispatchTable(&c, &b);
+    EXPECT_EQ(1, listLength(b, &c));
+
+    // Init clears the bookkeeping words but no slot.
+    auto *begin = c.Begin;
+    c.reserved[0] = &c;
+    zvSPUInitDispatchTable(&c);
+    EXPECT_EQ(nullptr, c.copies);
+    EXPECT_EQ(nullptr, c.copySource);
+    EXPECT_EQ(nullptr, c.reserved[0]);
+    EXPECT_EQ(begin, c.Begin);
+    freeList(&a);
+    freeList(&b);
+}
+
+static int setterCalls;
+static void countingSetter(void *, const char *) { setterCalls++; }
+
+TEST(Options, EnumIndexAndDefaults)
+{
+    ZVPluginOption options[] = {
+        {"mode", ZV_ENUM, 2, "'one'", "'one','two'", nullptr, nullptr, countingSetter},
+        {"plain", 0, 1, "3", "'x'", nullptr, nullptr, countingSetter},
+        {"broken", ZV_ENUM, 2, "", "'a',b", nullptr, nullptr, countingSetter},
+        {"nochoices", ZV_ENUM, 0, "", nullptr, nullptr, nullptr, countingSetter},
+        {nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+    EXPECT_EQ(1, zvSPUGetEnumIndex(options, "mode", "two"));
+    EXPECT_EQ(0, zvSPUGetEnumIndex(options, "mode", "one"));
+    EXPECT_EQ(-1, zvSPUGetEnumIndex(options, "mode", "tw"));
+    EXPECT_EQ(-1, zvSPUGetEnumIndex(options, "absent", "two"));
+    EXPECT_EQ(-1, zvSPUGetEnumIndex(options, "nochoices", "two"));
+    EXPECT_EQ(-1, zvSPUGetEnumIndex(nullptr, "mode", "two"));
+    {
+        ZVLogCapture log;
+        EXPECT_EQ(0, zvSPUGetEnumIndex(options, "plain", "x"));
+        EXPECT_TRUE(log.warned("opt->type == ZV_ENUM"));
+    }
+    {
+        ZVLogCapture log;
+        EXPECT_EQ(-1, zvSPUGetEnumIndex(options, "broken", "b"));
+        EXPECT_TRUE(log.warned("Assertion failed: e, file spu_loader/spuinit"));
+    }
+
+    setterCalls = 0;
+    zvSPUSetDefaultParams(nullptr, options);
+    EXPECT_EQ(4, setterCalls);
+    setterCalls = 0;
+    zvSPUSetDefaultParams(nullptr, arraySPUOptions);
+    EXPECT_EQ(0, setterCalls);
+}
+
+TEST(Exports, OnlyTheDesignatedNames)
+{
+    std::string cmd = std::string("nm -D --defined-only --format=posix ") + ZV_PLUGIN_PATH;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    const std::set<std::string> spu = {"SPULoad", "zvSPUInitDispatchTable", "zvSPUCopyDispatchTable",
+                                       "zvSPUSetDefaultParams", "zvSPUGetEnumIndex"};
+    const std::regex state("zvState[A-Z][A-Za-z0-9_]*");
+    char line[512];
+    int stateCount = 0;
+    std::set<std::string> seen;
+    while (fgets(line, sizeof line, p)) {
+        char sym[256], type[8];
+        if (sscanf(line, "%255s %7s", sym, type) != 2)
+            continue;
+        std::string s = sym;
+        if (s.find('@') != std::string::npos)
+            s.resize(s.find('@'));
+        // Version-node markers carry no code.
+        if (type[0] == 'A')
+            continue;
+        seen.insert(s);
+        if (spu.count(s))
+            continue;
+        EXPECT_TRUE(std::regex_match(s, state)) << "unexpected export " << s;
+        stateCount++;
+    }
+    EXPECT_EQ(0, pclose(p));
+    for (const std::string &s : spu)
+        EXPECT_TRUE(seen.count(s)) << s << " is not exported";
+    EXPECT_GT(stateCount, 20);
+}
