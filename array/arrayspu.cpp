@@ -1,6 +1,710 @@
-// The array stage's entry points.
+// The array stage's entry points: the mirrored context calls, the forwarded
+// client-state and buffer calls, and the conversion of array drawing into
+// immediate-mode calls on the stage's own table.
 #include "arrayspu.h"
 
+#include <algorithm>
+
+#define ZV_SOURCE_FILE "array/arrayspu"
+
+// ---------------------------------------------------------------------------
+// The current state-tracker context. A thread that reaches the stage with
+// none gets the state tracker's default context first.
+
+static ZVContext *currentContext()
+{
+    ZVContext *ctx = zvStateGetCurrent();
+    if (!ctx) {
+        zvStateSetCurrent(nullptr);
+        ctx = zvStateGetCurrent();
+    }
+    return ctx;
+}
+
+// ---------------------------------------------------------------------------
+// Per-vertex emission. Each enabled array becomes one step: the entry point
+// it calls (taken from the self table), how that entry point is called, and
+// where the array's elements are. A draw resolves its steps once and then
+// sends every element with them; the calls and their order are those of
+// ArrayElement, element by element.
+
+namespace {
+
+enum StepKind : uint8_t {
+    // One pointer argument, by component type.
+    STEP_V_B, STEP_V_UB, STEP_V_S, STEP_V_US, STEP_V_I, STEP_V_UI, STEP_V_F, STEP_V_D,
+    // Texture unit, then a pointer.
+    STEP_TEX_S, STEP_TEX_I, STEP_TEX_F, STEP_TEX_D,
+    // Generic attribute index, then a pointer.
+    STEP_ATTRIB_S, STEP_ATTRIB_F, STEP_ATTRIB_D,
+    // Generic attribute from 32-bit integers, sent as floats.
+    STEP_ATTRIB_I1, STEP_ATTRIB_I2, STEP_ATTRIB_I3, STEP_ATTRIB_I4,
+    // The fog coordinate, read by its type and sent as one float.
+    STEP_FOG_F, STEP_FOG_D,
+    // An array of a type no call takes: a warning per element.
+    STEP_BAD_VERTEX,
+    STEP_BAD_ATTRIB,
+};
+
+struct Step {
+    StepKind kind;
+    GLuint arg;  // texture unit enum, attribute index, or the bad type
+    void (*fn)(void);
+    const GLubyte *base;  // address of element 0
+    intptr_t stride;
+    const ZVClientPointer *array;
+    size_t readBytes;  // bytes one element's call reads
+};
+
+// At most: edge flag, 15 attributes, 8 units, index, colour, normal,
+// secondary colour, fog, and the vertex or attribute 0.
+constexpr int kMaxSteps = 1 + 15 + 8 + 6 + 1;
+
+struct Plan {
+    int count = 0;
+    Step steps[kMaxSteps];
+};
+
+size_t typeBytes(GLenum type)
+{
+    switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE:
+        return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT:
+        return 2;
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_FLOAT:
+        return 4;
+    case GL_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Index of the eight component types in the order B, UB, S, US, I, UI, F, D;
+// -1 for any other type.
+int typeIndex8(GLenum type)
+{
+    switch (type) {
+    case GL_BYTE: return 0;
+    case GL_UNSIGNED_BYTE: return 1;
+    case GL_SHORT: return 2;
+    case GL_UNSIGNED_SHORT: return 3;
+    case GL_INT: return 4;
+    case GL_UNSIGNED_INT: return 5;
+    case GL_FLOAT: return 6;
+    case GL_DOUBLE: return 7;
+    default: return -1;
+    }
+}
+
+// Index of S, I, F, D; -1 otherwise.
+int typeIndex4(GLenum type)
+{
+    switch (type) {
+    case GL_SHORT: return 0;
+    case GL_INT: return 1;
+    case GL_FLOAT: return 2;
+    case GL_DOUBLE: return 3;
+    default: return -1;
+    }
+}
+
+constexpr StepKind kVectorKinds[8] = {STEP_V_B, STEP_V_UB, STEP_V_S, STEP_V_US,
+                                      STEP_V_I, STEP_V_UI, STEP_V_F, STEP_V_D};
+constexpr StepKind kSIFDKinds[4] = {STEP_V_S, STEP_V_I, STEP_V_F, STEP_V_D};
+
+#define SLOTS4(prefix, n, suffix) \
+    { ZV_SLOT_##prefix##n##s##v##suffix, ZV_SLOT_##prefix##n##i##v##suffix, ZV_SLOT_##prefix##n##f##v##suffix, \
+      ZV_SLOT_##prefix##n##d##v##suffix }
+#define SLOTS8(prefix, suffix)                                                                    \
+    { ZV_SLOT_##prefix##bv##suffix, ZV_SLOT_##prefix##ubv##suffix, ZV_SLOT_##prefix##sv##suffix, \
+      ZV_SLOT_##prefix##usv##suffix, ZV_SLOT_##prefix##iv##suffix, ZV_SLOT_##prefix##uiv##suffix, \
+      ZV_SLOT_##prefix##fv##suffix, ZV_SLOT_##prefix##dv##suffix }
+
+// Entry points by size (row) and type (column).
+constexpr int kTexCoordSlots[4][4] = {SLOTS4(MultiTexCoord, 1, ARB), SLOTS4(MultiTexCoord, 2, ARB),
+                                      SLOTS4(MultiTexCoord, 3, ARB), SLOTS4(MultiTexCoord, 4, ARB)};
+constexpr int kVertexSlots[3][4] = {SLOTS4(Vertex, 2, ), SLOTS4(Vertex, 3, ), SLOTS4(Vertex, 4, )};
+constexpr int kIndexSlots[4] = {ZV_SLOT_Indexsv, ZV_SLOT_Indexiv, ZV_SLOT_Indexfv, ZV_SLOT_Indexdv};
+constexpr int kColorSlots[2][8] = {SLOTS8(Color3, ), SLOTS8(Color4, )};
+constexpr int kSecondaryColorSlots[8] = SLOTS8(SecondaryColor3, EXT);
+constexpr int kNormalSlots[5] = {ZV_SLOT_Normal3bv, ZV_SLOT_Normal3sv, ZV_SLOT_Normal3iv, ZV_SLOT_Normal3fv,
+                                 ZV_SLOT_Normal3dv};
+// Generic attributes: S, F, D by pointer, I by value, for sizes 1 to 4.
+constexpr int kAttribSlots[4][4] = {
+    {ZV_SLOT_VertexAttrib1svARB, ZV_SLOT_VertexAttrib1fARB, ZV_SLOT_VertexAttrib1fvARB, ZV_SLOT_VertexAttrib1dvARB},
+    {ZV_SLOT_VertexAttrib2svARB, ZV_SLOT_VertexAttrib2fARB, ZV_SLOT_VertexAttrib2fvARB, ZV_SLOT_VertexAttrib2dvARB},
+    {ZV_SLOT_VertexAttrib3svARB, ZV_SLOT_VertexAttrib3fARB, ZV_SLOT_VertexAttrib3fvARB, ZV_SLOT_VertexAttrib3dvARB},
+    {ZV_SLOT_VertexAttrib4svARB, ZV_SLOT_VertexAttrib4fARB, ZV_SLOT_VertexAttrib4fvARB, ZV_SLOT_VertexAttrib4dvARB},
+};
+
+#undef SLOTS4
+#undef SLOTS8
+
+inline void (*selfSlot(int slot))(void)
+{
+    return zvDispatchSlots(&array_spu.self)[slot];
+}
+
+// The element range a draw reads, for the bounds of buffer-backed arrays.
+struct Range {
+    int64_t first;
+    int64_t last;  // inclusive; last < first for an empty draw
+};
+
+// Adds one step for an array. A buffer-backed array reads the buffer's kept
+// contents; one that lies outside them, or whose buffer keeps none, sends
+// nothing in this draw.
+void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, int slot, size_t readBytes,
+             const Range &range, bool *warned)
+{
+    const GLubyte *base = a->pointer;
+    const ZVBufferObject *buf = a->buffer;
+    if (buf && buf->id) {
+        bool inside = buf->data != nullptr && range.first >= 0;
+        if (inside && range.last >= range.first) {
+            using U = unsigned __int128;
+            U offset = reinterpret_cast<uintptr_t>(a->pointer);
+            U stride = static_cast<U>(static_cast<uint64_t>(a->stride));
+            U lo = offset + static_cast<U>(range.first) * stride;
+            U hi = offset + static_cast<U>(range.last) * stride + readBytes;
+            inside = a->stride >= 0 && lo <= hi && hi <= static_cast<U>(static_cast<uint64_t>(buf->size));
+        }
+        if (!inside) {
+            if (!*warned)
+                zvWarning("array_spu: array data outside buffer %u (size %lld) skipped", buf->id,
+                          static_cast<long long>(buf->size));
+            *warned = true;
+            return;
+        }
+        base = static_cast<const GLubyte *>(buf->data) + reinterpret_cast<uintptr_t>(a->pointer);
+    }
+    Step &s = plan->steps[plan->count++];
+    s.kind = kind;
+    s.arg = arg;
+    s.fn = slot >= 0 ? selfSlot(slot) : nullptr;
+    s.base = base;
+    s.stride = a->stride;
+    s.array = a;
+    s.readBytes = readBytes;
+}
+
+void addAttribStep(Plan *plan, const ZVClientPointer *a, GLuint k, const Range &range, bool *warned)
+{
+    int t = typeIndex4(a->type);
+    if (t < 0) {
+        addStep(plan, a, STEP_BAD_ATTRIB, k, -1, 0, range, warned);
+        return;
+    }
+    if (a->size < 1 || a->size > 4)
+        return;
+    static constexpr StepKind kinds[4] = {STEP_ATTRIB_S, STEP_ATTRIB_I1, STEP_ATTRIB_F, STEP_ATTRIB_D};
+    StepKind kind = kinds[t];
+    if (kind == STEP_ATTRIB_I1)
+        kind = static_cast<StepKind>(STEP_ATTRIB_I1 + a->size - 1);
+    addStep(plan, a, kind, k, kAttribSlots[a->size - 1][t], a->size * typeBytes(a->type), range, warned);
+}
+
+// The steps of one element, in the order of ArrayElement.
+void buildPlan(ZVContext *ctx, Plan *plan, const Range &range)
+{
+    ZVVertexArrays *c = &ctx->client.array;
+    bool vp = ctx->program.vertexProgramEnabled != 0;
+    bool warned = false;
+    plan->count = 0;
+
+    if (c->edgeFlagArray.enabled)
+        addStep(plan, &c->edgeFlagArray, STEP_V_UB, 0, ZV_SLOT_EdgeFlagv, 1, range, &warned);
+    if (vp)
+        for (GLuint k = 1; k < ZVSTATECLIENT_MAX_ATTRIB_ARRAYS; k++)
+            if (c->attribArrays[k].enabled)
+                addAttribStep(plan, &c->attribArrays[k], k, range, &warned);
+    for (int u = 0; u < ctx->limits.maxTextureUnits && u < ZVSTATECLIENT_MAX_TEXCOORD_ARRAYS; u++) {
+        const ZVClientPointer *a = &c->texCoordArrays[u];
+        if (!a->enabled || (vp && c->attribArrays[8 + u].enabled))
+            continue;
+        int t = typeIndex4(a->type);
+        if (t < 0 || a->size < 1 || a->size > 4)
+            continue;
+        addStep(plan, a, static_cast<StepKind>(STEP_TEX_S + t), GL_TEXTURE0_ARB + u, kTexCoordSlots[a->size - 1][t],
+                a->size * typeBytes(a->type), range, &warned);
+    }
+    if (c->indexArray.enabled) {
+        int t = typeIndex4(c->indexArray.type);
+        if (t >= 0)
+            addStep(plan, &c->indexArray, kSIFDKinds[t], 0, kIndexSlots[t], typeBytes(c->indexArray.type), range,
+                    &warned);
+    }
+    if (c->colorArray.enabled && !(vp && c->attribArrays[3].enabled)) {
+        int t = typeIndex8(c->colorArray.type);
+        int size = c->colorArray.size;
+        if (t >= 0 && (size == 3 || size == 4))
+            addStep(plan, &c->colorArray, kVectorKinds[t], 0, kColorSlots[size - 3][t],
+                    size * typeBytes(c->colorArray.type), range, &warned);
+    }
+    if (c->normalArray.enabled && !(vp && c->attribArrays[2].enabled)) {
+        static constexpr int order[8] = {0, -1, 1, -1, 2, -1, 3, 4};  // B, S, I, F, D
+        int t = typeIndex8(c->normalArray.type);
+        if (t >= 0 && order[t] >= 0)
+            addStep(plan, &c->normalArray, kVectorKinds[t], 0, kNormalSlots[order[t]],
+                    3 * typeBytes(c->normalArray.type), range, &warned);
+    }
+    if (c->secondaryColorArray.enabled && !(vp && c->attribArrays[4].enabled)) {
+        int t = typeIndex8(c->secondaryColorArray.type);
+        if (t >= 0)
+            addStep(plan, &c->secondaryColorArray, kVectorKinds[t], 0, kSecondaryColorSlots[t],
+                    3 * typeBytes(c->secondaryColorArray.type), range, &warned);
+    }
+    if (c->fogCoordArray.enabled && !(vp && c->attribArrays[5].enabled)) {
+        GLenum type = c->fogCoordArray.type;
+        if (type == GL_FLOAT || type == GL_DOUBLE)
+            addStep(plan, &c->fogCoordArray, type == GL_FLOAT ? STEP_FOG_F : STEP_FOG_D, 0, ZV_SLOT_FogCoordfEXT,
+                    typeBytes(type), range, &warned);
+    }
+    if (c->attribArrays[0].enabled) {
+        addAttribStep(plan, &c->attribArrays[0], 0, range, &warned);
+    } else if (c->vertexArray.enabled) {
+        const ZVClientPointer *a = &c->vertexArray;
+        int t = typeIndex4(a->type);
+        if (t < 0)
+            addStep(plan, a, STEP_BAD_VERTEX, 0, -1, 0, range, &warned);
+        else if (a->size >= 2 && a->size <= 4)
+            addStep(plan, a, kSIFDKinds[t], 0, kVertexSlots[a->size - 2][t], a->size * typeBytes(a->type), range,
+                    &warned);
+    }
+}
+
+template <typename T>
+inline void callV(void (*fn)(void), const GLubyte *p)
+{
+    reinterpret_cast<void(ZVAPIENTRY *)(const T *)>(fn)(reinterpret_cast<const T *>(p));
+}
+template <typename T>
+inline void callTex(void (*fn)(void), GLenum unit, const GLubyte *p)
+{
+    reinterpret_cast<void(ZVAPIENTRY *)(GLenum, const T *)>(fn)(unit, reinterpret_cast<const T *>(p));
+}
+template <typename T>
+inline void callAttrib(void (*fn)(void), GLuint k, const GLubyte *p)
+{
+    reinterpret_cast<void(ZVAPIENTRY *)(GLuint, const T *)>(fn)(k, reinterpret_cast<const T *>(p));
+}
+template <typename T>
+inline T load(const GLubyte *p)
+{
+    T v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Sends element k of every step.
+inline void emitElement(const Plan &plan, GLint k)
+{
+    for (int i = 0; i < plan.count; i++) {
+        const Step &s = plan.steps[i];
+        const GLubyte *p = s.base + static_cast<intptr_t>(k) * s.stride;
+        switch (s.kind) {
+        case STEP_V_B: callV<GLbyte>(s.fn, p); break;
+        case STEP_V_UB: callV<GLubyte>(s.fn, p); break;
+        case STEP_V_S: callV<GLshort>(s.fn, p); break;
+        case STEP_V_US: callV<GLushort>(s.fn, p); break;
+        case STEP_V_I: callV<GLint>(s.fn, p); break;
+        case STEP_V_UI: callV<GLuint>(s.fn, p); break;
+        case STEP_V_F: callV<GLfloat>(s.fn, p); break;
+        case STEP_V_D: callV<GLdouble>(s.fn, p); break;
+        case STEP_TEX_S: callTex<GLshort>(s.fn, s.arg, p); break;
+        case STEP_TEX_I: callTex<GLint>(s.fn, s.arg, p); break;
+        case STEP_TEX_F: callTex<GLfloat>(s.fn, s.arg, p); break;
+        case STEP_TEX_D: callTex<GLdouble>(s.fn, s.arg, p); break;
+        case STEP_ATTRIB_S: callAttrib<GLshort>(s.fn, s.arg, p); break;
+        case STEP_ATTRIB_F: callAttrib<GLfloat>(s.fn, s.arg, p); break;
+        case STEP_ATTRIB_D: callAttrib<GLdouble>(s.fn, s.arg, p); break;
+        case STEP_ATTRIB_I1:
+            reinterpret_cast<void(ZVAPIENTRY *)(GLuint, GLfloat)>(s.fn)(s.arg, (GLfloat)load<GLint>(p));
+            break;
+        case STEP_ATTRIB_I2:
+            reinterpret_cast<void(ZVAPIENTRY *)(GLuint, GLfloat, GLfloat)>(s.fn)(s.arg, (GLfloat)load<GLint>(p),
+                                                                                  (GLfloat)load<GLint>(p + 4));
+            break;
+        case STEP_ATTRIB_I3:
+            reinterpret_cast<void(ZVAPIENTRY *)(GLuint, GLfloat, GLfloat, GLfloat)>(s.fn)(
+                s.arg, (GLfloat)load<GLint>(p), (GLfloat)load<GLint>(p + 4), (GLfloat)load<GLint>(p + 8));
+            break;
+        case STEP_ATTRIB_I4:
+            reinterpret_cast<void(ZVAPIENTRY *)(GLuint, GLfloat, GLfloat, GLfloat, GLfloat)>(s.fn)(
+                s.arg, (GLfloat)load<GLint>(p), (GLfloat)load<GLint>(p + 4), (GLfloat)load<GLint>(p + 8),
+                (GLfloat)load<GLint>(p + 12));
+            break;
+        case STEP_FOG_F:
+            reinterpret_cast<void(ZVAPIENTRY *)(GLfloat)>(s.fn)(load<GLfloat>(p));
+            break;
+        case STEP_FOG_D:
+            reinterpret_cast<void(ZVAPIENTRY *)(GLfloat)>(s.fn)((GLfloat)load<GLdouble>(p));
+            break;
+        case STEP_BAD_VERTEX:
+            zvWarning("Bad datatype for vertex array: 0x%x\n", s.array->type);
+            break;
+        case STEP_BAD_ATTRIB:
+            zvWarning("Bad datatype for vertex attribute [%d] array: 0x%x\n", static_cast<int>(s.arg),
+                      s.array->type);
+            break;
+        }
+    }
+}
+
+// Whether the self table's ArrayElement is this stage's own: then a draw
+// sends its elements directly with one plan instead of calling back in.
+bool ownArrayElement();
+
+}  // namespace
+
+void ZVAPIENTRY arrayspu_ArrayElement(GLint index)
+{
+    ZVContext *ctx = currentContext();
+    Plan plan;
+    buildPlan(ctx, &plan, Range{index, index});
+    emitElement(plan, index);
+}
+
+namespace {
+bool ownArrayElement()
+{
+    return array_spu.self.ArrayElement == &arrayspu_ArrayElement;
+}
+}  // namespace
+
+void ZVAPIENTRY arrayspu_DrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    if (count < 0)
+        zvError("array_spu.self.DrawArrays passed negative count: %d", count);
+    if (mode > GL_POLYGON)
+        zvError("array_spu.self.DrawArrays called with invalid mode: %d", mode);
+    array_spu.self.Begin(mode);
+    if (count > 0) {
+        if (ownArrayElement()) {
+            Plan plan;
+            buildPlan(currentContext(), &plan, Range{first, static_cast<int64_t>(first) + count - 1});
+            for (GLsizei i = 0; i < count; i++)
+                emitElement(plan, first + i);
+        } else {
+            for (GLsizei i = 0; i < count; i++)
+                array_spu.self.ArrayElement(first + i);
+        }
+    }
+    array_spu.self.End();
+}
+
+namespace {
+
+size_t indexBytes(GLenum type)
+{
+    return type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : type == GL_UNSIGNED_INT ? 4 : 0;
+}
+
+inline GLuint readIndex(const GLubyte *indices, GLenum type, GLsizei i)
+{
+    switch (type) {
+    case GL_UNSIGNED_BYTE: return indices[i];
+    case GL_UNSIGNED_SHORT: return load<GLushort>(indices + 2 * static_cast<size_t>(i));
+    default: return load<GLuint>(indices + 4 * static_cast<size_t>(i));
+    }
+}
+
+}  // namespace
+
+void ZVAPIENTRY arrayspu_DrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid *indices)
+{
+    ZVContext *ctx = currentContext();
+    const ZVBufferObject *elements = ctx->bufferobject.boundElementArray;
+    if (count < 0)
+        zvError("array_spu.self.DrawElements passed negative count: %d", count);
+    if (mode > GL_POLYGON)
+        zvError("array_spu.self.DrawElements called with invalid mode: %d", mode);
+    size_t isize = indexBytes(type);
+    if (!isize)
+        zvError("array_spu.self.DrawElements called with invalid type: %d", type);
+
+    const GLubyte *p = static_cast<const GLubyte *>(indices);
+    if (elements && elements->id && isize && count > 0) {
+        // Indices come from the element buffer's kept contents; a range
+        // outside them draws nothing.
+        using U = unsigned __int128;
+        U end = static_cast<U>(reinterpret_cast<uintptr_t>(indices)) + static_cast<U>(count) * isize;
+        if (!elements->data || end > static_cast<U>(static_cast<uint64_t>(elements->size))) {
+            zvWarning("array_spu: indices outside element buffer %u (size %lld), nothing drawn", elements->id,
+                      static_cast<long long>(elements->size));
+            return;
+        }
+        p = static_cast<const GLubyte *>(elements->data) + reinterpret_cast<uintptr_t>(indices);
+    } else if (elements && elements->data) {
+        p = static_cast<const GLubyte *>(elements->data) + reinterpret_cast<uintptr_t>(indices);
+    }
+
+    array_spu.self.Begin(mode);
+    if (!isize) {
+        zvError("this can't happen: array_spu.self.DrawElements");
+    } else if (count > 0) {
+        if (ownArrayElement()) {
+            GLuint lo = 0xFFFFFFFFu, hi = 0;
+            for (GLsizei i = 0; i < count; i++) {
+                GLuint v = readIndex(p, type, i);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            Plan plan;
+            buildPlan(ctx, &plan, Range{lo, hi});
+            for (GLsizei i = 0; i < count; i++)
+                emitElement(plan, static_cast<GLint>(readIndex(p, type, i)));
+        } else {
+            for (GLsizei i = 0; i < count; i++)
+                array_spu.self.ArrayElement(static_cast<GLint>(readIndex(p, type, i)));
+        }
+    }
+    array_spu.self.End();
+}
+
+void ZVAPIENTRY arrayspu_DrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                           const GLvoid *indices)
+{
+    if (start > end)
+        zvError("array_spu.self.arrayspu_DrawRangeElements start>end (%d>%d)", start, end);
+    arrayspu_DrawElements(mode, count, type, indices);
+}
+
+void ZVAPIENTRY arrayspu_MultiDrawArraysEXT(GLenum mode, const GLint *first, const GLsizei *count,
+                                            GLsizei primcount)
+{
+    if (primcount < 0)
+        zvError("array_spu.self.MultiDrawArraysEXT passed negative count: %d", primcount);
+    if (mode > GL_POLYGON)
+        zvError("array_spu.self.MultiDrawArraysEXT called with invalid mode: %d", mode);
+    for (GLsizei i = 0; i < primcount; i++)
+        array_spu.self.DrawArrays(mode, first[i], count[i]);
+}
+
+void ZVAPIENTRY arrayspu_MultiDrawElementsEXT(GLenum mode, const GLsizei *count, GLenum type,
+                                              const GLvoid *const *indices, GLsizei primcount)
+{
+    if (primcount < 0)
+        zvError("array_spu.self.MultiDrawElementsEXT passed negative count: %d", primcount);
+    if (mode > GL_POLYGON)
+        zvError("array_spu.self.MultiDrawElementsEXT called with invalid mode: %d", mode);
+    if (!indexBytes(type))
+        zvError("array_spu.self.MultiDrawElementsEXT called with invalid type: %d", type);
+    for (GLsizei i = 0; i < primcount; i++)
+        array_spu.self.DrawElements(mode, count[i], type, indices[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Mirrored contexts. The next stage is always called first; the table is
+// searched and changed under arrayMutex.
+
+GLint ZVAPIENTRY arrayspu_CreateContext(const char *dpyName, GLint visual, GLint shareCtx)
+{
+    zvLockMutex(&arrayMutex);
+    GLint id = array_spu.child.CreateContext(dpyName, visual, shareCtx);
+
+    int slot = 0;
+    while (slot < array_spu.numContexts && array_spu.context[slot].stateContext)
+        slot++;
+    ZVContext *ctx = slot < ARRAY_SPU_MAX_CONTEXTS ? zvStateCreateContext(nullptr, visual, nullptr) : nullptr;
+    if (!ctx) {
+        // A full table or a state tracker out of contexts refuses the
+        // creation: the next stage's context goes again.
+        zvWarning("array_spu: cannot mirror context %d, creation refused", id);
+        array_spu.child.DestroyContext(id);
+        zvUnlockMutex(&arrayMutex);
+        return 0;
+    }
+    if (slot == array_spu.numContexts)
+        array_spu.numContexts++;
+    array_spu.context[slot].stateContext = ctx;
+    array_spu.context[slot].childContextId = id;
+    ctx->bufferobject.keepData = GL_TRUE;
+    zvUnlockMutex(&arrayMutex);
+    return id;
+}
+
+static int findSlot(GLint ctxId)
+{
+    int slot = 0;
+    while (slot < array_spu.numContexts && array_spu.context[slot].childContextId != ctxId)
+        slot++;
+    ZV_CHECK(slot < array_spu.numContexts, ZV_SOURCE_FILE);
+    return slot < array_spu.numContexts ? slot : -1;
+}
+
+void ZVAPIENTRY arrayspu_MakeCurrent(GLint window, GLint nativeWindow, GLint ctxId)
+{
+    zvLockMutex(&arrayMutex);
+    array_spu.child.MakeCurrent(window, nativeWindow, ctxId);
+    if (ctxId == 0) {
+        zvStateMakeCurrent(nullptr);
+    } else {
+        int slot = findSlot(ctxId);
+        zvStateMakeCurrent(slot >= 0 ? array_spu.context[slot].stateContext : nullptr);
+    }
+    zvUnlockMutex(&arrayMutex);
+}
+
+void ZVAPIENTRY arrayspu_DestroyContext(GLint ctxId)
+{
+    zvLockMutex(&arrayMutex);
+    array_spu.child.DestroyContext(ctxId);
+    if (ctxId != 0) {
+        int slot = findSlot(ctxId);
+        if (slot >= 0) {
+            zvStateDestroyContext(array_spu.context[slot].stateContext);
+            array_spu.context[slot].stateContext = nullptr;
+            array_spu.context[slot].childContextId = 0;
+        }
+    }
+    zvUnlockMutex(&arrayMutex);
+}
+
+// ---------------------------------------------------------------------------
+// Forwarded entry points: the state tracker records the call in the current
+// context, then the next stage gets the same call.
+
+namespace {
+
+template <typename F>
+struct Forward;
+
+template <typename R, typename... A>
+struct Forward<R(ZVAPIENTRY *)(A...)> {
+    using Fn = R(ZVAPIENTRY *)(A...);
+    static Fn child(int slot) { return reinterpret_cast<Fn>(zvDispatchSlots(&array_spu.child)[slot]); }
+
+    // Recorded, then passed on; the next stage's result.
+    template <int Slot, auto State, bool NeedsContext = true>
+    static R ZVAPIENTRY both(A... a)
+    {
+        if (NeedsContext)
+            currentContext();
+        State(a...);
+        return child(Slot)(a...);
+    }
+    // Recorded only; the state tracker's result.
+    template <auto State>
+    static R ZVAPIENTRY stateOnly(A... a)
+    {
+        currentContext();
+        return State(a...);
+    }
+};
+
+}  // namespace
+
+#define ZV_FWD(Name) Forward<ZVProc_##Name>
+
+#define ARRAY_BOTH(Name) \
+    { #Name, reinterpret_cast<void (*)(void)>(&ZV_FWD(Name)::both<ZV_SLOT_##Name, zvState##Name>) }
+// Thread attach and detach manage the current context themselves.
+#define ARRAY_THREAD(Name) \
+    { #Name, reinterpret_cast<void (*)(void)>(&ZV_FWD(Name)::both<ZV_SLOT_##Name, zvState##Name, false>) }
+#define ARRAY_STATE(Name) \
+    { #Name, reinterpret_cast<void (*)(void)>(&ZV_FWD(Name)::stateOnly<zvState##Name>) }
+#define ARRAY_OWN(Name) \
+    { #Name, reinterpret_cast<void (*)(void)>(static_cast<ZVProc_##Name>(&arrayspu_##Name)) }
+
+// Buffer names come from the next stage; the state tracker registers them
+// so that a later bind creates its record.
+static void ZVAPIENTRY arrayspu_GenBuffersARB(GLsizei n, GLuint *buffers)
+{
+    array_spu.child.GenBuffersARB(n, buffers);
+    currentContext();
+    if (n > 0)
+        zvStateRegBuffers(n, buffers);
+}
+
+static GLboolean ZVAPIENTRY arrayspu_IsBufferARB(GLuint buffer)
+{
+    return array_spu.child.IsBufferARB(buffer);
+}
+
+// The next stage never saw the map, so the result is the state tracker's.
+static GLboolean ZVAPIENTRY arrayspu_UnmapBufferARB(GLenum target)
+{
+    currentContext();
+    GLboolean result = zvStateUnmapBufferARB(target);
+    array_spu.child.UnmapBufferARB(target);
+    return result;
+}
+
+// The one enable the stage keeps itself: the vertex-program flag. Setting
+// it marks no dirty bit.
+static void ZVAPIENTRY arrayspu_Enable(GLenum cap)
+{
+    if (cap == GL_VERTEX_PROGRAM_NV)
+        currentContext()->program.vertexProgramEnabled = GL_TRUE;
+    array_spu.child.Enable(cap);
+}
+
+static void ZVAPIENTRY arrayspu_Disable(GLenum cap)
+{
+    if (cap == GL_VERTEX_PROGRAM_NV)
+        currentContext()->program.vertexProgramEnabled = GL_FALSE;
+    array_spu.child.Disable(cap);
+}
+
+static void ZVAPIENTRY arrayspu_UseProgram(GLuint program)
+{
+    currentContext()->program.vertexProgramEnabled = program != 0;
+    array_spu.child.UseProgram(program);
+}
+
 ZVNamedFunction arrayspu_functions[] = {
+    ARRAY_OWN(ArrayElement),
+    ARRAY_OWN(DrawArrays),
+    ARRAY_OWN(DrawElements),
+    ARRAY_OWN(DrawRangeElements),
+    ARRAY_BOTH(ColorPointer),
+    ARRAY_BOTH(SecondaryColorPointerEXT),
+    ARRAY_BOTH(VertexPointer),
+    ARRAY_BOTH(TexCoordPointer),
+    ARRAY_BOTH(NormalPointer),
+    ARRAY_BOTH(IndexPointer),
+    ARRAY_BOTH(EdgeFlagPointer),
+    ARRAY_BOTH(VertexAttribPointerNV),
+    ARRAY_BOTH(FogCoordPointerEXT),
+    ARRAY_STATE(GetPointerv),
+    ARRAY_BOTH(EnableClientState),
+    ARRAY_BOTH(DisableClientState),
+    ARRAY_BOTH(ClientActiveTextureARB),
+    ARRAY_OWN(MultiDrawArraysEXT),
+    ARRAY_OWN(MultiDrawElementsEXT),
+    ARRAY_OWN(Enable),
+    ARRAY_OWN(Disable),
+    ARRAY_BOTH(PushClientAttrib),
+    ARRAY_BOTH(PopClientAttrib),
+    ARRAY_BOTH(VertexAttribPointerARB),
+    ARRAY_STATE(EnableVertexAttribArrayARB),
+    ARRAY_STATE(DisableVertexAttribArrayARB),
+    ARRAY_OWN(GenBuffersARB),
+    ARRAY_BOTH(DeleteBuffersARB),
+    ARRAY_BOTH(BindBufferARB),
+    ARRAY_OWN(IsBufferARB),
+    ARRAY_BOTH(BufferDataARB),
+    ARRAY_BOTH(BufferSubDataARB),
+    ARRAY_STATE(GetBufferSubDataARB),
+    ARRAY_STATE(MapBufferARB),
+    ARRAY_OWN(UnmapBufferARB),
+    ARRAY_STATE(GetBufferParameterivARB),
+    ARRAY_STATE(GetBufferPointervARB),
+    ARRAY_STATE(InterleavedArrays),
+    ARRAY_OWN(CreateContext),
+    ARRAY_OWN(MakeCurrent),
+    ARRAY_OWN(DestroyContext),
+    ARRAY_OWN(UseProgram),
+    ARRAY_THREAD(OrvxAttachThread),
+    ARRAY_THREAD(OrvxDetachThread),
     {nullptr, nullptr},
 };
+
+static_assert(sizeof(arrayspu_functions) / sizeof(arrayspu_functions[0]) == 45, "44 entry points and the end");

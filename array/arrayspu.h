@@ -32,3 +32,16 @@ ZVPluginFunctions *arrayspu_Init(int id, SPU *child, SPU *self);
 void arrayspu_SelfDispatch(ZVDispatchTable *table);
 int arrayspu_Cleanup(void);
 void arrayspuSetupConfig(void);
+
+void ZVAPIENTRY arrayspu_ArrayElement(GLint index);
+void ZVAPIENTRY arrayspu_DrawArrays(GLenum mode, GLint first, GLsizei count);
+void ZVAPIENTRY arrayspu_DrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid *indices);
+void ZVAPIENTRY arrayspu_DrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                           const GLvoid *indices);
+void ZVAPIENTRY arrayspu_MultiDrawArraysEXT(GLenum mode, const GLint *first, const GLsizei *count,
+                                            GLsizei primcount);
+void ZVAPIENTRY arrayspu_MultiDrawElementsEXT(GLenum mode, const GLsizei *count, GLenum type,
+                                              const GLvoid *const *indices, GLsizei primcount);
+GLint ZVAPIENTRY arrayspu_CreateContext(const char *dpyName, GLint visual, GLint shareCtx);
+void ZVAPIENTRY arrayspu_MakeCurrent(GLint window, GLint nativeWindow, GLint ctxId);
+void ZVAPIENTRY arrayspu_DestroyContext(GLint ctxId);

@@ -1,4 +1,5 @@
 // The line group's setters and its diff and switch.
+#include "copy_list.h"
 #include "recording_table.h"
 #include "zv_state.h"
 
@@ -33,7 +34,11 @@ protected:
             zvStateLineDiff(&stateBits->line, c->bitId, c, c);
         rec.clear();
     }
-    void TearDown() override { zvStateDestroy(); }
+    void TearDown() override
+    {
+        zvStateDestroy();
+        zvtestFreeCopies(&table);
+    }
 
     Recorder rec;
     ZVDispatchTable table{};

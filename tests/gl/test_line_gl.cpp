@@ -1,5 +1,6 @@
 // The line group switched and diffed into Mesa, checked with Mesa's own
 // answers, and the number of calls a switch sends.
+#include "copy_list.h"
 #include "mesa_gl.h"
 #include "zv_state.h"
 
@@ -26,7 +27,11 @@ protected:
         getIntegerv = reinterpret_cast<GetIntegerv>(MesaGL::proc("glGetIntegerv"));
         isEnabled = reinterpret_cast<IsEnabled>(MesaGL::proc("glIsEnabled"));
     }
-    void TearDown() override { zvStateDestroy(); }
+    void TearDown() override
+    {
+        zvStateDestroy();
+        zvtestFreeCopies(counting.table());
+    }
 
     // What Mesa holds equals the context's line record.
     void expectMesaHolds(const ZVContext *c)
