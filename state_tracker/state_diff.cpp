@@ -51,12 +51,18 @@ void groupRun(const uint32_t *targetBits, ZVContext *from, ZVContext *to)
 
 // Group order of the diff form.
 const GroupStep diffSteps[] = {
+    ZV_GROUP(bufferobject, zvStateBufferObjectDiff),
+    ZV_GROUP(client, zvStateClientDiff),
     ZV_GROUP(line, zvStateLineDiff),
+    ZV_GROUP(current, zvStateCurrentDiff),
 };
 
 // Group order of the switch form.
 const GroupStep switchSteps[] = {
+    ZV_GROUP(bufferobject, zvStateBufferObjectSwitch),
+    ZV_GROUP(client, zvStateClientSwitch),
     ZV_GROUP(line, zvStateLineSwitch),
+    ZV_GROUP(current, zvStateCurrentSwitch),
 };
 
 void runSteps(const GroupStep *steps, size_t count, const uint32_t *targetBits, ZVContext *from, ZVContext *to)

@@ -1,6 +1,5 @@
 // The array stage on a recording next stage: the mirrored context table,
 // the forwarded calls and the conversion of array drawing.
-#include "copy_list.h"
 #include "loader_emulation.h"
 #include "log_capture.h"
 #include "recording_table.h"
@@ -35,9 +34,6 @@ protected:
     void TearDown() override
     {
         zvStateDestroy();
-        for (ZVDispatchTable *t : {&stage.child.dispatch_table, &stage.super.dispatch_table,
-                                   &stage.self.dispatch_table, &array_spu.self, &array_spu.child, &array_spu.super})
-            zvtestFreeCopies(t);
     }
 
     // The calls that reached the next stage since the last clear.

@@ -29,9 +29,9 @@ protected:
         zvStateDiffAPI(&table);
         a = zvStateCreateContext(nullptr, 0, nullptr);
         b = zvStateCreateContext(nullptr, 0, nullptr);
-        // Bring every member up to date for both contexts.
+        // Bring every group up to date for both contexts.
         for (ZVContext *c : {a, b})
-            zvStateLineDiff(&stateBits->line, c->bitId, c, c);
+            zvStateDiffContext(c, c);
         rec.clear();
     }
     void TearDown() override

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -168,7 +168,14 @@ TEST(Exports, OnlyTheDesignatedNames)
     ASSERT_NE(nullptr, p);
     const std::set<std::string> spu = {"SPULoad", "zvSPUInitDispatchTable", "zvSPUCopyDispatchTable",
                                        "zvSPUSetDefaultParams", "zvSPUGetEnumIndex"};
-    const std::regex state("zvState[A-Z][A-Za-z0-9_]*");
+    auto isStateName = [](const std::string &s) {
+        if (s.size() <= 7 || s.compare(0, 7, "zvState") != 0 || !isupper(static_cast<unsigned char>(s[7])))
+            return false;
+        for (char c : s)
+            if (!isalnum(static_cast<unsigned char>(c)) && c != '_')
+                return false;
+        return true;
+    };
     char line[512];
     int stateCount = 0;
     std::set<std::string> seen;
@@ -185,7 +192,7 @@ TEST(Exports, OnlyTheDesignatedNames)
         seen.insert(s);
         if (spu.count(s))
             continue;
-        EXPECT_TRUE(std::regex_match(s, state)) << "unexpected export " << s;
+        EXPECT_TRUE(isStateName(s)) << "unexpected export " << s;
         stateCount++;
     }
     EXPECT_EQ(0, pclose(p));

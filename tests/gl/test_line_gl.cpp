@@ -49,6 +49,15 @@ protected:
         EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
     }
 
+    // Calls of the slots the line group uses.
+    unsigned long lineCalls() const
+    {
+        unsigned long n = 0;
+        for (int slot : {ZV_SLOT_LineWidth, ZV_SLOT_LineStipple, ZV_SLOT_Enable, ZV_SLOT_Disable})
+            n += counting.count(slot);
+        return n;
+    }
+
     MesaGL gl;
     ZVDispatchTable mesa{};
     CountingTable counting;
@@ -85,13 +94,13 @@ TEST_F(LineGL, SwitchBringsMesaToEachContext)
     zvStateMakeCurrent(a);
     expectMesaHolds(a);
     // Two enables, the width and the stipple: only what differs.
-    EXPECT_EQ(4u, counting.total());
+    EXPECT_EQ(4u, lineCalls());
     EXPECT_EQ(1u, counting.count(ZV_SLOT_LineWidth));
 
     counting.reset();
     zvStateMakeCurrent(b);
     expectMesaHolds(b);
-    EXPECT_EQ(4u, counting.total());
+    EXPECT_EQ(4u, lineCalls());
 
     // The same switch again finds b up to date, and making the current
     // context current again sends nothing.

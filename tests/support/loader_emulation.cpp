@@ -1,5 +1,7 @@
 #include "loader_emulation.h"
 
+#include "copy_list.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -10,6 +12,13 @@ static void copySlots(ZVDispatchTable *dst, const ZVDispatchTable *src)
 {
     std::memcpy(zvDispatchSlots(dst), zvDispatchSlots(const_cast<ZVDispatchTable *>(src)),
                 sizeof(void (*)(void)) * ZV_SLOT_COUNT);
+}
+
+LoadedStage::~LoadedStage()
+{
+    zvtestFreeCopies(&child.dispatch_table);
+    zvtestFreeCopies(&super.dispatch_table);
+    zvtestFreeCopies(&self.dispatch_table);
 }
 
 bool loadStage(LoadedStage *stage, ZVSPULoadFunc spuLoad, const ZVDispatchTable *next, int id)

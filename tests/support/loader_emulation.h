@@ -9,6 +9,12 @@
 #include <vector>
 
 struct LoadedStage {
+    LoadedStage() = default;
+    LoadedStage(const LoadedStage &) = delete;
+    LoadedStage &operator=(const LoadedStage &) = delete;
+    // Frees the copy-list nodes the stage hung on the loader's tables.
+    ~LoadedStage();
+
     std::string name;
     std::string superName;
     ZVSPUInitFunc init = nullptr;
