@@ -67,22 +67,7 @@ struct Plan {
 
 size_t typeBytes(GLenum type)
 {
-    switch (type) {
-    case GL_BYTE:
-    case GL_UNSIGNED_BYTE:
-        return 1;
-    case GL_SHORT:
-    case GL_UNSIGNED_SHORT:
-        return 2;
-    case GL_INT:
-    case GL_UNSIGNED_INT:
-    case GL_FLOAT:
-        return 4;
-    case GL_DOUBLE:
-        return 8;
-    default:
-        return 0;
-    }
+    return static_cast<size_t>(zvClientTypeBytes(type));
 }
 
 // Index of the eight component types in the order B, UB, S, US, I, UI, F, D;

@@ -1,5 +1,6 @@
 // Context records, bit values, the context table and the per-thread
 // current context with its reference counting.
+#include "copy_list.h"
 #include "log_capture.h"
 #include "zv_state.h"
 
@@ -24,7 +25,7 @@ protected:
         static ZVDispatchTable table{};
         table.AlphaFunc = noAlphaFunc;
         table.LineWidth = countLineWidth;
-        zvSPUInitDispatchTable(&table);
+        zvtestFreeCopies(&table);
         zvStateDiffAPI(&table);
         lineWidthCalls = 0;
     }
