@@ -135,3 +135,39 @@ TEST_F(SharedTest, GenNamesOutOfKeys)
     EXPECT_EQ(0u, names[0]);
     EXPECT_EQ(0u, names[1]);
 }
+
+// A context that leaves its shared record first moves its bindings into it
+// (buffer bindings and buffer-backed arrays) back to its own default
+// objects, so nothing it points at is freed under it.
+TEST_F(SharedTest, LeavingASharedRecordDropsItsBindingsIntoIt)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, a);
+    ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateMakeCurrent(a);
+    GLuint name = 0;
+    zvStateGenBuffersARB(1, &name);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+    zvStateBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, name);
+    zvStateVertexPointer(2, GL_FLOAT, 0, nullptr);
+    ASSERT_EQ(name, a->client.array.vertexArray.buffer->id);
+
+    zvStateShareLists(a, c);
+    EXPECT_EQ(c->shared, a->shared);
+    EXPECT_EQ(a->bufferobject.defaultObject, a->bufferobject.boundArray);
+    EXPECT_EQ(a->bufferobject.defaultObject, a->bufferobject.boundElementArray);
+    EXPECT_EQ(a->bufferobject.defaultObject, a->client.array.vertexArray.buffer);
+    // Only a had used the buffer, so it went with a's hold on it.
+    EXPECT_EQ(nullptr, zvHashtableSearch(b->shared->bufferTable, name));
+
+    // The same through unsharing from the global record.
+    zvStateMakeCurrent(b);
+    zvStateShareContext(GL_TRUE);
+    zvStateMakeCurrent(c);
+    zvStateShareContext(GL_TRUE);
+    zvStateGenBuffersARB(1, &name);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+    zvStateShareContext(GL_FALSE);
+    EXPECT_EQ(c->bufferobject.defaultObject, c->bufferobject.boundArray);
+    EXPECT_NE(b->shared, c->shared);
+}
