@@ -15,6 +15,7 @@
 #include "state/zv_line.h"
 #include "state/zv_pending.h"
 #include "state/zv_program.h"
+#include "state/zv_texture.h"
 
 #include <atomic>
 

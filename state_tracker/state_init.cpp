@@ -20,6 +20,7 @@ static GLboolean diffOnMakeCurrent = GL_TRUE;
 // The object kinds of a shared record, in the order in which a context
 // leaving the record is released from them. A kind is added in one line.
 static const ZVSharedKind *const sharedKinds[] = {
+    &zvTextureSharedKind,
     &zvBufferSharedKind,
 };
 

@@ -37,3 +37,71 @@ void zvStateRegNames(ZVHashTable *table, GLsizei n, GLuint *names)
         ZV_CHECK(isNewKey, ZV_SOURCE_FILE);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Texture objects in the shared record.
+
+void zvStateDeleteTextureObjectData(ZVTextureObject *tobj)
+{
+    if (!ZV_CHECK(tobj, ZV_SOURCE_FILE))
+        return;
+    for (ZVTextureLevel *&face : tobj->level) {
+        if (!face)
+            continue;
+        for (int l = 0; l < ZV_MAX_MIPMAP_LEVELS; l++) {
+            zvFree(face[l].pixels);
+            face[l].pixels = nullptr;
+            face[l].byteCount = 0;
+        }
+        zvFree(face);
+        face = nullptr;
+    }
+}
+
+void zvStateDeleteTextureObject(ZVTextureObject *tobj)
+{
+    if (!tobj)
+        return;
+    zvStateDeleteTextureObjectData(tobj);
+    zvFree(tobj);
+}
+
+void zvStateDeleteTextureCallback(void *texture)
+{
+    zvStateDeleteTextureObject(static_cast<ZVTextureObject *>(texture));
+}
+
+// The table that holds a texture is its own context's, so releasing one
+// context's use never deletes an unrelated texture of the same name in
+// another shared record.
+void zvStateReleaseTexture(ZVContext *ctx, ZVTextureObject *texture)
+{
+    if (!ZV_CHECK(ctx && texture, ZV_SOURCE_FILE))
+        return;
+    zvBitsClear(texture->usedBy, ctx->id);
+    if (zvBitsFindAny(texture->usedBy) >= 0)
+        return;
+    if (!globalShared) {
+        zvWarning("no global shared");
+        return;
+    }
+    if (texture->keepOnRelease)
+        return;
+    ZVHashTable *table = ctx->shared->textureTable;
+    if (zvHashtableSearch(table, texture->id) == texture)
+        zvHashtableDelete(table, texture->id, zvStateDeleteTextureCallback);
+}
+
+static uint32_t *textureUsedBy(void *obj)
+{
+    return static_cast<ZVTextureObject *>(obj)->usedBy;
+}
+
+static bool textureKeptOnRelease(void *obj)
+{
+    return static_cast<ZVTextureObject *>(obj)->keepOnRelease != 0;
+}
+
+const ZVSharedKind zvTextureSharedKind = {
+    &ZVSharedState::textureTable, zvStateDeleteTextureCallback, textureUsedBy, textureKeptOnRelease, nullptr,
+};

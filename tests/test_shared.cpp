@@ -171,3 +171,65 @@ TEST_F(SharedTest, LeavingASharedRecordDropsItsBindingsIntoIt)
     EXPECT_EQ(c->bufferobject.defaultObject, c->bufferobject.boundArray);
     EXPECT_NE(b->shared, c->shared);
 }
+
+namespace {
+ZVTextureObject *addTexture(ZVContext *ctx, GLuint name)
+{
+    auto *t = static_cast<ZVTextureObject *>(zvCalloc(sizeof(ZVTextureObject)));
+    t->id = name;
+    t->level[0] = static_cast<ZVTextureLevel *>(zvCalloc(sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS));
+    t->level[0][0].pixels = static_cast<GLubyte *>(zvAlloc(16));
+    zvBitsSet(t->usedBy, ctx->id);
+    zvHashtableAdd(ctx->shared->textureTable, name, t);
+    return t;
+}
+}  // namespace
+
+TEST_F(SharedTest, ReleaseTextureDeletesFromTheTableThatHoldsIt)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetSharedContext(b);  // b's record is the global one, a's is not
+    ZVTextureObject *mine = addTexture(a, 5);
+    ZVTextureObject *theirs = addTexture(b, 5);
+
+    zvStateReleaseTexture(a, mine);
+    EXPECT_EQ(nullptr, zvHashtableSearch(a->shared->textureTable, 5));
+    EXPECT_EQ(theirs, zvHashtableSearch(b->shared->textureTable, 5));
+
+    // Another user, or keepOnRelease, keeps the object.
+    zvBitsSet(theirs->usedBy, a->id);
+    zvStateReleaseTexture(a, theirs);
+    EXPECT_EQ(theirs, zvHashtableSearch(b->shared->textureTable, 5));
+    theirs->keepOnRelease = GL_TRUE;
+    zvStateReleaseTexture(b, theirs);
+    EXPECT_EQ(theirs, zvHashtableSearch(b->shared->textureTable, 5));
+    theirs->keepOnRelease = GL_FALSE;
+
+    // Without a global record nothing is deleted.
+    globalShared = nullptr;
+    ZVLogCapture log;
+    zvBitsSet(theirs->usedBy, b->id);
+    zvStateReleaseTexture(b, theirs);
+    EXPECT_TRUE(log.warned("no global shared"));
+    EXPECT_EQ(theirs, zvHashtableSearch(b->shared->textureTable, 5));
+}
+
+TEST_F(SharedTest, LeavingARecordReleasesTexturesOnlyItUsed)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, a);
+    ZVTextureObject *onlyA = addTexture(a, 1);
+    ZVTextureObject *both = addTexture(a, 2);
+    zvBitsSet(both->usedBy, b->id);
+    ZVTextureObject *kept = addTexture(a, 3);
+    kept->keepOnRelease = GL_TRUE;
+    (void)onlyA;
+
+    ZVSharedState *shared = a->shared;
+    zvStateDestroyContext(a);
+    EXPECT_EQ(nullptr, zvHashtableSearch(shared->textureTable, 1));
+    EXPECT_EQ(both, zvHashtableSearch(shared->textureTable, 2));
+    EXPECT_FALSE(zvBitsTest(both->usedBy, 1));
+    EXPECT_EQ(kept, zvHashtableSearch(shared->textureTable, 3));
+}
