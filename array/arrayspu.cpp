@@ -287,11 +287,19 @@ inline T load(const GLubyte *p)
     return v;
 }
 
-// Sends element k of every step.
-inline void emitElement(const Plan &plan, GLint k)
+[[gnu::noinline, gnu::cold]] void warnBadType(const Step &s)
 {
-    for (int i = 0; i < plan.count; i++) {
-        const Step &s = plan.steps[i];
+    if (s.kind == STEP_BAD_VERTEX)
+        zvWarning("Bad datatype for vertex array: 0x%x\n", s.array->type);
+    else
+        zvWarning("Bad datatype for vertex attribute [%d] array: 0x%x\n", static_cast<int>(s.arg), s.array->type);
+}
+
+// Sends element k of one step. The index is 64-bit: DrawArrays counts
+// elements from `first` past the GLint range without overflowing.
+[[gnu::always_inline]] inline void emitStep(const Step &s, int64_t k)
+{
+    {
         const GLubyte *p = s.base + static_cast<intptr_t>(k) * s.stride;
         switch (s.kind) {
         case STEP_V_B: callV<GLbyte>(s.fn, p); break;
@@ -332,15 +340,65 @@ inline void emitElement(const Plan &plan, GLint k)
             reinterpret_cast<void(ZVAPIENTRY *)(GLfloat)>(s.fn)((GLfloat)load<GLdouble>(p));
             break;
         case STEP_BAD_VERTEX:
-            zvWarning("Bad datatype for vertex array: 0x%x\n", s.array->type);
-            break;
         case STEP_BAD_ATTRIB:
-            zvWarning("Bad datatype for vertex attribute [%d] array: 0x%x\n", static_cast<int>(s.arg),
-                      s.array->type);
+            warnBadType(s);
             break;
         }
     }
 }
+
+inline void emitElement(const Plan &plan, int64_t k)
+{
+    for (int i = 0; i < plan.count; i++)
+        emitStep(plan.steps[i], k);
+}
+
+// Sends count elements, element i being index(i). For the usual numbers of
+// arrays the loop over the steps is unrolled, so that every array has a call
+// site of its own; the calls and their order stay those of emitElement.
+template <int N, class Index>
+void emitElementsN(const Plan &plan, GLsizei count, Index index)
+{
+    Step steps[N];
+    for (int j = 0; j < N; j++)
+        steps[j] = plan.steps[j];
+    for (GLsizei i = 0; i < count; i++) {
+        int64_t k = index(i);
+#pragma GCC unroll 8
+        for (int j = 0; j < N; j++)
+            emitStep(steps[j], k);
+    }
+}
+
+template <class Index>
+void emitElements(const Plan &plan, GLsizei count, Index index)
+{
+    switch (plan.count) {
+    case 0: return;
+    case 1: emitElementsN<1>(plan, count, index); return;
+    case 2: emitElementsN<2>(plan, count, index); return;
+    case 3: emitElementsN<3>(plan, count, index); return;
+    case 4: emitElementsN<4>(plan, count, index); return;
+    case 5: emitElementsN<5>(plan, count, index); return;
+    case 6: emitElementsN<6>(plan, count, index); return;
+    default:
+        for (GLsizei i = 0; i < count; i++)
+            emitElement(plan, index(i));
+    }
+}
+
+// Whether any enabled array reads a buffer object's contents; only those
+// need the draw's element range.
+bool anyBufferArray(const ZVVertexArrays *arrays)
+{
+    for (int slot = 0; slot < ZVSTATECLIENT_MAX_VERTEXARRAYS; slot++) {
+        const ZVClientPointer *a = zvClientArraySlot(const_cast<ZVVertexArrays *>(arrays), slot);
+        if (a->enabled && a->buffer && a->buffer->id)
+            return true;
+    }
+    return false;
+}
+
 
 // Whether the self table's ArrayElement is this stage's own: then a draw
 // sends its elements directly with one plan instead of calling back in.
@@ -374,11 +432,13 @@ void ZVAPIENTRY arrayspu_DrawArrays(GLenum mode, GLint first, GLsizei count)
         if (ownArrayElement()) {
             Plan plan;
             buildPlan(currentContext(), &plan, Range{first, static_cast<int64_t>(first) + count - 1});
-            for (GLsizei i = 0; i < count; i++)
-                emitElement(plan, first + i);
+            int64_t base = first;
+            emitElements(plan, count, [base](GLsizei i) { return base + i; });
         } else {
+            // An index past the GLint range wraps around instead of
+            // overflowing.
             for (GLsizei i = 0; i < count; i++)
-                array_spu.self.ArrayElement(first + i);
+                array_spu.self.ArrayElement(static_cast<GLint>(static_cast<GLuint>(first) + static_cast<GLuint>(i)));
         }
     }
     array_spu.self.End();
@@ -391,13 +451,38 @@ size_t indexBytes(GLenum type)
     return type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : type == GL_UNSIGNED_INT ? 4 : 0;
 }
 
-inline GLuint readIndex(const GLubyte *indices, GLenum type, GLsizei i)
+template <typename T>
+struct IndexReader {
+    const GLubyte *indices;
+    int64_t operator()(GLsizei i) const { return load<T>(indices + sizeof(T) * static_cast<size_t>(i)); }
+};
+
+// Sends the elements that the indices name, each array read from one plan.
+template <typename T>
+void drawIndexed(ZVContext *ctx, const GLubyte *p, GLsizei count)
 {
-    switch (type) {
-    case GL_UNSIGNED_BYTE: return indices[i];
-    case GL_UNSIGNED_SHORT: return load<GLushort>(indices + 2 * static_cast<size_t>(i));
-    default: return load<GLuint>(indices + 4 * static_cast<size_t>(i));
+    IndexReader<T> index{p};
+    Range range{0, 0};
+    if (anyBufferArray(&ctx->client.array)) {
+        int64_t lo = index(0), hi = lo;
+        for (GLsizei i = 1; i < count; i++) {
+            int64_t v = index(i);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        range = Range{lo, hi};
     }
+    Plan plan;
+    buildPlan(ctx, &plan, range);
+    emitElements(plan, count, index);
+}
+
+template <typename T>
+void callIndexed(const GLubyte *p, GLsizei count)
+{
+    IndexReader<T> index{p};
+    for (GLsizei i = 0; i < count; i++)
+        array_spu.self.ArrayElement(static_cast<GLint>(index(i)));
 }
 
 }  // namespace
@@ -426,7 +511,9 @@ void ZVAPIENTRY arrayspu_DrawElements(GLenum mode, GLsizei count, GLenum type, c
             return;
         }
         p = static_cast<const GLubyte *>(elements->data) + reinterpret_cast<uintptr_t>(indices);
-    } else if (elements && elements->data) {
+    } else if (elements && elements->data && isize && count > 0) {
+        // Only a draw that reads indices offsets them: an unused offset may
+        // be any value and must not be added to the contents' address.
         p = static_cast<const GLubyte *>(elements->data) + reinterpret_cast<uintptr_t>(indices);
     }
 
@@ -434,20 +521,11 @@ void ZVAPIENTRY arrayspu_DrawElements(GLenum mode, GLsizei count, GLenum type, c
     if (!isize) {
         zvError("this can't happen: array_spu.self.DrawElements");
     } else if (count > 0) {
-        if (ownArrayElement()) {
-            GLuint lo = 0xFFFFFFFFu, hi = 0;
-            for (GLsizei i = 0; i < count; i++) {
-                GLuint v = readIndex(p, type, i);
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-            Plan plan;
-            buildPlan(ctx, &plan, Range{lo, hi});
-            for (GLsizei i = 0; i < count; i++)
-                emitElement(plan, static_cast<GLint>(readIndex(p, type, i)));
-        } else {
-            for (GLsizei i = 0; i < count; i++)
-                array_spu.self.ArrayElement(static_cast<GLint>(readIndex(p, type, i)));
+        bool own = ownArrayElement();
+        switch (type) {
+        case GL_UNSIGNED_BYTE: own ? drawIndexed<GLubyte>(ctx, p, count) : callIndexed<GLubyte>(p, count); break;
+        case GL_UNSIGNED_SHORT: own ? drawIndexed<GLushort>(ctx, p, count) : callIndexed<GLushort>(p, count); break;
+        default: own ? drawIndexed<GLuint>(ctx, p, count) : callIndexed<GLuint>(p, count); break;
         }
     }
     array_spu.self.End();

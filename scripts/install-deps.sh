@@ -23,6 +23,7 @@ PACKAGES=(
     mesa-common-dev
     libegl-mesa0      # surfaceless EGL platform
     libgl1-mesa-dri   # llvmpipe
+    piglit            # GL test suite run through the preload (run-piglit.sh)
 )
 
 missing=()

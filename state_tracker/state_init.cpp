@@ -398,8 +398,8 @@ void zvStateDestroyContext(ZVContext *ctx)
             zvStateSwitchContext(ctx, defaultContext);
         setCurrentContext(defaultContext);
     }
-    ctx->enmTlsRefState = ORVXTLSREFDATA_STATE_RETIRED;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A full barrier: the retired state is visible before the count is read.
+    std::atomic_ref<int32_t>(ctx->enmTlsRefState).store(ORVXTLSREFDATA_STATE_RETIRED, std::memory_order_seq_cst);
     if (zvAtomicLoad(&ctx->tlsRefCount) > 1 && ctx->shared == globalShared) {
         ZVSharedState *own = zvStateAllocShared();
         if (own) {

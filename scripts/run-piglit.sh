@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Runs the piglit tests of tests/piglit-list.txt natively and through the
+# array stage (under the preload library), headless, and prints the results
+# side by side. Fails when a test that passes natively does not pass under
+# the preload, or when the stage took no part in a test's run.
+#   scripts/run-piglit.sh [build-dir] [list-file]
+# Environment: PIGLIT_JOBS (tests run at once, default: the number of CPUs),
+# PIGLIT_TIMEOUT (seconds per run, default 120).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
+list=$(realpath -m "${2:-$root/tests/piglit-list.txt}")
+jobs=${PIGLIT_JOBS:-$(nproc)}
+timeout_s=${PIGLIT_TIMEOUT:-120}
+
+bash "$root/scripts/install-deps.sh"
+
+bindir=""
+for d in /usr/lib/*/piglit/bin /usr/lib/piglit/bin; do
+    [[ -x "$d/draw-elements" ]] && bindir=$d && break
+done
+if [[ -z "$bindir" ]]; then
+    echo "run-piglit: piglit's test programs are not installed" >&2
+    exit 1
+fi
+
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+ninja -C "$build" arrayspu arrayspu-preload >/dev/null
+preload="$build/libarrayspu-preload.so"
+
+# The tests: every line of the list that is not empty or a comment.
+mapfile -t tests < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$list" | grep -v '^[[:space:]]*$')
+if [[ ${#tests[@]} -eq 0 ]]; then
+    echo "run-piglit: no tests in $list" >&2
+    exit 1
+fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+export PIGLIT_PLATFORM=surfaceless_egl
+export MESA_SHADER_CACHE_DISABLE=true
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+
+# Runs test number $1 ($2 is its command line) both ways; writes
+# <n>.native, <n>.preload (the output) for the table.
+run_one() {
+    local n=$1 cmd=$2
+    read -r -a words <<<"$cmd"
+    local prog="$bindir/${words[0]}"
+    (cd "$out" && timeout "$timeout_s" "$prog" "${words[@]:1}" -auto -fbo) >"$out/$n.native" 2>&1 || true
+    (cd "$out" && ARRAYSPU_SUMMARY=1 LD_PRELOAD="$preload" \
+        timeout "$timeout_s" "$prog" "${words[@]:1}" -auto -fbo) >"$out/$n.preload" 2>&1 || true
+}
+export -f run_one
+export bindir out preload timeout_s
+
+start=$SECONDS
+for i in "${!tests[@]}"; do
+    printf '%s\0%s\0' "$i" "${tests[$i]}"
+done | xargs -0 -n 2 -P "$jobs" bash -c 'run_one "$0" "$1"'
+
+# The result a run reported, or what stopped it.
+result() {
+    local r
+    r=$(sed -n 's/.*PIGLIT: {"result": "\([a-z]*\)".*/\1/p' "$1" | tail -n 1)
+    echo "${r:-crash}"
+}
+
+printf '%-58s %-7s %-7s %9s %10s  %s\n' test native preload draws vertices verdict
+bad=0
+passed=0
+for i in "${!tests[@]}"; do
+    native=$(result "$out/$i.native")
+    staged=$(result "$out/$i.preload")
+    summary=$(grep -o 'arrayspu-preload: .*' "$out/$i.preload" | tail -n 1 || true)
+    draws=$(sed -n 's/^arrayspu-preload: \([0-9]*\) draw.*/\1/p' <<<"$summary")
+    vertices=$(sed -n 's/.* \([0-9]*\) vertices sent.*/\1/p' <<<"$summary")
+    contexts=$(sed -n 's/.*(\([0-9]*\) of [0-9]* contexts staged).*/\1/p' <<<"$summary")
+    verdict=ok
+    if [[ "$native" == pass && "$staged" != pass ]]; then
+        verdict=REGRESSION
+    elif [[ "$staged" == pass && "${contexts:-0}" == 0 ]]; then
+        verdict="NOT STAGED"
+    elif [[ "$native" != pass ]]; then
+        verdict="(fails natively)"
+    fi
+    [[ "$staged" == pass ]] && passed=$((passed + 1))
+    printf '%-58s %-7s %-7s %9s %10s  %s\n' "${tests[$i]}" "$native" "$staged" "${draws:--}" "${vertices:--}" "$verdict"
+    if [[ "$verdict" == REGRESSION || "$verdict" == "NOT STAGED" ]]; then
+        bad=$((bad + 1))
+        echo "    --- last lines under the preload:"
+        tail -n 8 "$out/$i.preload" | sed 's/^/    /'
+    fi
+done
+echo "run-piglit: ${#tests[@]} tests, $passed pass under the preload, $bad wrong, $((SECONDS - start)) s"
+[[ $bad -eq 0 ]]

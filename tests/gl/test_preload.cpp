@@ -1,0 +1,239 @@
+// The preload library run under a real GL program: the probe draws three
+// bands through client arrays, buffer objects and a multi-draw, finding its
+// functions by symbol, eglGetProcAddress and dlsym. Under the preload its
+// answers must be those it gets from Mesa alone, every lookup must hand out
+// the preload's function, and the summary must count what the stage
+// converted.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#if defined(ZV_PRELOAD_LIBRARY) && defined(ZV_PRELOAD_PROBE)
+
+namespace {
+
+struct ProbeRun {
+    int status = -1;  // exit status, -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+
+    // The rest of the first line of standard output that starts with `key`
+    // and a blank.
+    std::string line(const std::string &key) const
+    {
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(key + " ", 0) == 0)
+                return l.substr(key.size() + 1);
+        return {};
+    }
+    std::vector<std::string> lines(const std::string &key) const
+    {
+        std::vector<std::string> found;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(key + " ", 0) == 0)
+                found.push_back(l.substr(key.size() + 1));
+        return found;
+    }
+    // The preload's summary line on standard error, or "".
+    std::string summary() const
+    {
+        std::istringstream in(err);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("arrayspu-preload: ", 0) == 0 && l.find("draw calls converted") != std::string::npos)
+                return l;
+        return {};
+    }
+};
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The probe's environment: this process's, without the preload's variables,
+// with `changes` applied (an empty value leaves the variable out). A
+// sanitizer build's probe has its runtime linked in while the preload comes
+// before it, and Mesa's driver keeps blocks until exit: the sanitizer is told
+// both.
+std::vector<std::string> probeEnvironment(const std::vector<std::pair<std::string, std::string>> &changes)
+{
+    std::vector<std::pair<std::string, std::string>> vars;
+    for (char **e = environ; *e; e++) {
+        std::string entry = *e;
+        size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    auto set = [&vars](const std::string &name, const std::string &value) {
+        std::erase_if(vars, [&name](const auto &v) { return v.first == name; });
+        if (!value.empty())
+            vars.emplace_back(name, value);
+    };
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    set("ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0:detect_leaks=0");
+    for (const char *name : {"ARRAYSPU_SUMMARY", "ARRAYSPU_PATH", "LD_PRELOAD"})
+        set(name, "");
+    for (const auto &[name, value] : changes)
+        set(name, value);
+    std::vector<std::string> env;
+    for (const auto &[name, value] : vars)
+        env.push_back(name + "=" + value);
+    return env;
+}
+
+// Runs the probe with the given environment changes and arguments.
+ProbeRun runProbe(const std::vector<std::pair<std::string, std::string>> &changes, const std::vector<std::string> &args = {})
+{
+    std::vector<std::string> env = probeEnvironment(changes);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{ZV_PRELOAD_PROBE};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    char outPath[] = "/tmp/zv-preload-out-XXXXXX";
+    char errPath[] = "/tmp/zv-preload-err-XXXXXX";
+    int outFd = mkstemp(outPath);
+    int errFd = mkstemp(errPath);
+    ProbeRun run;
+    if (outFd < 0 || errFd < 0)
+        return run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    close(outFd);
+    close(errFd);
+    run.out = slurp(outPath);
+    run.err = slurp(errPath);
+    unlink(outPath);
+    unlink(errPath);
+    return run;
+}
+
+const std::pair<std::string, std::string> kPreload{"LD_PRELOAD", ZV_PRELOAD_LIBRARY};
+const std::pair<std::string, std::string> kSummary{"ARRAYSPU_SUMMARY", "1"};
+
+// What Mesa itself gives the probe: red, green and blue bands on black; the
+// current colour untouched by the colour array's draw; GL_INVALID_VALUE for a
+// negative count; the indices written through glMapBuffer in Mesa's own
+// buffer; no error left at the end.
+constexpr std::pair<const char *, const char *> kMesaAnswers[] = {
+    {"pixels", "ff0000ff 00ff00ff 0000ffff"},
+    {"current", "1 1 1 1"},
+    {"negative-count", "0x501"},
+    {"mesa-buffer", "ok"},
+    {"error", "0x0"},
+};
+
+void expectMesaAnswers(const ProbeRun &r)
+{
+    for (const auto &[key, value] : kMesaAnswers)
+        EXPECT_EQ(value, r.line(key)) << key;
+}
+
+class Preload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { native = runProbe({kSummary}); }
+    static ProbeRun native;
+};
+ProbeRun Preload::native;
+
+TEST_F(Preload, NativeRunDrawsTheBandsWithoutASummary)
+{
+    ASSERT_EQ(0, native.status) << native.err;
+    expectMesaAnswers(native);
+    EXPECT_EQ("", native.summary());
+    for (const std::string &lib : native.lines("lookup"))
+        EXPECT_EQ(std::string::npos, lib.find("arrayspu-preload")) << lib;
+}
+
+TEST_F(Preload, DrawsWhatMesaDrawsAndCountsTheConversions)
+{
+    ProbeRun r = runProbe({kPreload, kSummary});
+    ASSERT_EQ(0, r.status) << r.err;
+    expectMesaAnswers(r);
+    // DrawArrays and DrawElements of six vertices each, and a MultiDrawArrays
+    // of two triangles: four primitives, eighteen vertices.
+    EXPECT_EQ("arrayspu-preload: 4 draw calls converted, 18 vertices sent (1 of 1 contexts staged)", r.summary())
+        << r.err;
+}
+
+TEST_F(Preload, EveryWayOfFindingAFunctionGivesThePreloads)
+{
+    ProbeRun r = runProbe({kPreload});
+    ASSERT_EQ(0, r.status) << r.err;
+    std::vector<std::string> libs = r.lines("lookup");
+    ASSERT_EQ(4u, libs.size()) << r.out;  // symbol, eglGetProcAddress, glXGetProcAddressARB, dlsym
+    for (const std::string &lib : libs)
+        EXPECT_NE(std::string::npos, lib.find("libarrayspu-preload.so")) << lib;
+}
+
+TEST_F(Preload, SummaryOnlyWhenAskedFor)
+{
+    ProbeRun quiet = runProbe({kPreload});
+    ASSERT_EQ(0, quiet.status) << quiet.err;
+    EXPECT_EQ("", quiet.summary());
+    ProbeRun off = runProbe({kPreload, {"ARRAYSPU_SUMMARY", "0"}});
+    EXPECT_EQ("", off.summary());
+}
+
+TEST_F(Preload, EachContextDrawsWithItsOwnArrays)
+{
+    // A's arrays are set, B's set and drawn, then A's drawn: each context
+    // shows only its own band. A is destroyed while current, then released.
+    constexpr const char *kBands = "ff0000ff 000000ff 000000ff 00ff00ff";
+    ProbeRun alone = runProbe({}, {"--two"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ(kBands, alone.line("two"));
+    ProbeRun r = runProbe({kPreload, kSummary}, {"--two"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(kBands, r.line("two"));
+    EXPECT_EQ("arrayspu-preload: 2 draw calls converted, 12 vertices sent (2 of 2 contexts staged)", r.summary());
+}
+
+TEST_F(Preload, CoreProfileContextStaysWithMesa)
+{
+    ProbeRun r = runProbe({kPreload, kSummary}, {"--core"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("arrayspu-preload: 0 draw calls converted, 0 vertices sent (0 of 1 contexts staged)", r.summary());
+}
+
+TEST_F(Preload, WithoutTheStageTheProgramStillRunsOnMesa)
+{
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_PATH", "/nonexistent/libarrayspu.so"}});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("cannot load the array stage from /nonexistent/libarrayspu.so")) << r.err;
+    expectMesaAnswers(r);
+    EXPECT_EQ("arrayspu-preload: 0 draw calls converted, 0 vertices sent (0 of 1 contexts staged)", r.summary());
+}
+
+}  // namespace
+
+#endif

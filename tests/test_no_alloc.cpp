@@ -1,0 +1,232 @@
+// The conversion of array drawing allocates nothing, per draw or per vertex:
+// every allocation of the process is counted around many draws of every
+// kind.
+#include "copy_list.h"
+#include "loader_emulation.h"
+#include "recording_table.h"
+#include "zv_util.h"
+
+#include "../array/arrayspu.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+
+// The sanitizers bring allocators of their own, which a counting malloc
+// here would bypass.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZV_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef ZV_COUNT_ALLOCATIONS
+#define ZV_COUNT_ALLOCATIONS 1
+#endif
+
+namespace {
+
+std::atomic<bool> countingAllocations{false};
+std::atomic<long> allocations{0};
+
+[[maybe_unused]] inline void noteAllocation()
+{
+    if (countingAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Counts every allocation made while it lives.
+class AllocationCount {
+public:
+    AllocationCount()
+    {
+        allocations = 0;
+        countingAllocations = true;
+    }
+    ~AllocationCount() { countingAllocations = false; }
+    long value() const { return allocations.load(); }
+};
+
+}  // namespace
+
+#if ZV_COUNT_ALLOCATIONS
+// The process's allocator entry points, counted and handed to the C
+// library's own: the library under test, the C++ runtime (operator new
+// allocates through malloc) and the test itself all come through here.
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *block, size_t size);
+
+void *malloc(size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_malloc(size);
+}
+
+void *calloc(size_t count, size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+
+void *realloc(void *block, size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_realloc(block, size);
+}
+}
+#define ZV_SKIP_WITHOUT_COUNTING() (void)0
+#else
+#define ZV_SKIP_WITHOUT_COUNTING() GTEST_SKIP() << "allocations are not counted under a sanitizer"
+#endif
+
+TEST(AllocationCount, SeesTheLibraryAndTheRuntime)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    AllocationCount count;
+    void *block = zvAlloc(32);
+    zvFree(block);
+    int *volatile object = new int(1);
+    delete object;
+    EXPECT_EQ(2, count.value());
+}
+
+namespace {
+
+using zvtest::Recorder;
+
+constexpr int kVertices = 12;
+
+class NoAllocation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        next = Recorder::table();
+        ASSERT_TRUE(loadStage(&stage, SPULoad, &next));
+        gl = &array_spu.self;
+        rec.setHook(ZV_SLOT_GenBuffersARB, [](const zvtest::RecordedCall &c) {
+            auto *out = reinterpret_cast<GLuint *>(c.args[1].asPointer());
+            for (int64_t i = 0; i < c.args[0].asInt(); i++)
+                out[i] = static_cast<GLuint>(10 + i);
+        });
+
+        // Client-memory positions and normals, colours from a buffer object,
+        // texture coordinates on unit 1 and edge flags.
+        for (int i = 0; i < kVertices; i++) {
+            for (int c = 0; c < 3; c++) {
+                vertex[3 * i + c] = static_cast<GLfloat>(i + c);
+                normal[3 * i + c] = c == 2 ? 1.0f : 0.0f;
+            }
+            for (int c = 0; c < 4; c++)
+                color[4 * i + c] = static_cast<GLubyte>(16 * i + c);
+            texCoord[2 * i] = static_cast<GLfloat>(i);
+            texCoord[2 * i + 1] = 0.5f;
+            edge[i] = i & 1;
+        }
+        gl->GenBuffersARB(2, buffers);
+        gl->BindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[0]);
+        gl->BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof color, color, GL_STATIC_DRAW_ARB);
+        gl->ColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+        gl->BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        gl->VertexPointer(3, GL_FLOAT, 0, vertex);
+        gl->NormalPointer(GL_FLOAT, 0, normal);
+        gl->EdgeFlagPointer(0, edge);
+        gl->ClientActiveTextureARB(GL_TEXTURE1_ARB);
+        gl->TexCoordPointer(2, GL_FLOAT, 0, texCoord);
+        for (GLenum a : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY, GL_EDGE_FLAG_ARRAY, GL_TEXTURE_COORD_ARRAY})
+            gl->EnableClientState(a);
+        for (int i = 0; i < kVertices; i++) {
+            indices8[i] = static_cast<GLubyte>(kVertices - 1 - i);
+            indices16[i] = static_cast<GLushort>(kVertices - 1 - i);
+            indices32[i] = static_cast<GLuint>(kVertices - 1 - i);
+        }
+        gl->BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1]);
+        gl->BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof indices16, indices16, GL_STATIC_DRAW_ARB);
+        gl->BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        rec.setCountingOnly(true);
+    }
+    void TearDown() override
+    {
+        rec.setCountingOnly(false);
+        zvStateDestroy();
+        for (ZVDispatchTable *t : {&stage.child.dispatch_table, &stage.super.dispatch_table,
+                                   &stage.self.dispatch_table, &array_spu.self, &array_spu.child, &array_spu.super})
+            zvtestFreeCopies(t);
+    }
+
+    // Every kind of draw on client-memory indices: 87 vertices.
+    void drawFromClientMemory()
+    {
+        static const GLint firsts[2] = {0, 6};
+        static const GLsizei counts[2] = {6, 6};
+        const GLvoid *halves[2] = {indices16, indices16 + 6};
+        gl->DrawArrays(GL_TRIANGLES, 0, kVertices);
+        gl->DrawElements(GL_TRIANGLES, kVertices, GL_UNSIGNED_BYTE, indices8);
+        gl->DrawElements(GL_TRIANGLES, kVertices, GL_UNSIGNED_SHORT, indices16);
+        gl->DrawElements(GL_TRIANGLES, kVertices, GL_UNSIGNED_INT, indices32);
+        gl->DrawRangeElements(GL_TRIANGLES, 0, kVertices - 1, kVertices, GL_UNSIGNED_SHORT, indices16);
+        gl->MultiDrawArraysEXT(GL_TRIANGLES, firsts, counts, 2);
+        gl->MultiDrawElementsEXT(GL_TRIANGLES, counts, GL_UNSIGNED_SHORT, halves, 2);
+        gl->Begin(GL_TRIANGLES);
+        for (GLint i = 0; i < 3; i++)
+            gl->ArrayElement(i);
+        gl->End();
+    }
+    static constexpr int kClientMemoryVertices = 7 * kVertices + 3;
+
+    // Indices from the element buffer's kept contents: 24 vertices.
+    void drawFromElementBuffer()
+    {
+        static const GLsizei counts[2] = {6, 6};
+        const GLvoid *halves[2] = {nullptr, reinterpret_cast<const GLvoid *>(6 * sizeof(GLushort))};
+        gl->DrawElements(GL_TRIANGLES, kVertices, GL_UNSIGNED_SHORT, nullptr);
+        gl->MultiDrawElementsEXT(GL_TRIANGLES, counts, GL_UNSIGNED_SHORT, halves, 2);
+    }
+    static constexpr int kElementBufferVertices = 2 * kVertices;
+
+    // Allocations made by `rounds` calls of draw, after one uncounted call
+    // (so that nothing a first use sets up is counted); the recorder's
+    // counts then hold the counted rounds alone.
+    template <typename Draw>
+    long allocationsOver(Draw draw, int rounds)
+    {
+        draw();
+        rec.clear();
+        AllocationCount count;
+        for (int r = 0; r < rounds; r++)
+            draw();
+        return count.value();
+    }
+
+    Recorder rec;
+    ZVDispatchTable next{};
+    LoadedStage stage;
+    ZVDispatchTable *gl = nullptr;
+    GLuint buffers[2] = {};
+    GLfloat vertex[3 * kVertices] = {}, normal[3 * kVertices] = {}, texCoord[2 * kVertices] = {};
+    GLubyte color[4 * kVertices] = {};
+    GLboolean edge[kVertices] = {};
+    GLubyte indices8[kVertices] = {};
+    GLushort indices16[kVertices] = {};
+    GLuint indices32[kVertices] = {};
+};
+
+}  // namespace
+
+TEST_F(NoAllocation, DrawsAllocateNothing)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    constexpr int kRounds = 50;
+    EXPECT_EQ(0, allocationsOver([this] { drawFromClientMemory(); }, kRounds));
+    // The draws really ran, every array with them.
+    for (int slot : {ZV_SLOT_Vertex3fv, ZV_SLOT_Color4ubv, ZV_SLOT_MultiTexCoord2fvARB, ZV_SLOT_EdgeFlagv})
+        EXPECT_EQ(uint64_t(kRounds * kClientMemoryVertices), rec.count(slot)) << zvDispatchSlotName(slot);
+
+    gl->BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1]);
+    EXPECT_EQ(0, allocationsOver([this] { drawFromElementBuffer(); }, kRounds));
+    EXPECT_EQ(uint64_t(kRounds * kElementBufferVertices), rec.count(ZV_SLOT_Vertex3fv));
+    EXPECT_EQ(uint64_t(kRounds * kElementBufferVertices), rec.count(ZV_SLOT_Normal3fv));
+}

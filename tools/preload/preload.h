@@ -1,0 +1,134 @@
+// The preload library's internal interface: the real system libraries
+// behind its exported functions, the loaded array stage, and the state of
+// the calling thread's context.
+//
+// The chain it builds is the framework's loader and head stage in
+// miniature: the application's GL calls reach the array stage, whose next
+// stage is Mesa (reached through the system's libEGL.so.1 / libGL.so.1),
+// and the stage inherits from a passthrough stage that hands every call to
+// Mesa.
+#pragma once
+
+#include "zv_dispatch.h"
+
+#include <EGL/egl.h>
+
+#include <atomic>
+#include <type_traits>
+
+#define PRELOAD_EXPORT extern "C" __attribute__((visibility("default")))
+
+// ---- The real system libraries (preload_symbols.cpp) ----------------------
+
+// The next definition of dlsym after this library (the C library's).
+void *preloadRealDlsym(void *handle, const char *name);
+// A function of the system's libEGL.so.1 or libGL.so.1, opened on first
+// use; null when the library or the function is missing.
+void *preloadRealEGL(const char *name);
+void *preloadRealGLX(const char *name);
+// Mesa's function for a GL name ("glDrawArrays"), through the real
+// eglGetProcAddress when the process has libEGL.so.1 loaded, else the real
+// glXGetProcAddressARB; null when there is none.
+void *preloadMesaProc(const char *glName);
+// The preload's own function for an exported name, or null.
+void *preloadOwnSymbol(const char *name);
+// Mesa's function of the same name as an exported GL function (an index of
+// PreloadOwnEntry), fetched once; null when Mesa has none.
+void *preloadMesaEntry(int entry);
+
+template <typename Fn>
+Fn preloadRealEGLFn(const char *name)
+{
+    return reinterpret_cast<Fn>(preloadRealEGL(name));
+}
+template <typename Fn>
+Fn preloadRealGLXFn(const char *name)
+{
+    return reinterpret_cast<Fn>(preloadRealGLX(name));
+}
+
+// ---- The stage (preload_chain.cpp) -----------------------------------------
+
+// Loads the stage and builds the chain on first call: SPULoad, init with the
+// Mesa table as the next stage and the passthrough stage as the inherited
+// one, then the stage's own table handed to its self-dispatch function.
+// Null (after one message on standard error) when the stage cannot be
+// loaded; later calls give the same answer without trying again.
+ZVDispatchTable *preloadStage();
+// The stage's table once preloadStage succeeded.
+extern ZVDispatchTable *g_preloadStageTable;
+
+// The id the next stage's CreateContext hands back: the preload sets it
+// just before it calls the stage's CreateContext.
+extern thread_local GLint t_preloadPendingId;
+
+// What the summary line reports.
+struct PreloadCounters {
+    std::atomic<unsigned long long> drawsConverted{0};  // Begin calls from the stage
+    std::atomic<unsigned long long> verticesSent{0};    // vertex calls from the stage
+    std::atomic<unsigned long long> contextsSeen{0};    // contexts made current
+    std::atomic<unsigned long long> contextsStaged{0};  // of those, mirrored by the stage
+};
+extern PreloadCounters g_preloadCounters;
+
+// ---- Contexts (preload_context.cpp) ----------------------------------------
+
+// Whether the calling thread's current context runs through the stage.
+extern thread_local bool t_preloadStaged;
+
+// Records a context the application created, with the context it shares
+// objects with (null for none).
+void preloadContextCreated(void *context, void *share);
+// After the application's make-current succeeded: `context` (null for none)
+// is now current on the calling thread.
+void preloadContextCurrent(void *context);
+// After the application destroyed a context.
+void preloadContextDestroyed(void *context);
+
+// ---- Typed stand-ins ---------------------------------------------------------
+
+// A function of a given type that does nothing and returns a zero value:
+// what a slot holds when Mesa has no function for it.
+template <typename Fn>
+struct PreloadNoop;
+template <typename R, typename... A>
+struct PreloadNoop<R(ZVAPIENTRY *)(A...)> {
+    static R ZVAPIENTRY call(A...)
+    {
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+    }
+};
+
+template <typename Fn>
+Fn preloadMesaEntryFn(int entry)
+{
+    void *p = preloadMesaEntry(entry);
+    return p ? reinterpret_cast<Fn>(p) : &PreloadNoop<Fn>::call;
+}
+
+// ---- Adapted GL functions the preload exports (glEnable and glDisable are
+// declared by GL/gl.h) ---------------------------------------------------------
+
+PRELOAD_EXPORT void *GLAPIENTRY glMapBuffer(GLenum target, GLenum access);
+PRELOAD_EXPORT void *GLAPIENTRY glMapBufferARB(GLenum target, GLenum access);
+PRELOAD_EXPORT GLboolean GLAPIENTRY glUnmapBuffer(GLenum target);
+PRELOAD_EXPORT GLboolean GLAPIENTRY glUnmapBufferARB(GLenum target);
+
+// ---- Window-system functions the preload exports ---------------------------
+// The GLX ones are declared with the types they have in the system's ABI
+// (Display *, XVisualInfo *, GLXFBConfig and GLXContext are pointers,
+// GLXDrawable an unsigned long, Bool an int), so that no X11 header is
+// needed.
+
+typedef void (*PreloadProc)(void);
+PRELOAD_EXPORT void *glXCreateContext(void *dpy, void *visual, void *shareList, int direct);
+PRELOAD_EXPORT void *glXCreateNewContext(void *dpy, void *config, int renderType, void *shareList, int direct);
+PRELOAD_EXPORT void *glXCreateContextAttribsARB(void *dpy, void *config, void *shareContext, int direct,
+                                                const int *attribs);
+PRELOAD_EXPORT int glXMakeCurrent(void *dpy, unsigned long drawable, void *context);
+PRELOAD_EXPORT int glXMakeContextCurrent(void *dpy, unsigned long draw, unsigned long read, void *context);
+PRELOAD_EXPORT int glXMakeCurrentReadSGI(void *dpy, unsigned long draw, unsigned long read, void *context);
+PRELOAD_EXPORT void glXDestroyContext(void *dpy, void *context);
+PRELOAD_EXPORT PreloadProc glXGetProcAddress(const GLubyte *name);
+PRELOAD_EXPORT PreloadProc glXGetProcAddressARB(const GLubyte *name);

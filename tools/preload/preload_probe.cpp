@@ -1,0 +1,278 @@
+// A small GL program for checking the preload library: it draws three bands
+// into a 48x16 framebuffer object of a headless EGL context, each band with
+// GL functions found another way, and prints what it found and drew.
+//
+//   left    client arrays, DrawArrays; functions called by symbol
+//   middle  buffer objects, DrawElements; functions from eglGetProcAddress
+//   right   client arrays, MultiDrawArrays of two triangles; functions
+//           from dlsym on libGL.so.1
+//
+// Output, one item per line:
+//   lookup <way> <library of glDrawArrays found that way>
+//   current <r> <g> <b> <a>    the current colour after the left band's draw
+//   negative-count 0x<glGetError after a DrawArrays of count -1>
+//   mesa-buffer ok|stale       whether Mesa's own copy of the index buffer,
+//                              filled through glMapBuffer, holds the indices
+//   pixels <left> <middle> <right>     (RRGGBBAA at each band's centre)
+//   error 0x<glGetError at the end>
+// The middle band's index buffer is written through glMapBuffer, and the
+// right band's vertex array is enabled with glEnable(GL_VERTEX_ARRAY).
+// With --core it makes a 3.2 core-profile context current instead, draws
+// nothing and prints "core"; with --two it draws in two contexts (see
+// twoContexts).
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kWidth = 48;
+constexpr int kHeight = 16;
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "probe: %s failed (EGL error 0x%04x)\n", what, static_cast<unsigned>(eglGetError()));
+    return 1;
+}
+
+template <typename Fn>
+Fn eglProc(const char *name)
+{
+    return reinterpret_cast<Fn>(eglGetProcAddress(name));
+}
+
+const char *libraryOf(const void *fn)
+{
+    Dl_info info{};
+    if (!fn || !dladdr(fn, &info) || !info.dli_fname)
+        return "(none)";
+    return info.dli_fname;
+}
+
+// A band of two triangles from x0 to x1 in normalised coordinates.
+void band(float x0, float x1, float *xy)
+{
+    const float v[12] = {x0, -1, x1, -1, x1, 1, x0, -1, x1, 1, x0, 1};
+    std::memcpy(xy, v, sizeof v);
+}
+
+void drawBySymbol()
+{
+    static float xy[12];
+    static GLubyte rgba[6][4];
+    band(-1.0f, -1.0f / 3, xy);
+    for (auto &c : rgba) {
+        c[0] = 255;
+        c[1] = 0;
+        c[2] = 0;
+        c[3] = 255;
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, rgba);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisableClientState(GL_COLOR_ARRAY);
+    GLfloat c[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    std::printf("current %g %g %g %g\n", c[0], c[1], c[2], c[3]);
+    glDrawArrays(GL_TRIANGLES, 0, -1);
+    std::printf("negative-count 0x%x\n", glGetError());
+}
+
+void drawByGetProcAddress()
+{
+    auto genBuffers = eglProc<PFNGLGENBUFFERSPROC>("glGenBuffers");
+    auto bindBuffer = eglProc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    auto bufferData = eglProc<PFNGLBUFFERDATAPROC>("glBufferData");
+    auto vertexPointer = eglProc<decltype(&glVertexPointer)>("glVertexPointer");
+    auto colorPointer = eglProc<decltype(&glColorPointer)>("glColorPointer");
+    auto enableClientState = eglProc<decltype(&glEnableClientState)>("glEnableClientState");
+    auto disableClientState = eglProc<decltype(&glDisableClientState)>("glDisableClientState");
+    auto drawElements = eglProc<decltype(&glDrawElements)>("glDrawElements");
+    auto mapBuffer = eglProc<PFNGLMAPBUFFERPROC>("glMapBuffer");
+    auto unmapBuffer = eglProc<PFNGLUNMAPBUFFERPROC>("glUnmapBuffer");
+    auto getNamedBufferSubData = eglProc<PFNGLGETNAMEDBUFFERSUBDATAPROC>("glGetNamedBufferSubData");
+
+    // Four corners, then four colours, in one buffer; six indices in another.
+    struct {
+        float xy[8];
+        float rgb[12];
+    } vertices = {{-1.0f / 3, -1, 1.0f / 3, -1, 1.0f / 3, 1, -1.0f / 3, 1}, {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}};
+    const GLushort indices[6] = {0, 1, 2, 0, 2, 3};
+    GLuint buffers[2];
+    genBuffers(2, buffers);
+    bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    bufferData(GL_ARRAY_BUFFER, sizeof vertices, &vertices, GL_STATIC_DRAW);
+    bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, nullptr, GL_STATIC_DRAW);
+    if (void *p = mapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY))
+        std::memcpy(p, indices, sizeof indices);
+    unmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    enableClientState(GL_COLOR_ARRAY);
+    vertexPointer(2, GL_FLOAT, 0, nullptr);
+    colorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void *>(sizeof vertices.xy));
+    drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void *>(0));
+    disableClientState(GL_COLOR_ARRAY);
+    bindBuffer(GL_ARRAY_BUFFER, 0);
+    bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // Read back past every GL function the preload exports.
+    GLushort held[6] = {};
+    getNamedBufferSubData(buffers[1], 0, sizeof held, held);
+    std::printf("mesa-buffer %s\n", std::memcmp(held, indices, sizeof held) == 0 ? "ok" : "stale");
+}
+
+void drawByDlsym(void *libGL)
+{
+    auto vertexPointer = reinterpret_cast<decltype(&glVertexPointer)>(dlsym(libGL, "glVertexPointer"));
+    auto color3f = reinterpret_cast<decltype(&glColor3f)>(dlsym(libGL, "glColor3f"));
+    auto enable = reinterpret_cast<decltype(&glEnable)>(dlsym(libGL, "glEnable"));
+    auto multiDrawArrays = reinterpret_cast<PFNGLMULTIDRAWARRAYSPROC>(dlsym(libGL, "glMultiDrawArrays"));
+    static float xy[12];
+    band(1.0f / 3, 1.0f, xy);
+    const GLint first[2] = {0, 3};
+    const GLsizei count[2] = {3, 3};
+    glDisableClientState(GL_VERTEX_ARRAY);
+    enable(GL_VERTEX_ARRAY);
+    vertexPointer(2, GL_FLOAT, 0, xy);
+    color3f(0, 0, 1);
+    multiDrawArrays(GL_TRIANGLES, first, count, 2);
+}
+
+bool makeFramebuffer()
+{
+    auto genRenderbuffers = eglProc<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers");
+    auto bindRenderbuffer = eglProc<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
+    auto renderbufferStorage = eglProc<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
+    auto genFramebuffers = eglProc<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+    auto bindFramebuffer = eglProc<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+    auto framebufferRenderbuffer = eglProc<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
+    auto checkStatus = eglProc<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
+    GLuint rb = 0, fb = 0;
+    genRenderbuffers(1, &rb);
+    bindRenderbuffer(GL_RENDERBUFFER, rb);
+    renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    genFramebuffers(1, &fb);
+    bindFramebuffer(GL_FRAMEBUFFER, fb);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    return checkStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+unsigned pixel(int x, int y)
+{
+    GLubyte p[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3];
+}
+
+}  // namespace
+
+// Two contexts, each with its own arrays: A's set up first, B's drawn in
+// between, then A's drawn. A is destroyed while current and then released.
+// Prints "two <A left> <A middle> <B left> <B middle>".
+int twoContexts(EGLDisplay dpy, EGLConfig config)
+{
+    EGLContext a = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
+    EGLContext b = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
+    if (a == EGL_NO_CONTEXT || b == EGL_NO_CONTEXT)
+        return fail("eglCreateContext");
+    static float left[12], middle[12];
+    band(-1.0f, -1.0f / 3, left);
+    band(-1.0f / 3, 1.0f / 3, middle);
+    auto begin = [dpy](EGLContext c, const float *xy, float r, float g) {
+        eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, c);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, xy);
+        glColor3f(r, g, 0);
+    };
+    auto draw = [dpy](EGLContext c) {
+        eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, c);
+        if (!makeFramebuffer())
+            return false;
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        return true;
+    };
+    begin(a, left, 1, 0);
+    begin(b, middle, 0, 1);
+    if (!draw(b))
+        return fail("framebuffer set-up");
+    unsigned bLeft = pixel(kWidth / 6, kHeight / 2), bMiddle = pixel(kWidth / 2, kHeight / 2);
+    if (!draw(a))
+        return fail("framebuffer set-up");
+    unsigned aLeft = pixel(kWidth / 6, kHeight / 2), aMiddle = pixel(kWidth / 2, kHeight / 2);
+    std::printf("two %08x %08x %08x %08x\n", aLeft, aMiddle, bLeft, bMiddle);
+    eglDestroyContext(dpy, a);
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, b);
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(dpy, b);
+    eglTerminate(dpy);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    const char *mode = argc > 1 ? argv[1] : "";
+    const bool core = std::strcmp(mode, "--core") == 0;
+    auto getPlatformDisplay = eglProc<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
+    if (!getPlatformDisplay)
+        return fail("eglGetPlatformDisplayEXT lookup");
+    EGLDisplay dpy = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, nullptr, nullptr))
+        return fail("eglInitialize");
+    if (!eglBindAPI(EGL_OPENGL_API))
+        return fail("eglBindAPI");
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configs = 0;
+    if (!eglChooseConfig(dpy, configAttribs, &config, 1, &configs) || configs < 1)
+        return fail("eglChooseConfig");
+    if (std::strcmp(mode, "--two") == 0)
+        return twoContexts(dpy, config);
+    const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
+                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);
+    if (ctx == EGL_NO_CONTEXT)
+        return fail("eglCreateContext");
+    if (!eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
+        return fail("eglMakeCurrent");
+
+    if (core) {
+        std::printf("core\n");
+    } else {
+        void *libGL = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+        auto glxProc = reinterpret_cast<void (*(*)(const GLubyte *))(void)>(dlsym(libGL, "glXGetProcAddressARB"));
+        std::printf("lookup symbol %s\n", libraryOf(reinterpret_cast<const void *>(&glDrawArrays)));
+        std::printf("lookup eglGetProcAddress %s\n",
+                    libraryOf(reinterpret_cast<const void *>(eglGetProcAddress("glDrawArrays"))));
+        std::printf("lookup glXGetProcAddressARB %s\n",
+                    libraryOf(glxProc ? reinterpret_cast<const void *>(
+                                            glxProc(reinterpret_cast<const GLubyte *>("glDrawArrays")))
+                                      : nullptr));
+        std::printf("lookup dlsym %s\n", libraryOf(dlsym(libGL, "glDrawArrays")));
+
+        if (!makeFramebuffer())
+            return fail("framebuffer set-up");
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawBySymbol();
+        drawByGetProcAddress();
+        drawByDlsym(libGL);
+        glFinish();
+        std::printf("pixels %08x %08x %08x\n", pixel(kWidth / 6, kHeight / 2), pixel(kWidth / 2, kHeight / 2),
+                    pixel(kWidth * 5 / 6, kHeight / 2));
+        std::printf("error 0x%x\n", glGetError());
+    }
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(dpy, ctx);
+    eglTerminate(dpy);
+    return 0;
+}
