@@ -5,6 +5,8 @@
 #include "recording_table.h"
 #include "zv_state.h"
 
+#include "scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,9 +47,6 @@ class BufferObjectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char *v = std::getenv("ZV_DEBUG"))
-            savedDebug = v;
-        setenv("ZV_DEBUG", "1", 1);
         zvStateInit();
         zvBufferObjectResetSupportProbe();
         table = Recorder::table();
@@ -65,10 +64,6 @@ protected:
             zvFree(node);
         }
         zvBufferObjectResetSupportProbe();
-        if (savedDebug)
-            setenv("ZV_DEBUG", savedDebug->c_str(), 1);
-        else
-            unsetenv("ZV_DEBUG");
     }
 
     // Brings every binding bit of ctx up to date, as a diff onto itself does.
@@ -102,7 +97,7 @@ protected:
         EXPECT_EQ(1u, log.count(ZV_LOG_WARNING, ": " + message + "\n")) << message;
     }
 
-    std::optional<std::string> savedDebug;
+    ScopedEnv debugEnv{"ZV_DEBUG", "1"};
     Recorder rec;
     ZVDispatchTable table{};
     ZVContext *a = nullptr;

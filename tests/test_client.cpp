@@ -6,6 +6,8 @@
 #include "zv_current_pointers.h"
 #include "zv_state.h"
 
+#include "scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,9 +49,6 @@ class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char *value = std::getenv("ZV_DEBUG"))
-            savedDebug = value;
-        setenv("ZV_DEBUG", "1", 1);
         zvStateInit();
         Recorder::fill(&diff_api);
         a = zvStateCreateContext(nullptr, 0, nullptr);
@@ -61,10 +60,6 @@ protected:
     void TearDown() override
     {
         zvStateDestroy();
-        if (savedDebug)
-            setenv("ZV_DEBUG", savedDebug->c_str(), 1);
-        else
-            unsetenv("ZV_DEBUG");
     }
 
     // The latched error is err and its logged text contains text.
@@ -106,7 +101,7 @@ protected:
             zvMemZero(arrayBits(i), sizeof(ZVbitvalue));
     }
 
-    std::optional<std::string> savedDebug;
+    ScopedEnv debugEnv{"ZV_DEBUG", "1"};
     ZVLogCapture log;
     Recorder rec;
     ZVContext *a = nullptr;

@@ -5,6 +5,8 @@
 #include "recording_table.h"
 #include "zv_state.h"
 
+#include "scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -41,9 +43,6 @@ class CurrentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char *value = std::getenv("ZV_DEBUG"))
-            savedDebug = value;
-        setenv("ZV_DEBUG", "1", 1);
         zvStateInit();
         a = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
         b = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
@@ -54,10 +53,6 @@ protected:
     void TearDown() override
     {
         zvStateDestroy();
-        if (savedDebug)
-            setenv("ZV_DEBUG", savedDebug->c_str(), 1);
-        else
-            unsetenv("ZV_DEBUG");
     }
 
     ZVCurrentBits &bits() { return stateBits->current; }
@@ -79,7 +74,7 @@ protected:
         zvStateCurrentRecover();
     }
 
-    std::optional<std::string> savedDebug;
+    ScopedEnv debugEnv{"ZV_DEBUG", "1"};
     ZVContext *a = nullptr;
     ZVContext *b = nullptr;
     ZVCurrentPointerTable table{};

@@ -5,6 +5,8 @@
 
 #include "log_capture.h"
 
+#include "scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,22 +19,15 @@ namespace {
 // Runs each test on a fresh state tracker with ZV_DEBUG unset, and puts the
 // variable back as it was afterwards.
 struct StateErrorTest : ::testing::Test {
-    std::optional<std::string> savedDebug;
+    ScopedEnv debugEnv{"ZV_DEBUG", nullptr};
 
     void SetUp() override
     {
-        if (const char *value = std::getenv("ZV_DEBUG"))
-            savedDebug = value;
-        unsetenv("ZV_DEBUG");
         zvStateInit();
     }
     void TearDown() override
     {
         zvStateDestroy();
-        if (savedDebug)
-            setenv("ZV_DEBUG", savedDebug->c_str(), 1);
-        else
-            unsetenv("ZV_DEBUG");
     }
 };
 
@@ -101,7 +96,6 @@ TEST_F(StateErrorTest, ErrorNames)
         {GL_TABLE_TOO_LARGE, "GL_TABLE_TOO_LARGE"}, {0x0506, "unknown"},
         {0x1234, "unknown"},
     };
-    setenv("ZV_DEBUG", "1", 1);
     for (const Case &c : cases) {
         ZVLogCapture log;
         zvStateError(5, "f", c.code, "m");
@@ -114,7 +108,6 @@ TEST_F(StateErrorTest, ErrorNames)
 // location, latches nothing, and still prints its text.
 TEST_F(StateErrorTest, NoErrorCodeIsReportedAndNotLatched)
 {
-    setenv("ZV_DEBUG", "1", 1);
     ZVLogCapture log;
     zvStateError(77, "state_tracker/state_fog", GL_NO_ERROR, "m");
     EXPECT_EQ(log.warnings(), (std::vector<std::string>{
@@ -134,7 +127,6 @@ TEST_F(StateErrorTest, GetErrorInsideBeginEndKeepsTheLatch)
 
     // An error latched before stays, and is not cleared by the refused read.
     g->error = GL_INVALID_ENUM;
-    setenv("ZV_DEBUG", "1", 1);
     ZVLogCapture log;
     EXPECT_EQ(zvStateGetError(), 0u);
     EXPECT_EQ(log.count(ZV_LOG_WARNING, "GL_INVALID_OPERATION: glStateGetError() called between glBegin/glEnd\n"),
@@ -146,7 +138,6 @@ TEST_F(StateErrorTest, GetErrorInsideBeginEndKeepsTheLatch)
 
 TEST_F(StateErrorTest, OverlongMessageIsCut)
 {
-    setenv("ZV_DEBUG", "1", 1);
     const std::string longText(20000, 'x');
     ZVLogCapture log;
     zvStateError(1, "f", GL_INVALID_VALUE, "%s", longText.c_str());
@@ -156,7 +147,6 @@ TEST_F(StateErrorTest, OverlongMessageIsCut)
 
 TEST_F(StateErrorTest, NoCurrentContextIgnoresTheError)
 {
-    setenv("ZV_DEBUG", "1", 1);
     zvStateCleanupCurrent();
     ASSERT_EQ(zvStateGetCurrent(), nullptr);
     {
