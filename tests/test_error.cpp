@@ -21,14 +21,8 @@ namespace {
 struct StateErrorTest : ::testing::Test {
     ScopedEnv debugEnv{"ZV_DEBUG", nullptr};
 
-    void SetUp() override
-    {
-        zvStateInit();
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-    }
+    void SetUp() override { zvStateInit(); }
+    void TearDown() override { zvStateDestroy(); }
 };
 
 TEST_F(StateErrorTest, FirstErrorWinsUntilRead)
@@ -96,6 +90,7 @@ TEST_F(StateErrorTest, ErrorNames)
         {GL_TABLE_TOO_LARGE, "GL_TABLE_TOO_LARGE"}, {0x0506, "unknown"},
         {0x1234, "unknown"},
     };
+    setenv("ZV_DEBUG", "1", 1);
     for (const Case &c : cases) {
         ZVLogCapture log;
         zvStateError(5, "f", c.code, "m");
@@ -108,6 +103,7 @@ TEST_F(StateErrorTest, ErrorNames)
 // location, latches nothing, and still prints its text.
 TEST_F(StateErrorTest, NoErrorCodeIsReportedAndNotLatched)
 {
+    setenv("ZV_DEBUG", "1", 1);
     ZVLogCapture log;
     zvStateError(77, "state_tracker/state_fog", GL_NO_ERROR, "m");
     EXPECT_EQ(log.warnings(), (std::vector<std::string>{
@@ -127,6 +123,7 @@ TEST_F(StateErrorTest, GetErrorInsideBeginEndKeepsTheLatch)
 
     // An error latched before stays, and is not cleared by the refused read.
     g->error = GL_INVALID_ENUM;
+    setenv("ZV_DEBUG", "1", 1);
     ZVLogCapture log;
     EXPECT_EQ(zvStateGetError(), 0u);
     EXPECT_EQ(log.count(ZV_LOG_WARNING, "GL_INVALID_OPERATION: glStateGetError() called between glBegin/glEnd\n"),
@@ -138,6 +135,7 @@ TEST_F(StateErrorTest, GetErrorInsideBeginEndKeepsTheLatch)
 
 TEST_F(StateErrorTest, OverlongMessageIsCut)
 {
+    setenv("ZV_DEBUG", "1", 1);
     const std::string longText(20000, 'x');
     ZVLogCapture log;
     zvStateError(1, "f", GL_INVALID_VALUE, "%s", longText.c_str());
@@ -147,6 +145,7 @@ TEST_F(StateErrorTest, OverlongMessageIsCut)
 
 TEST_F(StateErrorTest, NoCurrentContextIgnoresTheError)
 {
+    setenv("ZV_DEBUG", "1", 1);
     zvStateCleanupCurrent();
     ASSERT_EQ(zvStateGetCurrent(), nullptr);
     {
