@@ -94,4 +94,5 @@ for i in "${!tests[@]}"; do
     fi
 done
 echo "run-piglit: ${#tests[@]} tests, $passed pass under the preload, $bad wrong, $((SECONDS - start)) s"
+echo "piglit: $((${#tests[@]} - bad)) passed, $bad failed"
 [[ $bad -eq 0 ]]
