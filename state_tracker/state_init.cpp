@@ -2,6 +2,7 @@
 // its reference counting, and the shared-object records.
 #include "zv_state.h"
 
+#include <mutex>
 #include <new>
 
 #define ZV_SOURCE_FILE "state_tracker/state_init"
@@ -13,6 +14,11 @@ ZVStateBits *stateBits;
 ZVtsd currentContextKey;
 ZVDispatchTable diff_api;
 ZVSharedState *globalShared;
+
+// Guards the context table and its count. A context is freed by whichever
+// thread lets go of it last, which may be a thread ending while another one
+// creates contexts, so the table is updated under this lock.
+static std::recursive_mutex contextTableLock;
 
 static bool currentContextKeyReady;
 static GLboolean diffOnMakeCurrent = GL_TRUE;
@@ -240,6 +246,7 @@ void zvStateSetSharedContext(ZVContext *ctx)
 
 static void contextDestructor(ZVContext *ctx)
 {
+    std::unique_lock<std::recursive_mutex> table(contextTableLock);
     if (!ZV_CHECK_TEXT(g_pAvailableContexts[ctx->id] == ctx, "g_pAvailableContexts[ctx->id] == ctx",
                        ZV_SOURCE_FILE)) {
         zvWarning("freeing context %p, id(%d) not being in the context list", (void *)ctx, ctx->id);
@@ -249,6 +256,7 @@ static void contextDestructor(ZVContext *ctx)
         ZV_CHECK_TEXT(g_cContexts < ZV_MAX_CONTEXTS, "g_cContexts < RT_ELEMENTS(g_pAvailableContexts)",
                       ZV_SOURCE_FILE);
     }
+    table.unlock();
     zvStateClientDestroy(ctx);
     zvStateLimitsDestroy(&ctx->limits);
     zvStateBufferObjectDestroy(ctx);
@@ -349,6 +357,7 @@ ZVContext *zvStateCreateContextEx(const ZVLimitsState *limits, GLint visualBits,
     (void)limits;
     if (!ZV_CHECK(defaultContext, ZV_SOURCE_FILE))
         return nullptr;
+    std::lock_guard<std::recursive_mutex> table(contextTableLock);
     int id;
     if (presetId > 0) {
         if (presetId >= ZV_MAX_CONTEXTS) {

@@ -1,0 +1,769 @@
+// The one table of fuzzed calls. Each group adds its entry points here:
+// an entry point whose arguments are plain values (numbers, enums, input
+// pointers, output pointers) needs one line, TRACKER(group, Name) for the
+// state tracker's zvState<Name> or STAGE(Name) for the array stage's table
+// slot; the arguments are decoded by type. Calls whose arguments belong
+// together (a count and its array, a size and its data, a context) have a
+// small function below. New entries go at the end of the table: a
+// selector keeps its meaning, and with it every input in the corpus.
+#include "fuzz_harness.h"
+
+#include "fuzz_values.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+
+namespace zvfuzz {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Arguments by parameter type: 32-bit integers and enums from the value pools, booleans and patterns as
+// raw bits, sizes and offsets from their pool, input pointers into the
+// arena (vectors the call reads have room for four values), results into
+// the world's output area.
+template <class T>
+T arg(Input &in, World &w)
+{
+    if constexpr (std::is_same_v<T, GLint>)
+        return in.integer();
+    else if constexpr (std::is_same_v<T, GLuint>)
+        return in.value();
+    else if constexpr (std::is_same_v<T, GLboolean>)
+        return in.u8();
+    else if constexpr (std::is_same_v<T, GLushort>)
+        return in.u16();
+    else if constexpr (std::is_same_v<T, GLfloat>)
+        return in.real();
+    else if constexpr (std::is_same_v<T, long>)  // GLsizeiptr, GLintptr
+        return static_cast<long>(in.size64());
+    else if constexpr (std::is_same_v<T, const GLvoid *>)
+        return in.pointer();
+    else if constexpr (std::is_same_v<T, const GLfloat *>) {
+        const void *p = in.dataPointer(4 * sizeof(GLfloat));
+        return static_cast<const GLfloat *>(p ? p : arena());
+    } else {
+        static_assert(std::is_pointer_v<T> && !std::is_const_v<std::remove_pointer_t<T>>,
+                      "a parameter type without a decoder");
+        return reinterpret_cast<T>(w.out);
+    }
+}
+
+template <class F>
+struct Invoke;
+
+template <class R, class... A>
+struct Invoke<R (*)(A...)> {
+    static void with(R (*fn)(A...), Input &in, World &w)
+    {
+        // Braced initialisation reads the arguments left to right.
+        std::tuple<A...> args{arg<A>(in, w)...};
+        std::apply(fn, args);
+    }
+};
+
+template <auto Fn>
+void tracker(Input &in, World &w)
+{
+    Invoke<decltype(Fn)>::with(Fn, in, w);
+}
+
+template <class Proc, int Slot>
+void stage(Input &in, World &w)
+{
+    Invoke<Proc>::with(reinterpret_cast<Proc>(zvDispatchSlots(&array_spu.self)[Slot]), in, w);
+}
+
+// ---------------------------------------------------------------------------
+// Contexts and sharing.
+
+void createContext(Input &in, World &w, bool preset)
+{
+    GLint visual = in.integer();
+    ZVContext *share = chooseContext(in, true);
+    GLint id = preset ? in.integer() : -1;
+    if (w.contexts.size() >= kMaxContexts)
+        return;
+    if (ZVContext *c = zvStateCreateContextEx(nullptr, visual, share, id))
+        w.contexts.push_back(c);
+}
+
+void createContextCall(Input &in, World &w) { createContext(in, w, false); }
+void createContextExCall(Input &in, World &w) { createContext(in, w, true); }
+
+void destroyContextCall(Input &in, World &w)
+{
+    unsigned s = in.u8();
+    if (s == 0xFF) {
+        zvStateDestroyContext(defaultContext);  // refused by the library
+        return;
+    }
+    if (w.contexts.empty())
+        return;
+    size_t i = s % w.contexts.size();
+    zvStateDestroyContext(w.contexts[i]);
+    w.contexts.erase(w.contexts.begin() + static_cast<long>(i));
+}
+
+void makeCurrentCall(Input &in, World &) { zvStateMakeCurrent(chooseContext(in, true)); }
+void setCurrentCall(Input &in, World &) { zvStateSetCurrent(chooseContext(in, true)); }
+void contextIsSharedCall(Input &in, World &) { zvStateContextIsShared(chooseContext(in, true)); }
+void setSharedContextCall(Input &in, World &) { zvStateSetSharedContext(chooseContext(in, true)); }
+
+void shareListsCall(Input &in, World &)
+{
+    ZVContext *a = chooseContext(in, false);
+    ZVContext *b = chooseContext(in, false);
+    if (a && b)
+        zvStateShareLists(a, b);
+}
+
+void globalSharedAcquireCall(Input &, World &w)
+{
+    if (ZVSharedState *s = zvStateGlobalSharedAcquire())
+        w.acquired.push_back(s);
+}
+
+// Gives back the last acquisition: through the global release when the
+// record is still the global one, else directly.
+void globalSharedReleaseCall(Input &, World &w)
+{
+    if (w.acquired.empty())
+        return;
+    ZVSharedState *s = w.acquired.back();
+    w.acquired.pop_back();
+    if (s == globalShared)
+        zvStateGlobalSharedRelease();
+    else
+        zvStateFreeShared(nullptr, s);
+}
+
+// ---------------------------------------------------------------------------
+// Errors, limits and the host's settings.
+
+void errorCall(Input &in, World &)
+{
+    int line = in.integer();
+    GLenum error = in.value();
+    zvStateError(line, "fuzz", error, "fuzzed error %d", line);
+}
+
+// Text from the input, terminated.
+const GLubyte *inputText(Input &in, char *buffer, size_t size)
+{
+    size_t n = in.u8() % size;
+    for (size_t i = 0; i < n; i++)
+        buffer[i] = static_cast<char>(in.u8());
+    buffer[n] = '\0';
+    return reinterpret_cast<const GLubyte *>(buffer);
+}
+
+const GLubyte *extensionText(Input &in, char *buffer, size_t size)
+{
+    switch (in.u8() % 4) {
+    case 0: return reinterpret_cast<const GLubyte *>(zvFrameworkExtensions);
+    case 1: return reinterpret_cast<const GLubyte *>("GL_ARB_multitexture GL_EXT_fog_coord");
+    case 2: return reinterpret_cast<const GLubyte *>("");
+    default: return inputText(in, buffer, size);
+    }
+}
+
+void setExtensionStringCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    char text[128];
+    const GLubyte *list = extensionText(in, text, sizeof text);
+    if (c)
+        zvStateSetExtensionString(c, list);
+}
+
+void mergeExtensionsCall(Input &in, World &)
+{
+    char texts[3][128];
+    const GLubyte *lists[3];
+    GLuint count = in.u8() % 4;
+    for (GLuint i = 0; i < count; i++)
+        lists[i] = extensionText(in, texts[i], sizeof texts[i]);
+    zvFree(zvStateMergeExtensions(count, lists));
+}
+
+// What a hardware query would set: the limits the walks over units and
+// attributes follow.
+void setLimitsCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    GLint units = in.integer();
+    GLint attribs = in.integer();
+    if (!c)
+        return;
+    c->limits.maxTextureUnits = units;
+    c->limits.maxVertexProgramAttribs = attribs;
+}
+
+void keepDataCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    GLboolean keep = in.u8() & 1;
+    if (c)
+        c->bufferobject.keepData = keep;
+}
+
+void bufferResyncCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    if (c && c->shared)
+        c->shared->bufferResyncNeeded = GL_TRUE;
+}
+
+// What the generic Enable and Disable of another module do to the
+// capability booleans this library tracks: store, and mark as any setter.
+void capabilityCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    unsigned bits = in.u8();
+    if (!c)
+        return;
+    c->line.lineSmooth = bits & 1;
+    c->line.lineStipple = bits >> 1 & 1;
+    zvStateMark(stateBits->line.enable, stateBits->line.dirty, c);
+}
+
+int gFlushes;
+void countFlush(void *) { gFlushes++; }
+
+void flushFuncCall(Input &in, World &) { zvStateFlushFunc(in.u8() & 1 ? countFlush : nullptr); }
+void flushArgCall(Input &in, World &) { zvStateFlushArg(const_cast<void *>(in.pointer())); }
+
+// ---------------------------------------------------------------------------
+// Current attributes and the per-vertex stage's pointer table.
+
+void setCurrentPointersCall(Input &in, World &w)
+{
+    ZVContext *c = chooseContext(in, false);
+    bool none = in.u8() == 0;
+    if (c)
+        zvStateSetCurrentPointers(c, none ? nullptr : &w.pointers);
+}
+
+void resetCurrentPointersCall(Input &, World &w) { zvStateResetCurrentPointers(&w.pointers); }
+
+void recoverNewCall(Input &in, World &w)
+{
+    ZVContext *c = chooseContext(in, false);
+    if (c)
+        zvStateCurrentRecoverNew(c, &w.pointers);
+}
+
+// What the per-vertex stage stores: a slot points at call data in the
+// arena (or is cleared); the two mask words take any bits.
+void pointerSlotCall(Input &in, World &w)
+{
+    unsigned slot = in.u16() % ZV_CURRENT_POINTER_SLOTS;
+    const void *data = in.dataPointer(kMaxElementBytes);
+    uint32_t bits = in.u32();
+    if (slot >= ZV_CP_SLOT_UNUSED_FIRST)
+        w.pointers.slot[slot] = bits;
+    else
+        w.pointers.slot[slot] = reinterpret_cast<uintptr_t>(data);
+}
+
+// ---------------------------------------------------------------------------
+// Client state.
+
+void clientPointerByIndexCall(Input &in, World &)
+{
+    int index = in.integer();
+    ZVContext *c = chooseContext(in, true);
+    ZVClientPointer *cp = zvStateGetClientPointerByIndex(index, c ? &c->client.array : nullptr);
+    if (cp && cp->enabled > 1)
+        std::abort();  // a flag is 0 or 1
+}
+
+void needDummyZeroCall(Input &in, World &w)
+{
+    ZVContext *c = chooseContext(in, false);
+    bool table = in.u8() != 0;
+    GLfloat out[4];
+    if (c)
+        zvStateNeedDummyZeroVertexArray(c, table ? &w.pointers : nullptr, out);
+}
+
+void arenaWriteCall(Input &in, World &)
+{
+    size_t offset = in.u16() % kArenaSize;
+    size_t n = in.u8();
+    for (size_t i = 0; i < n && offset + i < kArenaSize; i++)
+        arena()[offset + i] = in.u8();
+}
+
+// ---------------------------------------------------------------------------
+// Buffer objects. Names are read from the input; data pointers have the
+// bytes the call may read or write.
+
+void readNames(Input &in, GLuint *names, GLsizei n)
+{
+    for (GLsizei i = 0; i < n; i++)
+        names[i] = in.u8() < 0xC0 ? in.u8() % 24 : in.value();
+}
+
+template <void (*Fn)(GLsizei, GLuint *)>
+void namesOut(Input &in, World &w)
+{
+    GLsizei n = in.nameCount();
+    Fn(n, reinterpret_cast<GLuint *>(w.out));
+}
+
+template <class Proc>
+void namesIn(Proc fn, Input &in)
+{
+    GLsizei n = in.nameCount();
+    GLuint names[kMaxNames];
+    readNames(in, names, n > 0 ? n : 0);
+    fn(n, names);
+}
+
+void regBuffersCall(Input &in, World &) { namesIn(zvStateRegBuffers, in); }
+void deleteBuffersCall(Input &in, World &) { namesIn(zvStateDeleteBuffersARB, in); }
+void stageDeleteBuffersCall(Input &in, World &) { namesIn(array_spu.self.DeleteBuffersARB, in); }
+void stageGenBuffersCall(Input &in, World &w)
+{
+    GLsizei n = in.nameCount();
+    array_spu.self.GenBuffersARB(n, reinterpret_cast<GLuint *>(w.out));
+}
+
+template <class Proc>
+void bufferData(Proc fn, Input &in)
+{
+    GLenum target = in.value();
+    GLsizeiptrARB size = in.size64();
+    const void *data = in.dataPointer(size);
+    GLenum usage = in.value();
+    fn(target, size, data, usage);
+}
+
+// Sub-data in either direction: the data pointer has `size` bytes when the
+// arena holds them, else it is null (an accepted call then reads nothing
+// from it: the range lies inside a buffer whose copy does not exist).
+template <class Proc>
+void bufferSubData(Proc fn, Input &in, World &w, bool out)
+{
+    GLenum target = in.value();
+    GLintptrARB offset = in.size64();
+    GLsizeiptrARB size = in.size64();
+    const void *data = in.dataPointer(size);
+    if (out)
+        data = data ? w.out : nullptr;
+    fn(target, offset, size, const_cast<void *>(data));
+}
+
+void bufferDataCall(Input &in, World &) { bufferData(zvStateBufferDataARB, in); }
+void bufferSubDataCall(Input &in, World &w) { bufferSubData(zvStateBufferSubDataARB, in, w, false); }
+void getBufferSubDataCall(Input &in, World &w) { bufferSubData(zvStateGetBufferSubDataARB, in, w, true); }
+void stageBufferDataCall(Input &in, World &) { bufferData(array_spu.self.BufferDataARB, in); }
+void stageBufferSubDataCall(Input &in, World &w) { bufferSubData(array_spu.self.BufferSubDataARB, in, w, false); }
+void stageGetBufferSubDataCall(Input &in, World &w)
+{
+    bufferSubData(array_spu.self.GetBufferSubDataARB, in, w, true);
+}
+
+void isBufferBoundForCtxCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    GLenum target = in.value();
+    if (c)
+        zvStateIsBufferBoundForCtx(c, target);
+}
+
+void boundBufferObjectCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    GLenum target = in.value();
+    if (c)
+        zvStateGetBoundBufferObject(target, &c->bufferobject);
+}
+
+// ---------------------------------------------------------------------------
+// The array stage's contexts.
+
+GLint chooseStageId(Input &in, World &w)
+{
+    unsigned s = in.u8();
+    switch (s % 4) {
+    case 0: return 0;
+    case 1: return w.retiredStageId;
+    case 2: return static_cast<GLint>(in.value());
+    default: return w.stageIds.empty() ? 0 : w.stageIds[s / 4 % w.stageIds.size()];
+    }
+}
+
+void stageCreateContextCall(Input &in, World &w)
+{
+    GLint visual = in.integer();
+    GLint share = chooseStageId(in, w);
+    if (w.stageIds.size() >= kMaxContexts)
+        return;
+    if (GLint id = array_spu.self.CreateContext(nullptr, visual, share))
+        w.stageIds.push_back(id);
+}
+
+void stageMakeCurrentCall(Input &in, World &w)
+{
+    GLint window = in.integer();
+    array_spu.self.MakeCurrent(window, 0, chooseStageId(in, w));
+}
+
+void stageDestroyContextCall(Input &in, World &w)
+{
+    GLint id = chooseStageId(in, w);
+    array_spu.self.DestroyContext(id);
+    auto it = std::find(w.stageIds.begin(), w.stageIds.end(), id);
+    if (id != 0 && it != w.stageIds.end()) {
+        w.stageIds.erase(it);
+        w.retiredStageId = id;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Array drawing. Counts are held to kMaxDrawCount; a draw whose client
+// arrays or client indices would be read outside the arena is not issued.
+
+GLsizei drawCount(Input &in)
+{
+    GLsizei n = in.integer();
+    return n > kMaxDrawCount ? kMaxDrawCount : n;
+}
+
+size_t indexBytes(GLenum type)
+{
+    return type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : type == GL_UNSIGNED_INT ? 4 : 0;
+}
+
+// Where DrawElements reads its indices, as the stage decides it. False when
+// it reads none (bad type, empty draw, or a range outside the element
+// buffer, which draws nothing).
+bool indexSource(const ZVContext *ctx, GLsizei count, GLenum type, const void *indices, const GLubyte **source)
+{
+    size_t isize = indexBytes(type);
+    if (!isize || count <= 0)
+        return false;
+    const ZVBufferObject *e = ctx->bufferobject.boundElementArray;
+    if (e && e->id) {
+        using U = unsigned __int128;
+        U end = static_cast<U>(reinterpret_cast<uintptr_t>(indices)) + static_cast<U>(count) * isize;
+        if (!e->data || end > static_cast<U>(static_cast<uint64_t>(e->size)))
+            return false;
+        *source = static_cast<const GLubyte *>(e->data) + reinterpret_cast<uintptr_t>(indices);
+        return true;
+    }
+    *source = static_cast<const GLubyte *>(indices);
+    return true;
+}
+
+bool insideArena(const void *p, size_t bytes)
+{
+    auto a = reinterpret_cast<uintptr_t>(arena());
+    auto q = reinterpret_cast<uintptr_t>(p);
+    return q >= a && q <= a + kArenaSize && bytes <= a + kArenaSize - q;
+}
+
+// Whether a DrawElements may be issued: its indices are readable and the
+// client arrays hold every element they name.
+bool elementsDrawable(GLsizei count, GLenum type, const void *indices)
+{
+    const ZVContext *ctx = stageContext();
+    const GLubyte *p = nullptr;
+    if (!indexSource(ctx, count, type, indices, &p))
+        return true;
+    size_t isize = indexBytes(type);
+    const ZVBufferObject *e = ctx->bufferobject.boundElementArray;
+    if (!(e && e->id) && !insideArena(p, static_cast<size_t>(count) * isize))
+        return false;
+    // An index of 2^31 or more names element `index` read as unsigned, or
+    // as GLint when the stage calls back into ArrayElement: both must be
+    // inside.
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (GLsizei i = 0; i < count; i++) {
+        GLuint v = 0;
+        std::memcpy(&v, p + static_cast<size_t>(i) * isize, isize);  // little endian
+        lo = std::min(lo, static_cast<int64_t>(static_cast<GLint>(v)));
+        hi = std::max(hi, static_cast<int64_t>(v));
+    }
+    return clientArraysInside(ctx, lo, hi);
+}
+
+void arrayElementCall(Input &in, World &)
+{
+    GLint index = in.integer();
+    if (clientArraysInside(stageContext(), index, index))
+        array_spu.self.ArrayElement(index);
+}
+
+void drawArraysCall(Input &in, World &)
+{
+    GLenum mode = in.value();
+    GLint first = in.integer();
+    GLsizei count = drawCount(in);
+    if (clientArraysInside(stageContext(), first, static_cast<int64_t>(first) + count - 1))
+        array_spu.self.DrawArrays(mode, first, count);
+}
+
+void drawElementsCall(Input &in, World &)
+{
+    GLenum mode = in.value();
+    GLsizei count = drawCount(in);
+    GLenum type = in.value();
+    const void *indices = in.pointer();
+    if (elementsDrawable(count, type, indices))
+        array_spu.self.DrawElements(mode, count, type, indices);
+}
+
+void drawRangeElementsCall(Input &in, World &)
+{
+    GLenum mode = in.value();
+    GLuint start = in.value();
+    GLuint end = in.value();
+    GLsizei count = drawCount(in);
+    GLenum type = in.value();
+    const void *indices = in.pointer();
+    if (elementsDrawable(count, type, indices))
+        array_spu.self.DrawRangeElements(mode, start, end, count, type, indices);
+}
+
+GLsizei primitiveCount(Input &in)
+{
+    GLsizei n = in.integer();
+    return n > kMaxPrimitives ? kMaxPrimitives : n;
+}
+
+void multiDrawArraysCall(Input &in, World &)
+{
+    GLenum mode = in.value();
+    GLsizei primcount = primitiveCount(in);
+    GLint firsts[kMaxPrimitives];
+    GLsizei counts[kMaxPrimitives];
+    bool drawable = true;
+    for (GLsizei i = 0; i < primcount; i++) {
+        firsts[i] = in.integer();
+        counts[i] = drawCount(in);
+        drawable = drawable &&
+                   clientArraysInside(stageContext(), firsts[i], static_cast<int64_t>(firsts[i]) + counts[i] - 1);
+    }
+    if (drawable)
+        array_spu.self.MultiDrawArraysEXT(mode, firsts, counts, primcount);
+}
+
+void multiDrawElementsCall(Input &in, World &)
+{
+    GLenum mode = in.value();
+    GLenum type = in.value();
+    GLsizei primcount = primitiveCount(in);
+    GLsizei counts[kMaxPrimitives];
+    const GLvoid *indices[kMaxPrimitives];
+    bool drawable = true;
+    for (GLsizei i = 0; i < primcount; i++) {
+        counts[i] = drawCount(in);
+        indices[i] = in.pointer();
+        drawable = drawable && elementsDrawable(counts[i], type, indices[i]);
+    }
+    if (drawable)
+        array_spu.self.MultiDrawElementsEXT(mode, counts, type, indices, primcount);
+}
+
+// ---------------------------------------------------------------------------
+// Diff and switch against the recording table.
+
+void diffAPICall(Input &, World &w) { zvStateDiffAPI(&w.diffTable); }
+
+// A diff or a switch issues its calls through the diff dispatch table: the
+// host calls them once it has installed one.
+template <void (*Fn)(ZVContext *, ZVContext *)>
+void diffCall(Input &in, World &)
+{
+    ZVContext *from = chooseContext(in, false);
+    ZVContext *to = chooseContext(in, false);
+    if (from && to && zvStateDiffAPISet())
+        Fn(from, to);
+}
+
+}  // namespace
+
+#define TRACKER(group, Name) CallKind{#Name, group, &tracker<&zvState##Name>, 0}
+#define CUSTOM(group, name, fn, flags) CallKind{name, group, fn, flags}
+#define STAGE(Name) CallKind{"array." #Name, "array", &stage<ZVProc_##Name, ZV_SLOT_##Name>, F_STAGE}
+#define STAGE_CUSTOM(Name, fn) CallKind{"array." #Name, "array", fn, F_STAGE}
+
+const CallKind kCalls[] = {
+    // Part of no group: contexts, sharing, errors, limits, the host.
+    CUSTOM("context", "CreateContext", createContextCall, 0),
+    CUSTOM("context", "CreateContextEx", createContextExCall, 0),
+    CUSTOM("context", "DestroyContext", destroyContextCall, 0),
+    CUSTOM("context", "MakeCurrent", makeCurrentCall, 0),
+    CUSTOM("context", "SetCurrent", setCurrentCall, 0),
+    TRACKER("context", CleanupCurrent),
+    TRACKER("context", EnableDiffOnMakeCurrent),
+    TRACKER("context", OrvxAttachThread),
+    TRACKER("context", OrvxDetachThread),
+    TRACKER("context", UpdateColorBits),
+    TRACKER("context", ZevraParameteriZV),
+    TRACKER("context", ZevraParameterfZV),
+    TRACKER("context", ZevraParametervZV),
+    TRACKER("context", GetZevraParametervZV),
+    TRACKER("context", ReadPixels),
+    TRACKER("share", ShareContext),
+    CUSTOM("share", "ShareLists", shareListsCall, 0),
+    CUSTOM("share", "ContextIsShared", contextIsSharedCall, 0),
+    CUSTOM("share", "SetSharedContext", setSharedContextCall, 0),
+    CUSTOM("share", "GlobalSharedAcquire", globalSharedAcquireCall, 0),
+    CUSTOM("share", "GlobalSharedRelease", globalSharedReleaseCall, 0),
+    CallKind{"GetError", "error", &tracker<&zvStateGetError>, F_READS_LATCH},
+    CUSTOM("error", "Error", errorCall, 0),
+    CUSTOM("limits", "SetExtensionString", setExtensionStringCall, 0),
+    CUSTOM("limits", "MergeExtensions", mergeExtensionsCall, 0),
+    TRACKER("limits", ComputeVersion),
+    CUSTOM("host", "host.Limits", setLimitsCall, 0),
+    CUSTOM("host", "host.KeepData", keepDataCall, 0),
+    CUSTOM("host", "host.BufferResync", bufferResyncCall, 0),
+    CUSTOM("host", "host.ArenaWrite", arenaWriteCall, 0),
+    CUSTOM("diff", "FlushFunc", flushFuncCall, 0),
+    CUSTOM("diff", "FlushArg", flushArgCall, 0),
+    CUSTOM("diff", "DiffAPI", diffAPICall, 0),
+    CUSTOM("diff", "DiffContext", &diffCall<zvStateDiffContext>, 0),
+    CUSTOM("diff", "SwitchContext", &diffCall<zvStateSwitchContext>, 0),
+
+    // The line group.
+    TRACKER("line", LineWidth),
+    TRACKER("line", LineStipple),
+
+    // Current attributes and Begin/End.
+    TRACKER("current", Begin),
+    TRACKER("current", End),
+    TRACKER("current", Color3f),
+    TRACKER("current", Color4f),
+    TRACKER("current", Color3fv),
+    TRACKER("current", Color4fv),
+    CUSTOM("current", "SetCurrentPointers", setCurrentPointersCall, 0),
+    CUSTOM("current", "ResetCurrentPointers", resetCurrentPointersCall, 0),
+    TRACKER("current", CurrentRecover),
+    CUSTOM("current", "CurrentRecoverNew", recoverNewCall, 0),
+    CUSTOM("current", "host.PointerSlot", pointerSlotCall, 0),
+
+    // Client arrays and pixel store.
+    TRACKER("client", PixelStorei),
+    TRACKER("client", PixelStoref),
+    TRACKER("client", EnableClientState),
+    TRACKER("client", DisableClientState),
+    TRACKER("client", ClientActiveTextureARB),
+    TRACKER("client", EnableVertexAttribArrayARB),
+    TRACKER("client", DisableVertexAttribArrayARB),
+    TRACKER("client", VertexPointer),
+    TRACKER("client", ColorPointer),
+    TRACKER("client", SecondaryColorPointerEXT),
+    TRACKER("client", IndexPointer),
+    TRACKER("client", NormalPointer),
+    TRACKER("client", TexCoordPointer),
+    TRACKER("client", EdgeFlagPointer),
+    TRACKER("client", FogCoordPointerEXT),
+    TRACKER("client", VertexAttribPointerARB),
+    TRACKER("client", VertexAttribPointerNV),
+    TRACKER("client", InterleavedArrays),
+    TRACKER("client", GetPointerv),
+    TRACKER("client", GetVertexAttribPointervNV),
+    TRACKER("client", GetVertexAttribPointervARB),
+    TRACKER("client", PushClientAttrib),
+    TRACKER("client", PopClientAttrib),
+    TRACKER("client", LockArraysEXT),
+    TRACKER("client", UnlockArraysEXT),
+    TRACKER("client", VertexArrayRangeNV),
+    TRACKER("client", FlushVertexArrayRangeNV),
+    CUSTOM("client", "GetClientPointerByIndex", clientPointerByIndexCall, 0),
+    TRACKER("client", UseServerArrays),
+    TRACKER("client", UseServerArrayElements),
+    CUSTOM("client", "NeedDummyZeroVertexArray", needDummyZeroCall, 0),
+
+    // Buffer objects.
+    CUSTOM("bufferobject", "GenBuffersARB", &namesOut<zvStateGenBuffersARB>, 0),
+    CUSTOM("bufferobject", "RegBuffers", regBuffersCall, 0),
+    CUSTOM("bufferobject", "DeleteBuffersARB", deleteBuffersCall, 0),
+    TRACKER("bufferobject", BindBufferARB),
+    TRACKER("bufferobject", IsBufferARB),
+    CUSTOM("bufferobject", "BufferDataARB", bufferDataCall, 0),
+    CUSTOM("bufferobject", "BufferSubDataARB", bufferSubDataCall, 0),
+    CUSTOM("bufferobject", "GetBufferSubDataARB", getBufferSubDataCall, 0),
+    TRACKER("bufferobject", MapBufferARB),
+    TRACKER("bufferobject", UnmapBufferARB),
+    TRACKER("bufferobject", GetBufferParameterivARB),
+    TRACKER("bufferobject", GetBufferPointervARB),
+    TRACKER("bufferobject", IsBufferBound),
+    CUSTOM("bufferobject", "IsBufferBoundForCtx", isBufferBoundForCtxCall, 0),
+    CUSTOM("bufferobject", "GetBoundBufferObject", boundBufferObjectCall, 0),
+    TRACKER("bufferobject", GetBufferHWID),
+    TRACKER("bufferobject", BufferHWIDtoID),
+
+    // The array stage's named functions, in their table's order.
+    STAGE_CUSTOM(ArrayElement, arrayElementCall),
+    STAGE_CUSTOM(DrawArrays, drawArraysCall),
+    STAGE_CUSTOM(DrawElements, drawElementsCall),
+    STAGE_CUSTOM(DrawRangeElements, drawRangeElementsCall),
+    STAGE(ColorPointer),
+    STAGE(SecondaryColorPointerEXT),
+    STAGE(VertexPointer),
+    STAGE(TexCoordPointer),
+    STAGE(NormalPointer),
+    STAGE(IndexPointer),
+    STAGE(EdgeFlagPointer),
+    STAGE(VertexAttribPointerNV),
+    STAGE(FogCoordPointerEXT),
+    STAGE(GetPointerv),
+    STAGE(EnableClientState),
+    STAGE(DisableClientState),
+    STAGE(ClientActiveTextureARB),
+    STAGE_CUSTOM(MultiDrawArraysEXT, multiDrawArraysCall),
+    STAGE_CUSTOM(MultiDrawElementsEXT, multiDrawElementsCall),
+    STAGE(Enable),
+    STAGE(Disable),
+    STAGE(PushClientAttrib),
+    STAGE(PopClientAttrib),
+    STAGE(VertexAttribPointerARB),
+    STAGE(EnableVertexAttribArrayARB),
+    STAGE(DisableVertexAttribArrayARB),
+    STAGE_CUSTOM(GenBuffersARB, stageGenBuffersCall),
+    STAGE_CUSTOM(DeleteBuffersARB, stageDeleteBuffersCall),
+    STAGE(BindBufferARB),
+    STAGE(IsBufferARB),
+    STAGE_CUSTOM(BufferDataARB, stageBufferDataCall),
+    STAGE_CUSTOM(BufferSubDataARB, stageBufferSubDataCall),
+    STAGE_CUSTOM(GetBufferSubDataARB, stageGetBufferSubDataCall),
+    STAGE(MapBufferARB),
+    STAGE(UnmapBufferARB),
+    STAGE(GetBufferParameterivARB),
+    STAGE(GetBufferPointervARB),
+    STAGE(InterleavedArrays),
+    STAGE_CUSTOM(CreateContext, stageCreateContextCall),
+    STAGE_CUSTOM(MakeCurrent, stageMakeCurrentCall),
+    STAGE_CUSTOM(DestroyContext, stageDestroyContextCall),
+    STAGE(UseProgram),
+    STAGE(OrvxAttachThread),
+    STAGE(OrvxDetachThread),
+
+    CUSTOM("host", "host.Capability", capabilityCall, 0),
+};
+
+#undef STAGE_CUSTOM
+#undef STAGE
+#undef CUSTOM
+#undef TRACKER
+
+const size_t kCallCount = std::size(kCalls);
+
+// The calls that change state by design although they record an error.
+const InvariantException kInvariantExceptions[] = {
+    {"BufferDataARB", GL_OUT_OF_MEMORY, SNAP_SHARED,
+     "the buffer's size and usage are stored (and its old copy freed) before the new copy fails to allocate"},
+    {"array.BufferDataARB", GL_OUT_OF_MEMORY, SNAP_SHARED, "the same, through the array stage"},
+};
+
+const size_t kInvariantExceptionCount = std::size(kInvariantExceptions);
+
+}  // namespace zvfuzz

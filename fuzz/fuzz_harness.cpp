@@ -1,0 +1,743 @@
+// The fuzzing harness: decoding, the world of one input, the checks after
+// every call, and the entry points that libFuzzer and the corpus replay
+// call.
+#include "fuzz_harness.h"
+
+#include "copy_list.h"
+#include "fuzz_values.h"
+#include "recording_table.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace zvfuzz {
+
+namespace {
+
+alignas(16) unsigned char gArena[kArenaSize];
+World *gWorld = nullptr;
+
+// ---------------------------------------------------------------------------
+// What the library logged during one call.
+
+// Assertion texts that only broken bookkeeping can produce: a reference
+// count gone below its holders, a context freed that is not in the table.
+constexpr const char *kFaultAssertions[] = {
+    "Assertion failed: cRefs >= 0,",
+    "Assertion failed: cRefs > 1 ||",
+    "Assertion failed: g_pAvailableContexts[ctx->id] == ctx,",
+    "Assertion failed: false,",
+    "Assertion failed: cp->buffer->refCount &&",
+};
+
+struct ErrorName {
+    const char *name;
+    GLenum code;
+};
+
+constexpr ErrorName kErrorNames[] = {
+    {"GL_NO_ERROR", GL_NO_ERROR},           {"GL_INVALID_ENUM", GL_INVALID_ENUM},
+    {"GL_INVALID_VALUE", GL_INVALID_VALUE}, {"GL_INVALID_OPERATION", GL_INVALID_OPERATION},
+    {"GL_STACK_OVERFLOW", GL_STACK_OVERFLOW}, {"GL_STACK_UNDERFLOW", GL_STACK_UNDERFLOW},
+    {"GL_OUT_OF_MEMORY", GL_OUT_OF_MEMORY}, {"GL_TABLE_TOO_LARGE", GL_TABLE_TOO_LARGE},
+};
+
+constexpr GLenum kUnknownError = 0xFFFFFFFFu;
+
+struct CallLog {
+    int glErrors = 0;
+    GLenum firstError = kUnknownError;
+    char firstMessage[256] = {};
+    char fault[256] = {};
+};
+
+CallLog gLog;
+
+// "OpenGL error in <file>, line <n>: <name>: <message>": the error's code,
+// or kUnknownError for a name the table lacks.
+GLenum parseErrorName(const char *message)
+{
+    const char *line = std::strstr(message, ", line ");
+    const char *colon = line ? std::strchr(line, ':') : nullptr;
+    if (!colon || colon[1] != ' ')
+        return kUnknownError;
+    const char *name = colon + 2;
+    for (const ErrorName &e : kErrorNames) {
+        size_t n = std::strlen(e.name);
+        if (std::strncmp(name, e.name, n) == 0 && name[n] == ':')
+            return e.code;
+    }
+    return kUnknownError;
+}
+
+void logHook(int level, const char *message, void *)
+{
+    if (level != ZV_LOG_WARNING)
+        return;
+    if (std::strncmp(message, "OpenGL error in ", 16) == 0) {
+        if (gLog.glErrors++ == 0) {
+            gLog.firstError = parseErrorName(message);
+            std::snprintf(gLog.firstMessage, sizeof gLog.firstMessage, "%s", message);
+        }
+        return;
+    }
+    if (gLog.fault[0])
+        return;
+    for (const char *text : kFaultAssertions)
+        if (std::strstr(message, text))
+            std::snprintf(gLog.fault, sizeof gLog.fault, "%s", message);
+}
+
+// ---------------------------------------------------------------------------
+// Statistics of the process.
+
+struct KindStats {
+    uint64_t calls = 0;
+    uint64_t rejected = 0;
+};
+
+struct Stats {
+    uint64_t inputs = 0;
+    uint64_t calls = 0;
+    uint64_t skipped = 0;
+    uint64_t invariantChecks = 0;
+    KindStats kinds[4096];
+};
+
+Stats gStats;
+
+const char *gCallName = "";
+// ZV_FUZZ_TRACE set: every call is printed as it runs (for triage).
+bool gTrace = false;
+uint64_t gCallIndex = 0;
+
+[[noreturn]] void fault(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+void fault(const char *format, ...)
+{
+    std::fprintf(stderr, "zv_fuzz: FAULT in call %llu (%s): ", static_cast<unsigned long long>(gCallIndex),
+                 gCallName);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    if (gLog.glErrors)
+        std::fprintf(stderr, "zv_fuzz: the call recorded: %s", gLog.firstMessage);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// ---------------------------------------------------------------------------
+// Where a byte offset lies, for the messages.
+
+struct Member {
+    const char *name;
+    size_t offset;
+};
+
+#define ZV_FUZZ_MEMBER(record, m) Member{#m, offsetof(record, m)},
+#define ZV_CONTEXT_MEMBER(m) ZV_FUZZ_MEMBER(ZVContext, m)
+#define ZV_BITS_MEMBER(m) ZV_FUZZ_MEMBER(ZVStateBits, m)
+
+constexpr Member kContextMembers[] = {
+    ZV_CONTEXT_MEMBER(attrib) ZV_CONTEXT_MEMBER(buffer) ZV_CONTEXT_MEMBER(bufferobject)
+    ZV_CONTEXT_MEMBER(client) ZV_CONTEXT_MEMBER(current) ZV_CONTEXT_MEMBER(evaluator)
+    ZV_CONTEXT_MEMBER(extensions) ZV_CONTEXT_MEMBER(fog) ZV_CONTEXT_MEMBER(hint) ZV_CONTEXT_MEMBER(lighting)
+    ZV_CONTEXT_MEMBER(limits) ZV_CONTEXT_MEMBER(line) ZV_CONTEXT_MEMBER(lists) ZV_CONTEXT_MEMBER(multisample)
+    ZV_CONTEXT_MEMBER(occlusion) ZV_CONTEXT_MEMBER(pixel) ZV_CONTEXT_MEMBER(point) ZV_CONTEXT_MEMBER(polygon)
+    ZV_CONTEXT_MEMBER(program) ZV_CONTEXT_MEMBER(regcombiner) ZV_CONTEXT_MEMBER(stencil)
+    ZV_CONTEXT_MEMBER(texture) ZV_CONTEXT_MEMBER(transform) ZV_CONTEXT_MEMBER(viewport)
+    ZV_CONTEXT_MEMBER(framebufferobject) ZV_CONTEXT_MEMBER(glsl)
+};
+
+constexpr Member kBitsMembers[] = {
+    ZV_BITS_MEMBER(attrib) ZV_BITS_MEMBER(buffer) ZV_BITS_MEMBER(bufferobject) ZV_BITS_MEMBER(client)
+    ZV_BITS_MEMBER(current) ZV_BITS_MEMBER(evaluator) ZV_BITS_MEMBER(fog) ZV_BITS_MEMBER(hint)
+    ZV_BITS_MEMBER(lighting) ZV_BITS_MEMBER(line) ZV_BITS_MEMBER(lists) ZV_BITS_MEMBER(multisample)
+    ZV_BITS_MEMBER(occlusion) ZV_BITS_MEMBER(pixel) ZV_BITS_MEMBER(point) ZV_BITS_MEMBER(polygon)
+    ZV_BITS_MEMBER(program) ZV_BITS_MEMBER(regcombiner) ZV_BITS_MEMBER(stencil) ZV_BITS_MEMBER(texture)
+    ZV_BITS_MEMBER(transform) ZV_BITS_MEMBER(viewport)
+};
+
+#undef ZV_BITS_MEMBER
+#undef ZV_CONTEXT_MEMBER
+#undef ZV_FUZZ_MEMBER
+
+template <size_t N>
+const Member &memberAt(const Member (&members)[N], size_t offset)
+{
+    size_t found = 0;
+    for (size_t i = 0; i < N; i++)
+        if (members[i].offset <= offset)
+            found = i;
+    return members[found];
+}
+
+// ---------------------------------------------------------------------------
+// The state a rejected call must leave alone.
+
+constexpr size_t kGroupsBegin = offsetof(ZVContext, attrib);
+constexpr size_t kGroupsSize = sizeof(ZVContext) - kGroupsBegin;
+constexpr size_t kArrayBitsBytes = ZVSTATECLIENT_MAX_VERTEXARRAYS * sizeof(ZVbitvalue);
+
+uint64_t fnv(uint64_t h, const void *data, size_t n)
+{
+    const auto *p = static_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+void digestBuffer(unsigned long key, void *data, void *arg)
+{
+    auto *h = static_cast<uint64_t *>(arg);
+    const auto *obj = static_cast<const ZVBufferObject *>(data);
+    *h = fnv(*h, &key, sizeof key);
+    *h = fnv(*h, obj, sizeof *obj);
+    if (obj->data && obj->size > 0)
+        *h = fnv(*h, obj->data, static_cast<size_t>(obj->size < 1024 ? obj->size : 1024));
+}
+
+// The shared record, its buffer objects (first KiB of each kept copy) and
+// which of the low names are in use.
+uint64_t sharedDigest(ZVSharedState *shared)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (!shared)
+        return h;
+    h = fnv(h, shared, sizeof *shared);
+    zvHashtableWalk(shared->bufferTable, digestBuffer, &h);
+    for (GLuint key = 1; key <= 96; key++) {
+        GLboolean used = zvHashtableIsKeyUsed(shared->bufferTable, key);
+        h = fnv(h, &used, sizeof used);
+    }
+    return h;
+}
+
+struct Globals {
+    ZVContext *current;
+    ZVSharedState *global;
+    int contexts;
+    bool operator==(const Globals &) const = default;
+};
+
+Globals globalsNow() { return {GetCurrentContext(), globalShared, g_cContexts}; }
+
+struct Snapshot {
+    ZVContext *ctx = nullptr;
+    alignas(16) unsigned char groups[kGroupsSize];
+    alignas(16) unsigned char bits[sizeof(ZVStateBits)];
+    alignas(16) unsigned char arrayBits[kArrayBitsBytes];
+    uint64_t shared = 0;
+    ZVBufferObject defaultObject{};
+    Globals globals{};
+
+    void copyBits(unsigned char *dst, unsigned char *arrays) const
+    {
+        std::memcpy(dst, stateBits, sizeof(ZVStateBits));
+        uint32_t *const *per = &stateBits->client.vertexArray;
+        for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
+            std::memcpy(arrays + i * sizeof(ZVbitvalue), per[i], sizeof(ZVbitvalue));
+    }
+
+    void take(ZVContext *c)
+    {
+        ctx = c;
+        std::memcpy(groups, reinterpret_cast<const unsigned char *>(c) + kGroupsBegin, kGroupsSize);
+        copyBits(bits, arrayBits);
+        shared = sharedDigest(c->shared);
+        if (c->bufferobject.defaultObject)
+            defaultObject = *c->bufferobject.defaultObject;
+        globals = globalsNow();
+    }
+
+    // Compares the parts not in `skipped` with the state now; faults on the
+    // first difference.
+    void compare(unsigned skipped) const
+    {
+        const auto *now = reinterpret_cast<const unsigned char *>(ctx) + kGroupsBegin;
+        if (!(skipped & SNAP_GROUPS) && std::memcmp(groups, now, kGroupsSize) != 0) {
+            size_t at = 0;
+            while (groups[at] == now[at])
+                at++;
+            const Member &m = memberAt(kContextMembers, kGroupsBegin + at);
+            fault("a rejected call changed the context's `%s` group (byte %zu of it)", m.name,
+                  kGroupsBegin + at - m.offset);
+        }
+        if (!(skipped & SNAP_BITS)) {
+            static unsigned char bitsNow[sizeof(ZVStateBits)];
+            static unsigned char arraysNow[kArrayBitsBytes];
+            copyBits(bitsNow, arraysNow);
+            if (std::memcmp(bits, bitsNow, sizeof bits) != 0) {
+                size_t at = 0;
+                while (bits[at] == bitsNow[at])
+                    at++;
+                const Member &m = memberAt(kBitsMembers, at);
+                fault("a rejected call marked the `%s` dirty bits (byte %zu)", m.name, at - m.offset);
+            }
+            if (std::memcmp(arrayBits, arraysNow, sizeof arrayBits) != 0)
+                fault("a rejected call marked a client array's dirty bits");
+        }
+        if (!(skipped & SNAP_SHARED) && shared != sharedDigest(ctx->shared))
+            fault("a rejected call changed the shared record or one of its buffer objects");
+        if (!(skipped & SNAP_DEFAULT_BUFFER) && ctx->bufferobject.defaultObject &&
+            std::memcmp(&defaultObject, ctx->bufferobject.defaultObject, sizeof defaultObject) != 0)
+            fault("a rejected call changed the context's default buffer object");
+        if (!(skipped & SNAP_GLOBALS) && !(globals == globalsNow()))
+            fault("a rejected call changed the current context, the global shared record or the context count");
+    }
+};
+
+Snapshot gSnapshot;
+
+unsigned exceptionFor(const char *call, GLenum error)
+{
+    for (size_t i = 0; i < kInvariantExceptionCount; i++) {
+        const InvariantException &e = kInvariantExceptions[i];
+        if (e.error == error && std::strcmp(e.call, call) == 0)
+            return e.skipped;
+    }
+    return 0;
+}
+
+// Whether the context that had `id` before a call is still that context.
+bool stillLive(const ZVContext *ctx, int id)
+{
+    return id >= 0 && id < ZV_MAX_CONTEXTS && g_pAvailableContexts[id] == ctx;
+}
+
+// ---------------------------------------------------------------------------
+// Structure of the whole state after every call.
+
+struct RefCount {
+    const ZVBufferObject *obj;
+    uint32_t refs;
+};
+
+void checkReferences(ZVContext *c, std::vector<RefCount> *named)
+{
+    ZVBufferObjectState *b = &c->bufferobject;
+    uint32_t ownRefs = 0;
+    auto visit = [&](const ZVBufferObject *obj, const char *what) {
+        if (!obj)
+            return;
+        if (obj == b->defaultObject) {
+            ownRefs++;
+            return;
+        }
+        if (obj->id == 0)
+            fault("context %d holds another context's default buffer object (%s)", c->id, what);
+        if (zvHashtableSearch(c->shared->bufferTable, obj->id) != obj)
+            fault("context %d holds buffer %u (%s), which is not in its shared record", c->id, obj->id, what);
+        if (!zvBitsTest(obj->usedBy, c->id))
+            fault("context %d holds buffer %u (%s) without its bit in usedBy: a delete would not repair it",
+                  c->id, obj->id, what);
+        for (RefCount &r : *named)
+            if (r.obj == obj) {
+                r.refs++;
+                return;
+            }
+        named->push_back({obj, 1});
+    };
+    if (b->defaultObject)
+        for (ZVBufferObject *binding : {b->boundArray, b->boundElementArray, b->boundPixelPack, b->boundPixelUnpack})
+            if (!binding)
+                fault("context %d has a null buffer binding", c->id);
+    visit(b->boundArray, "array binding");
+    visit(b->boundElementArray, "element binding");
+    visit(b->boundPixelPack, "pack binding");
+    visit(b->boundPixelUnpack, "unpack binding");
+    zvClientForEachArray(&c->client, [&](ZVClientPointer *cp) { visit(cp->buffer, "client array"); });
+    if (b->defaultObject && b->defaultObject->refCount < ownRefs + 1)
+        fault("context %d's default buffer object counts %u references, %u are held", c->id,
+              b->defaultObject->refCount, ownRefs + 1);
+
+    const ZVClientState &cl = c->client;
+    if (cl.pushDepth < 0 || cl.pushDepth >= ZVSTATECLIENT_STACK_LEVELS || cl.pixelStackDepth < 0 ||
+        cl.pixelStackDepth > cl.pushDepth || cl.arrayStackDepth < 0 || cl.arrayStackDepth > cl.pushDepth)
+        fault("context %d's client attribute stack is inconsistent (%d levels, %d pixel, %d array)", c->id,
+              cl.pushDepth, cl.pixelStackDepth, cl.arrayStackDepth);
+    if (cl.clientActiveUnit < 0 || cl.clientActiveUnit >= ZVSTATECLIENT_MAX_TEXCOORD_ARRAYS)
+        fault("context %d's client active unit %d is outside the arrays", c->id, cl.clientActiveUnit);
+}
+
+struct SharedCount {
+    const ZVSharedState *shared;
+    int holders;
+};
+
+void countHolder(std::vector<SharedCount> *counts, const ZVSharedState *s)
+{
+    for (SharedCount &c : *counts)
+        if (c.shared == s) {
+            c.holders++;
+            return;
+        }
+    counts->push_back({s, 1});
+}
+
+void checkWorld(const World &w)
+{
+    static std::vector<RefCount> named;
+    static std::vector<SharedCount> shared;
+    named.clear();
+    shared.clear();
+    int live = 0;
+    for (int id = 0; id < ZV_MAX_CONTEXTS; id++) {
+        ZVContext *c = g_pAvailableContexts[id];
+        if (!c)
+            continue;
+        live++;
+        if (c->id != id || !zvBitsTest(c->bitId, id))
+            fault("the context in slot %d has id %d", id, c->id);
+        if (!c->shared)
+            fault("context %d has no shared record", id);
+        countHolder(&shared, c->shared);
+        checkReferences(c, &named);
+    }
+    if (live != g_cContexts)
+        fault("%d contexts in the table, the count says %d", live, g_cContexts);
+    for (const RefCount &r : named)
+        if (r.obj->refCount < r.refs + 1)
+            fault("buffer %u counts %u references, %u are held", r.obj->id, r.obj->refCount, r.refs + 1);
+
+    // Shared records: one reference per context on it and per acquisition.
+    for (const ZVSharedState *a : w.acquired)
+        countHolder(&shared, a);
+    bool globalSeen = globalShared == nullptr;
+    for (const SharedCount &c : shared) {
+        globalSeen = globalSeen || c.shared == globalShared;
+        if (zvAtomicLoad(&c.shared->refCount) != c.holders)
+            fault("a shared record counts %d references, %d hold it", zvAtomicLoad(&c.shared->refCount), c.holders);
+    }
+    if (!globalSeen)
+        fault("the global shared record is held by no context");
+
+    if (array_spu.numContexts < 0 || array_spu.numContexts > ARRAY_SPU_MAX_CONTEXTS)
+        fault("the array stage's table counts %d entries", array_spu.numContexts);
+    for (int i = 0; i < array_spu.numContexts; i++) {
+        const ZVContext *c = array_spu.context[i].stateContext;
+        if (c && !stillLive(c, c->id))
+            fault("the array stage's entry %d holds a context that is gone", i);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The array stage's next stage: context ids and buffer names of its own;
+// every other call is counted by the recording table.
+
+GLint ZVAPIENTRY nextCreateContext(const char *, GLint, GLint) { return world().nextChildId++; }
+void ZVAPIENTRY nextDestroyContext(GLint) {}
+void ZVAPIENTRY nextMakeCurrent(GLint, GLint, GLint) {}
+GLboolean ZVAPIENTRY nextIsBuffer(GLuint) { return GL_FALSE; }
+void ZVAPIENTRY nextGenBuffers(GLsizei n, GLuint *buffers)
+{
+    for (GLsizei i = 0; i < n; i++)
+        buffers[i] = world().nextChildBuffer++;
+}
+
+zvtest::Recorder &recorder()
+{
+    static zvtest::Recorder *r = [] {
+        auto *rec = new zvtest::Recorder;
+        rec->setCountingOnly(true);
+        static const char kExtensions[] = "GL_ARB_vertex_buffer_object GL_ARB_pixel_buffer_object";
+        rec->setReturn(ZV_SLOT_GetString, reinterpret_cast<const GLubyte *>(kExtensions));
+        return rec;
+    }();
+    return *r;
+}
+
+void setUp(World &w)
+{
+    std::memset(gArena, 0, sizeof gArena);
+    recorder();
+    zvtest::Recorder::fill(&w.next);
+    w.next.CreateContext = nextCreateContext;
+    w.next.DestroyContext = nextDestroyContext;
+    w.next.MakeCurrent = nextMakeCurrent;
+    w.next.IsBufferARB = nextIsBuffer;
+    w.next.GenBuffersARB = nextGenBuffers;
+    zvtest::Recorder::fill(&w.diffTable);
+    zvBufferObjectResetSupportProbe();
+    if (!loadStage(&w.stage, SPULoad, &w.next)) {
+        std::fprintf(stderr, "zv_fuzz: the array stage does not load\n");
+        std::abort();
+    }
+}
+
+void tearDown(World &w)
+{
+    for (ZVSharedState *s : w.acquired)
+        zvStateFreeShared(nullptr, s);
+    w.acquired.clear();
+    zvStateDestroy();
+    zvtestFreeCopies(&w.diffTable);
+    zvtestFreeCopies(&w.next);
+}
+
+// Runs one call and checks what it did.
+void runCall(const CallKind &k, size_t index, Input &args, World &w)
+{
+    gCallName = k.name;
+    ZVContext *g = GetCurrentContext();
+    if (!g && (k.flags & F_STAGE))
+        g = defaultContext;
+    const int gid = g ? g->id : -1;
+    if (g) {
+        gSnapshot.take(g);
+        // A stage call on a thread without a current context makes the
+        // default one current before it records anything.
+        gSnapshot.globals.current = g;
+    }
+    const GLenum before = g ? g->error : GL_NO_ERROR;
+    gLog = CallLog{};
+
+    k.run(args, w);
+
+    gStats.calls++;
+    gStats.kinds[index].calls++;
+    if (gLog.fault[0])
+        fault("the library reported broken bookkeeping: %s", gLog.fault);
+    if (gLog.glErrors > 1)
+        fault("one call recorded %d GL errors", gLog.glErrors);
+    const bool alive = g && stillLive(g, gid);
+    const GLenum after = alive ? g->error : GL_NO_ERROR;
+    const bool recorded = gLog.glErrors > 0 || (before == GL_NO_ERROR && after != GL_NO_ERROR);
+    if (recorded) {
+        gStats.kinds[index].rejected++;
+        if (alive) {
+            gStats.invariantChecks++;
+            gSnapshot.compare(exceptionFor(k.name, gLog.firstError));
+        }
+    }
+    if (alive && !(k.flags & F_READS_LATCH)) {
+        if (before != GL_NO_ERROR && after != before)
+            fault("the latched error 0x%x became 0x%x", before, after);
+        if (before == GL_NO_ERROR && gLog.glErrors && gLog.firstError != kUnknownError &&
+            gLog.firstError != GL_NO_ERROR && after != gLog.firstError)
+            fault("the call recorded 0x%x but the latch holds 0x%x", gLog.firstError, after);
+        if (before == GL_NO_ERROR && after != GL_NO_ERROR && !gLog.glErrors)
+            fault("the latch took 0x%x without an error being recorded", after);
+    }
+    checkWorld(w);
+}
+
+// The selector of a call: one byte below 0xF0, else two bytes, so that the
+// table can grow past 240 entries while every input keeps its meaning as
+// long as new calls are appended.
+size_t readSelector(Input &in)
+{
+    unsigned b = in.u8();
+    if (b < 0xF0)
+        return b;
+    return 0xF0 + (b - 0xF0) * 256u + in.u8();
+}
+
+void initOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Every recorded GL error is logged, so that the harness sees each one.
+    setenv("ZV_DEBUG", "1", 1);
+    zvSetLogHook(logHook, nullptr, false);
+    gTrace = std::getenv("ZV_FUZZ_TRACE") != nullptr;
+    if (kCallCount > sizeof gStats.kinds / sizeof gStats.kinds[0]) {
+        std::fprintf(stderr, "zv_fuzz: %zu calls, the statistics hold fewer\n", kCallCount);
+        std::abort();
+    }
+    std::atexit(printStats);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Decoding.
+
+uint32_t Input::value()
+{
+    unsigned s = u8();
+    return s < std::size(kValues) ? kValues[s] : u32();
+}
+
+int64_t Input::size64()
+{
+    unsigned s = u8();
+    if (s < std::size(kSizes))
+        return kSizes[s];
+    if (s < 200)
+        return u16();
+    return static_cast<int64_t>(u64());
+}
+
+float Input::real()
+{
+    unsigned s = u8();
+    if (s < std::size(kFloats))
+        return kFloats[s];
+    if (s < 160)
+        return static_cast<float>(static_cast<int>(s) - 80) * 0.25f;
+    uint32_t bits = u32();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+const void *Input::pointer()
+{
+    switch (u8() % 8) {
+    case 0:
+        return nullptr;
+    case 1:
+    case 2:
+    case 3:
+        return gArena + u16() % kArenaSize;
+    case 4:
+    case 5:
+        return reinterpret_cast<const void *>(static_cast<uintptr_t>(u16()));
+    case 6:
+        return reinterpret_cast<const void *>(static_cast<uintptr_t>(u32()));
+    default:
+        return reinterpret_cast<const void *>(static_cast<uintptr_t>(u64()));
+    }
+}
+
+const void *Input::dataPointer(int64_t bytes)
+{
+    unsigned s = u8();
+    unsigned offset = u16();
+    if (s == 0 || bytes < 0 || static_cast<uint64_t>(bytes) > kArenaSize)
+        return nullptr;
+    size_t room = kArenaSize - static_cast<size_t>(bytes);
+    return gArena + ((offset % (room + 1)) & ~size_t(7));
+}
+
+GLsizei Input::nameCount()
+{
+    GLsizei n = integer();
+    return n > kMaxNames ? kMaxNames : n;
+}
+
+World &world() { return *gWorld; }
+unsigned char *arena() { return gArena; }
+
+ZVContext *chooseContext(Input &in, bool allowNull)
+{
+    ZVContext *candidates[2 + 2 * ARRAY_SPU_MAX_CONTEXTS];
+    size_t n = 0;
+    // Every context the harness or the stage holds is live.
+    auto add = [&](ZVContext *c) {
+        if (c)
+            candidates[n++] = c;
+    };
+    add(defaultContext);
+    add(array_spu.defaultCtx);
+    for (ZVContext *c : world().contexts)
+        add(c);
+    for (int i = 0; i < array_spu.numContexts && n < std::size(candidates); i++)
+        add(array_spu.context[i].stateContext);
+    unsigned s = in.u8();
+    if ((allowNull && s == 0xFF) || n == 0)
+        return nullptr;
+    return candidates[s % n];
+}
+
+ZVContext *stageContext()
+{
+    ZVContext *c = GetCurrentContext();
+    return c ? c : defaultContext;
+}
+
+bool clientArraysInside(const ZVContext *ctx, int64_t lo, int64_t hi)
+{
+    if (!ctx || lo > hi)
+        return true;
+    using I = __int128;
+    const I begin = static_cast<I>(reinterpret_cast<uintptr_t>(gArena));
+    const I end = begin + static_cast<I>(kArenaSize);
+    for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++) {
+        const ZVClientPointer *a = zvClientArraySlot(const_cast<ZVVertexArrays *>(&ctx->client.array), i);
+        if (!a->enabled || (a->buffer && a->buffer->id))
+            continue;
+        const I base = static_cast<I>(reinterpret_cast<uintptr_t>(a->pointer));
+        const I first = base + static_cast<I>(lo) * a->stride;
+        const I last = base + static_cast<I>(hi) * a->stride + static_cast<I>(kMaxElementBytes);
+        if (first < begin || last > end || a->stride < 0)
+            return false;
+    }
+    return true;
+}
+
+void runInput(const uint8_t *data, size_t size)
+{
+    initOnce();
+    gStats.inputs++;
+    gWorld = new World;
+    World &w = *gWorld;
+    setUp(w);
+    Input in(data, size);
+    for (int n = 0; !in.empty() && n < kMaxCallsPerInput; n++) {
+        size_t index = readSelector(in);
+        size_t length = in.u8();
+        // The call's arguments come from its own frame.
+        uint8_t frame[256];
+        for (size_t i = 0; i < length; i++)
+            frame[i] = in.u8();
+        gCallIndex = static_cast<uint64_t>(n);
+        if (index >= kCallCount) {
+            gStats.skipped++;
+            continue;
+        }
+        Input args(frame, length);
+        if (gTrace)
+            std::fprintf(stderr, "zv_fuzz: call %d: %s, %zu argument bytes\n", n, kCalls[index].name, length);
+        runCall(kCalls[index], index, args, w);
+    }
+    gCallName = "teardown";
+    tearDown(w);
+    delete gWorld;
+    gWorld = nullptr;
+}
+
+void printStats()
+{
+    size_t reached = 0, rejectedKinds = 0;
+    for (size_t i = 0; i < kCallCount; i++) {
+        reached += gStats.kinds[i].calls > 0;
+        rejectedKinds += gStats.kinds[i].rejected > 0;
+    }
+    std::fprintf(stderr,
+                 "zv_fuzz: %llu inputs, %llu calls (%llu skipped selectors); call kinds reached: %zu of %zu; "
+                 "kinds with a rejected call: %zu; invariant checks of rejected calls: %llu\n",
+                 static_cast<unsigned long long>(gStats.inputs), static_cast<unsigned long long>(gStats.calls),
+                 static_cast<unsigned long long>(gStats.skipped), reached, kCallCount, rejectedKinds,
+                 static_cast<unsigned long long>(gStats.invariantChecks));
+    if (std::getenv("ZV_FUZZ_STATS")) {
+        for (size_t i = 0; i < kCallCount; i++)
+            std::fprintf(stderr, "zv_fuzz:   %-40s %10llu calls %10llu rejected\n", kCalls[i].name,
+                         static_cast<unsigned long long>(gStats.kinds[i].calls),
+                         static_cast<unsigned long long>(gStats.kinds[i].rejected));
+    }
+}
+
+}  // namespace zvfuzz
+
+extern "C" __attribute__((visibility("default"))) int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    zvfuzz::runInput(data, size);
+    return 0;
+}
+
+// Huge buffer sizes must come back as failed allocations (the library then
+// records GL_OUT_OF_MEMORY) rather than end the run. Every context
+// creation matches the extension names with strstr on a 2 KiB text; the
+// checking wrapper would measure that text again for every name.
+extern "C" __attribute__((visibility("default"))) const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=512:intercept_strstr=0";
+}

@@ -1,0 +1,455 @@
+// The differential run: short random sequences of the calls that both the
+// state tracker and a GL implementation validate by the same GL rules
+// (client arrays, pixel store, buffer objects, line, Begin/End) go to a
+// fresh tracker context and to Mesa, and after every call the two error
+// latches are compared. A call that one side rejects and the other accepts,
+// or that both reject with different errors, is a finding: the run lists
+// the findings with a count and an example, and does not fail on them (the
+// two sides may differ on purpose). A sequence ends at its first finding,
+// because after it the two states differ.
+#include "mesa_gl.h"
+#include "zv_state.h"
+
+#include "../../fuzz/fuzz_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using zvfuzz::kFloats;
+using zvfuzz::kSizes;
+using zvfuzz::kValues;
+
+// Enums a call's first enum argument is drawn from most of the time.
+constexpr uint32_t kTypes[] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT,
+                               GL_FLOAT, GL_DOUBLE, GL_HALF_FLOAT, GL_2_BYTES, GL_BYTE - 1, GL_DOUBLE + 1};
+constexpr uint32_t kTargets[] = {GL_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB, GL_PIXEL_PACK_BUFFER_ARB,
+                                 GL_PIXEL_UNPACK_BUFFER_ARB, GL_UNIFORM_BUFFER, 0};
+constexpr uint32_t kUsages[] = {GL_STREAM_DRAW_ARB, GL_STREAM_READ_ARB, GL_STREAM_COPY_ARB, GL_STREAM_COPY_ARB + 1,
+                                GL_STATIC_DRAW_ARB, GL_STATIC_READ_ARB, GL_STATIC_COPY_ARB, GL_STATIC_COPY_ARB + 1,
+                                GL_DYNAMIC_DRAW_ARB, GL_DYNAMIC_READ_ARB, GL_DYNAMIC_COPY_ARB, 0};
+constexpr uint32_t kAccess[] = {GL_READ_ONLY_ARB, GL_WRITE_ONLY_ARB, GL_READ_WRITE_ARB, GL_STATIC_DRAW_ARB};
+constexpr uint32_t kBufferPnames[] = {GL_BUFFER_SIZE_ARB, GL_BUFFER_USAGE_ARB, GL_BUFFER_ACCESS_ARB,
+                                      GL_BUFFER_MAPPED_ARB, GL_BUFFER_MAP_POINTER_ARB, GL_BUFFER_ACCESS_FLAGS};
+constexpr uint32_t kArrays[] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_INDEX_ARRAY,
+                                GL_TEXTURE_COORD_ARRAY, GL_EDGE_FLAG_ARRAY, GL_FOG_COORDINATE_ARRAY_EXT,
+                                GL_SECONDARY_COLOR_ARRAY_EXT, GL_VERTEX_ATTRIB_ARRAY0_NV, GL_LIGHTING};
+constexpr uint32_t kPointerNames[] = {GL_VERTEX_ARRAY_POINTER, GL_NORMAL_ARRAY_POINTER, GL_COLOR_ARRAY_POINTER,
+                                      GL_INDEX_ARRAY_POINTER, GL_TEXTURE_COORD_ARRAY_POINTER,
+                                      GL_EDGE_FLAG_ARRAY_POINTER, GL_FOG_COORDINATE_ARRAY_POINTER_EXT,
+                                      GL_SECONDARY_COLOR_ARRAY_POINTER_EXT, GL_FEEDBACK_BUFFER_POINTER,
+                                      GL_SELECTION_BUFFER_POINTER, GL_ATTRIB_ARRAY_POINTER_NV, 0x1234};
+constexpr uint32_t kPixelNames[] = {GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST, GL_UNPACK_ROW_LENGTH,
+                                    GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT,
+                                    GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES, GL_PACK_SWAP_BYTES,
+                                    GL_PACK_LSB_FIRST, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+                                    GL_PACK_SKIP_PIXELS, GL_PACK_ALIGNMENT, GL_PACK_IMAGE_HEIGHT,
+                                    GL_PACK_SKIP_IMAGES, GL_UNPACK_ROW_LENGTH + 1};
+constexpr uint32_t kUnits[] = {GL_TEXTURE0_ARB, GL_TEXTURE0_ARB + 1, GL_TEXTURE0_ARB + 7, GL_TEXTURE0_ARB + 8,
+                               GL_TEXTURE0_ARB + 31, GL_TEXTURE0_ARB + 32, GL_TEXTURE0_ARB - 1};
+constexpr uint32_t kFormats[] = {GL_V2F,          GL_V3F,          GL_C4UB_V2F,        GL_C4UB_V3F,
+                                 GL_C3F_V3F,      GL_N3F_V3F,      GL_C4F_N3F_V3F,     GL_T2F_V3F,
+                                 GL_T4F_V4F,      GL_T2F_C4UB_V3F, GL_T2F_C3F_V3F,     GL_T2F_N3F_V3F,
+                                 GL_T2F_C4F_N3F_V3F, GL_T4F_C4F_N3F_V4F, GL_V2F - 1, GL_T4F_C4F_N3F_V4F + 1};
+constexpr uint32_t kMasks[] = {GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT, GL_CLIENT_ALL_ATTRIB_BITS, 0};
+constexpr uint32_t kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_POLYGON, GL_POLYGON + 1, 16};
+constexpr uint32_t kSmall[] = {0, 1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 32, 0xFFFFFFFFu, 0x80000000u};
+// Counts, sizes and strides that most calls accept.
+constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
+
+struct Hint {
+    const uint32_t *values;
+    size_t count;
+};
+template <size_t N>
+constexpr Hint hint(const uint32_t (&v)[N])
+{
+    return {v, N};
+}
+
+// What data pointers read from and queries write to: more than any buffer
+// of the run holds.
+constexpr size_t kScratch = 128 * 1024;
+unsigned char *const scratch = new unsigned char[kScratch]();
+unsigned char *const results = new unsigned char[kScratch]();
+
+// One call's arguments, the same for both sides.
+struct Args {
+    uint32_t e;     // the call's main enum (from its hint most of the time)
+    uint32_t e2;    // a second enum (usage, access, pname)
+    uint32_t v[3];  // counts, sizes, strides, indices
+    int64_t offset, size;
+    int64_t dataSize;  // BufferData: at most 64 KiB, or negative
+    float f;
+    const void *p;     // an array pointer or offset
+    GLuint name;       // a buffer name
+    GLsizei n;         // a name count (at most 8, or negative)
+    GLuint names[8];
+    GLushort pattern;
+};
+
+std::string argsText(const Args &a)
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "e=0x%x e2=0x%x v=(%d,%d,%d) offset=%" PRId64 " size=%" PRId64 " data=%" PRId64
+                  " f=%g p=%p name=%u n=%d",
+                  a.e, a.e2, static_cast<int>(a.v[0]), static_cast<int>(a.v[1]), static_cast<int>(a.v[2]), a.offset,
+                  a.size, a.dataSize, static_cast<double>(a.f), a.p, a.name, static_cast<int>(a.n));
+    return text;
+}
+
+// The calls: `gl` null sends to the state tracker, else to that table.
+#define BOTH(Name, ...) (gl ? (void)gl->Name(__VA_ARGS__) : (void)zvState##Name(__VA_ARGS__))
+
+struct DiffCall {
+    const char *name;
+    Hint e;
+    Hint e2;
+    void (*run)(const Args &a, const ZVDispatchTable *gl);
+};
+
+const DiffCall kDiffCalls[] = {
+    {"VertexPointer", hint(kTypes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(VertexPointer, GLint(a.v[0]), a.e, GLsizei(a.v[1]), a.p); }},
+    {"ColorPointer", hint(kTypes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ColorPointer, GLint(a.v[0]), a.e, GLsizei(a.v[1]), a.p); }},
+    {"SecondaryColorPointerEXT", hint(kTypes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(SecondaryColorPointerEXT, GLint(a.v[0]), a.e, GLsizei(a.v[1]), a.p);
+     }},
+    {"IndexPointer", hint(kTypes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(IndexPointer, a.e, GLsizei(a.v[1]), a.p); }},
+    {"NormalPointer", hint(kTypes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(NormalPointer, a.e, GLsizei(a.v[1]), a.p); }},
+    {"TexCoordPointer", hint(kTypes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexCoordPointer, GLint(a.v[0]), a.e, GLsizei(a.v[1]), a.p); }},
+    {"EdgeFlagPointer", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(EdgeFlagPointer, GLsizei(a.v[1]), a.p); }},
+    {"FogCoordPointerEXT", hint(kTypes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(FogCoordPointerEXT, a.e, GLsizei(a.v[1]), a.p); }},
+    {"VertexAttribPointerARB", hint(kTypes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(VertexAttribPointerARB, a.v[2], GLint(a.v[0]), a.e, GLboolean(a.e2 & 1), GLsizei(a.v[1]), a.p);
+     }},
+    {"EnableClientState", hint(kArrays), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(EnableClientState, a.e); }},
+    {"DisableClientState", hint(kArrays), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DisableClientState, a.e); }},
+    {"ClientActiveTextureARB", hint(kUnits), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClientActiveTextureARB, a.e); }},
+    {"EnableVertexAttribArrayARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(EnableVertexAttribArrayARB, a.e); }},
+    {"DisableVertexAttribArrayARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DisableVertexAttribArrayARB, a.e); }},
+    {"InterleavedArrays", hint(kFormats), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(InterleavedArrays, a.e, GLsizei(a.v[1]), a.p); }},
+    {"GetPointerv", hint(kPointerNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetPointerv, a.e, reinterpret_cast<GLvoid **>(results));
+     }},
+    {"GetVertexAttribPointervARB", hint(kSmall), hint(kPointerNames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetVertexAttribPointervARB, a.e, a.e2, reinterpret_cast<GLvoid **>(results));
+     }},
+    {"PushClientAttrib", hint(kMasks), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PushClientAttrib, a.e); }},
+    {"PopClientAttrib", hint(kSmall), hint(kSmall),
+     [](const Args &, const ZVDispatchTable *gl) { BOTH(PopClientAttrib); }},
+    {"PixelStorei", hint(kPixelNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelStorei, a.e, GLint(a.v[0])); }},
+    {"PixelStoref", hint(kPixelNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelStoref, a.e, a.f); }},
+    {"BindBufferARB", hint(kTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindBufferARB, a.e, a.name); }},
+    {"BufferDataARB", hint(kTargets), hint(kUsages),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BufferDataARB, a.e, a.dataSize, a.v[2] & 1 ? scratch : nullptr, a.e2);
+     }},
+    {"BufferSubDataARB", hint(kTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BufferSubDataARB, a.e, a.offset, a.size, scratch); }},
+    {"GetBufferSubDataARB", hint(kTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetBufferSubDataARB, a.e, a.offset, a.size, results); }},
+    {"MapBufferARB", hint(kTargets), hint(kAccess),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(MapBufferARB, a.e, a.e2); }},
+    {"UnmapBufferARB", hint(kTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(UnmapBufferARB, a.e); }},
+    {"GetBufferParameterivARB", hint(kTargets), hint(kBufferPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetBufferParameterivARB, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    {"GetBufferPointervARB", hint(kTargets), hint(kBufferPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetBufferPointervARB, a.e, a.e2, reinterpret_cast<GLvoid **>(results));
+     }},
+    {"DeleteBuffersARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteBuffersARB, a.n, a.names); }},
+    {"GenBuffersARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         // Only counts of 0 or less: generated names would differ.
+         BOTH(GenBuffersARB, a.n > 0 ? -a.n : a.n, reinterpret_cast<GLuint *>(results));
+     }},
+    {"LineWidth", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineWidth, a.f); }},
+    {"LineStipple", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineStipple, GLint(a.v[0]), a.pattern); }},
+    // Begin is closed at once: a latch cannot be read between Begin and End.
+    {"Begin", hint(kModes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Begin, a.e);
+         BOTH(End);
+     }},
+    {"End", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(End); }},
+};
+
+#undef BOTH
+
+const char *errorName(GLenum e)
+{
+    switch (e) {
+    case GL_NO_ERROR: return "none";
+    case GL_INVALID_ENUM: return "INVALID_ENUM";
+    case GL_INVALID_VALUE: return "INVALID_VALUE";
+    case GL_INVALID_OPERATION: return "INVALID_OPERATION";
+    case GL_STACK_OVERFLOW: return "STACK_OVERFLOW";
+    case GL_STACK_UNDERFLOW: return "STACK_UNDERFLOW";
+    case GL_OUT_OF_MEMORY: return "OUT_OF_MEMORY";
+    default: return "other";
+    }
+}
+
+struct Finding {
+    int count = 0;
+    std::string example;
+};
+
+class Differential : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gl.ok()) << gl.error();
+        ASSERT_TRUE(gl.makeCurrent());
+        gl.fillDispatch(&mesa);
+        for (const DiffCall &c : kDiffCalls) {
+            int slot = zvDispatchSlotByName(c.name);
+            ASSERT_GE(slot, 0) << c.name;
+            ASSERT_NE(nullptr, zvDispatchSlots(&mesa)[slot]) << "Mesa lacks " << c.name;
+        }
+        zvStateInit();
+    }
+    void TearDown() override { zvStateDestroy(); }
+
+    uint32_t draw(const Hint &h)
+    {
+        unsigned r = rng() % 10;
+        if (r < 7)
+            return h.values[rng() % h.count];
+        if (r < 9)
+            return kValues[rng() % std::size(kValues)];
+        return static_cast<uint32_t>(rng());
+    }
+
+    Args makeArgs(const DiffCall &c)
+    {
+        Args a{};
+        a.e = draw(c.e);
+        a.e2 = draw(c.e2);
+        for (uint32_t &v : a.v) {
+            unsigned r = rng() % 8;
+            v = r < 6 ? kUsual[rng() % std::size(kUsual)]
+                      : r < 7 ? kSmall[rng() % std::size(kSmall)] : kValues[rng() % std::size(kValues)];
+        }
+        a.offset = rng() % 3 ? static_cast<int64_t>(rng() % 80) : kSizes[rng() % std::size(kSizes)];
+        a.size = rng() % 3 ? static_cast<int64_t>(rng() % 80) : kSizes[rng() % std::size(kSizes)];
+        do
+            a.dataSize = rng() % 3 ? static_cast<int64_t>(rng() % 80) : kSizes[rng() % std::size(kSizes)];
+        while (a.dataSize > 65536);  // larger stores would be real allocations on both sides
+        a.f = rng() % 2 ? kFloats[rng() % std::size(kFloats)] : static_cast<float>(rng() % 9) - 2.0f;
+        switch (rng() % 3) {
+        case 0: a.p = nullptr; break;
+        case 1: a.p = scratch + rng() % 4096; break;
+        default: a.p = reinterpret_cast<const void *>(static_cast<uintptr_t>(rng() % 256)); break;
+        }
+        a.name = rng() % 8 == 0 ? 77 : (rng() % 5 == 0 ? 0 : names[rng() % std::size(names)]);
+        a.n = static_cast<GLsizei>(rng() % 10) - 1;
+        for (GLuint &n : a.names)
+            n = rng() % 6 == 0 ? 0 : names[rng() % std::size(names)];
+        a.pattern = static_cast<GLushort>(rng());
+        return a;
+    }
+
+    // Both sides back to the start: a fresh tracker context that knows the
+    // buffer names Mesa generated, and Mesa's client, buffer and line state
+    // at its defaults.
+    void reset()
+    {
+        const ZVDispatchTable &m = mesa;
+        m.End();  // in case a Begin only Mesa accepted is still open
+        for (GLenum target : {GL_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB, GL_PIXEL_PACK_BUFFER_ARB,
+                              GL_PIXEL_UNPACK_BUFFER_ARB}) {
+            m.UnmapBufferARB(target);
+            m.BindBufferARB(target, 0);
+        }
+        GLuint all[] = {names[0], names[1], names[2], names[3], 77};
+        m.DeleteBuffersARB(5, all);
+        for (int i = 0; i < 20; i++)
+            m.PopClientAttrib();
+        for (GLenum pname : kPixelNames)
+            m.PixelStorei(pname, pname == GL_PACK_ALIGNMENT || pname == GL_UNPACK_ALIGNMENT ? 4 : 0);
+        for (int u = 7; u >= 0; u--) {
+            m.ClientActiveTextureARB(GL_TEXTURE0_ARB + u);
+            m.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+            m.TexCoordPointer(4, GL_FLOAT, 0, nullptr);
+        }
+        for (GLenum array : kArrays)
+            m.DisableClientState(array);
+        for (GLuint k = 0; k < 16; k++) {
+            m.DisableVertexAttribArrayARB(k);
+            m.VertexAttribPointerARB(k, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+        }
+        m.VertexPointer(4, GL_FLOAT, 0, nullptr);
+        m.ColorPointer(4, GL_FLOAT, 0, nullptr);
+        m.LineWidth(1.0f);
+        m.LineStipple(1, 0xFFFF);
+        while (m.GetError() != GL_NO_ERROR) {
+        }
+        m.GenBuffersARB(4, names);
+
+        if (ctx)
+            zvStateDestroyContext(ctx);
+        ctx = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        zvStateMakeCurrent(ctx);
+        zvStateRegBuffers(4, names);
+    }
+
+    // Runs one call on both sides and records a disagreement. False when
+    // one side accepted the call and the other did not: the two states now
+    // differ.
+    bool compare(size_t index, const Args &a, bool inBeginEnd)
+    {
+        const DiffCall &c = kDiffCalls[index];
+        if (inBeginEnd) {
+            zvStateBegin(GL_POINTS);
+            mesa.Begin(GL_POINTS);
+        }
+        c.run(a, nullptr);
+        c.run(a, &mesa);
+        if (inBeginEnd) {
+            // The first error latched wins on both sides.
+            zvStateEnd();
+            mesa.End();
+        }
+        GLenum t = zvStateGetError();
+        GLenum m = mesa.GetError();
+        if (t == m)
+            return true;
+        // Both rejected, with other errors: the checks run in another order.
+        const bool accepted = t == GL_NO_ERROR || m == GL_NO_ERROR;
+        std::string key = std::string(inBeginEnd ? "(in Begin/End) " : "") + c.name + ": tracker " + errorName(t) +
+                          ", Mesa " + errorName(m);
+        Finding &f = (accepted ? findings : otherErrors)[key];
+        if (f.count++ == 0)
+            f.example = argsText(a);
+        return !accepted;
+    }
+
+    static int print(const char *title, const std::map<std::string, Finding> &list)
+    {
+        int total = 0;
+        std::printf("[ differential ] %s:\n", title);
+        for (const auto &[key, f] : list) {
+            std::printf("[ differential ] %6d  %s\n[ differential ]         e.g. %s\n", f.count, key.c_str(),
+                        f.example.c_str());
+            total += f.count;
+        }
+        return total;
+    }
+
+    MesaGL gl;
+    ZVDispatchTable mesa{};
+    ZVContext *ctx = nullptr;
+    GLuint names[4] = {};
+    std::mt19937 rng{20240611};
+    std::map<std::string, Finding> findings;
+    std::map<std::string, Finding> otherErrors;
+};
+
+}  // namespace
+
+// Rules that random sequences rarely reach: the depth of the client
+// attribute stack, and calls on a buffer while it is mapped.
+TEST_F(Differential, StackDepthAndMappedBuffers)
+{
+    auto index = [](const char *name) {
+        for (size_t i = 0; i < std::size(kDiffCalls); i++)
+            if (std::string(kDiffCalls[i].name) == name)
+                return i;
+        ADD_FAILURE() << name;
+        return size_t(0);
+    };
+    reset();
+    Args a{};
+    a.e = GL_CLIENT_ALL_ATTRIB_BITS;
+    int pushes = 0;
+    while (pushes < 17 && compare(index("PushClientAttrib"), a, false))
+        pushes++;
+    std::printf("[ differential ] %d pushes agreed\n", pushes);
+
+    // Each call on a freshly mapped buffer; Unmap twice.
+    for (const char *call : {"BufferSubDataARB", "GetBufferSubDataARB", "BufferDataARB", "MapBufferARB",
+                             "UnmapBufferARB"}) {
+        reset();
+        a = Args{};
+        a.e = GL_ARRAY_BUFFER_ARB;
+        a.name = names[0];
+        a.dataSize = 64;
+        a.e2 = GL_STATIC_DRAW_ARB;
+        bool setUp = compare(index("BindBufferARB"), a, false) && compare(index("BufferDataARB"), a, false);
+        a.e2 = GL_READ_WRITE_ARB;
+        setUp = setUp && compare(index("MapBufferARB"), a, false);
+        ASSERT_TRUE(setUp);
+        a.e2 = std::string(call) == "MapBufferARB" ? GL_READ_ONLY_ARB : GL_STATIC_DRAW_ARB;
+        a.size = 16;
+        if (compare(index(call), a, false) && std::string(call) == "UnmapBufferARB")
+            compare(index(call), a, false);
+    }
+    print("accepted by one side, rejected by the other", findings);
+    print("rejected by both with different errors", otherErrors);
+}
+
+TEST_F(Differential, TrackerAndMesaRejectTheSameCalls)
+{
+    constexpr int kSequences = 6000;
+    constexpr int kLength = 8;
+    int calls = 0;
+    for (int s = 0; s < kSequences; s++) {
+        reset();
+        for (int k = 0; k < kLength; k++) {
+            size_t index = rng() % std::size(kDiffCalls);
+            // Now and then the call is made between Begin and End.
+            bool inBeginEnd = rng() % 8 == 0;
+            Args a = makeArgs(kDiffCalls[index]);
+            calls++;
+            if (!compare(index, a, inBeginEnd))
+                break;
+        }
+    }
+    reset();
+
+    std::printf("[ differential ] %d calls in %d sequences (first example of each kind)\n", calls, kSequences);
+    int total = print("accepted by one side, rejected by the other", findings);
+    int order = print("rejected by both with different errors", otherErrors);
+    std::printf("[ differential ] %zu kinds, %d disagreements; %zu kinds, %d different errors\n", findings.size(),
+                total, otherErrors.size(), order);
+    RecordProperty("disagreements", total);
+    // The run reports; it fails only if the two sides never agreed at all.
+    EXPECT_LT(total + order, calls);
+}
