@@ -7,6 +7,8 @@
 
 #include "scoped_env.h"
 
+#include "bit_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,14 +24,6 @@
 using zvtest::Recorder;
 
 namespace {
-
-bool allBut(const uint32_t *bits, int id)
-{
-    for (int n = 0; n < ZV_MAX_CONTEXTS; n++)
-        if (zvBitsTest(bits, n) != (n != id))
-            return false;
-    return true;
-}
 
 std::string hex(const void *p)
 {
@@ -167,8 +161,8 @@ TEST_F(BufferObjectTest, GeneratedAndRegisteredNamesBecomeRecordsAtTheFirstBind)
         EXPECT_TRUE(zvStateIsBufferBound(GL_ARRAY_BUFFER_ARB));
     }
     EXPECT_EQ(1u, record(a, 2)->refCount);  // rebinding dropped the reference
-    EXPECT_TRUE(allBut(stateBits->bufferobject.arrayBindingBit, a->id));
-    EXPECT_TRUE(allBut(stateBits->bufferobject.dirty, a->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->bufferobject.arrayBindingBit, a->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->bufferobject.dirty, a->id));
     EXPECT_FALSE(record(a, 9)->packBound);
     zvStateBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 9);
     EXPECT_TRUE(record(a, 9)->packBound);
@@ -385,8 +379,8 @@ TEST_F(BufferObjectTest, BufferDataKeepsACopyOfExactlyTheSize)
     ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 1, {1, 2, 3});
     ASSERT_NE(nullptr, obj->data);
     EXPECT_EQ(3, obj->size);
-    EXPECT_TRUE(allBut(obj->dataDirty, a->id));
-    EXPECT_TRUE(allBut(stateBits->bufferobject.dirty, a->id));
+    EXPECT_TRUE(zvtestAllBut(obj->dataDirty, a->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->bufferobject.dirty, a->id));
 
     // No source: an uninitialised store of the new size.
     zvStateBufferDataARB(GL_ARRAY_BUFFER_ARB, 64, nullptr, GL_STREAM_READ_ARB);
@@ -466,7 +460,7 @@ TEST_F(BufferObjectTest, ReadOnlyAndWriteMaps)
     p[3] = 40;
     obj->dirtySize = 0;
     EXPECT_TRUE(zvStateUnmapBufferARB(GL_ARRAY_BUFFER_ARB));
-    EXPECT_TRUE(allBut(obj->dataDirty, a->id));
+    EXPECT_TRUE(zvtestAllBut(obj->dataDirty, a->id));
     EXPECT_EQ(0, obj->dirtyOffset);
     EXPECT_EQ(4, obj->dirtySize);
     zvStateGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_MAPPED_ARB, &iv);
@@ -524,7 +518,7 @@ TEST_F(BufferObjectTest, DeleteRepairsEveryContextThatUsedTheBuffer)
     // The repair is marked with the deleting context's mask.
     for (const uint32_t *bits : {stateBits->bufferobject.dirty, stateBits->bufferobject.arrayBindingBit,
                                  stateBits->bufferobject.elementBindingBit, stateBits->bufferobject.packBindingBit})
-        EXPECT_TRUE(allBut(bits, a->id));
+        EXPECT_TRUE(zvtestAllBut(bits, a->id));
 
     // The default context (id 0) is repaired like any other.
     zvStateSetCurrent(c);
@@ -687,9 +681,9 @@ TEST_F(BufferObjectTest, SwitchLeavesFromAndMarksEveryone)
               rec.texts());
     EXPECT_EQ(obj, a->bufferobject.boundElementArray);  // from is never written
     EXPECT_EQ(obj, a->bufferobject.boundPixelUnpack);
-    EXPECT_TRUE(allBut(obj->dataDirty, b->id));
-    EXPECT_TRUE(allBut(stateBits->bufferobject.elementBindingBit, b->id));
-    EXPECT_TRUE(allBut(stateBits->bufferobject.unpackBindingBit, b->id));
+    EXPECT_TRUE(zvtestAllBut(obj->dataDirty, b->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->bufferobject.elementBindingBit, b->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->bufferobject.unpackBindingBit, b->id));
     EXPECT_TRUE(zvBitsTest(stateBits->bufferobject.dirty, b->id));  // filled; the group never clears it
     EXPECT_FALSE(zvBitsTest(stateBits->bufferobject.packBindingBit, b->id));
 

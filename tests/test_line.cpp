@@ -3,6 +3,8 @@
 #include "recording_table.h"
 #include "zv_state.h"
 
+#include "bit_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,14 +13,6 @@
 using zvtest::Recorder;
 
 namespace {
-
-bool allBut(const uint32_t *bits, int id)
-{
-    for (int n = 0; n < ZV_MAX_CONTEXTS; n++)
-        if (zvBitsTest(bits, n) != (n != id))
-            return false;
-    return true;
-}
 
 class LineTest : public ::testing::Test {
 protected:
@@ -56,8 +50,8 @@ TEST_F(LineTest, SettersValidateClampAndMark)
     zvStateLineStipple(1000, static_cast<GLushort>(0x12345));
     EXPECT_EQ(256, a->line.repeat);
     EXPECT_EQ(0x2345, a->line.pattern);
-    EXPECT_TRUE(allBut(stateBits->line.stipple, a->id));
-    EXPECT_TRUE(allBut(stateBits->line.dirty, a->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->line.stipple, a->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->line.dirty, a->id));
 
     ZVLineBits before = stateBits->line;
     for (float bad : {0.0f, -1.0f}) {
@@ -114,8 +108,8 @@ TEST_F(LineTest, SwitchLeavesFromAndMarksEveryone)
     zvStateSwitchContext(a, b);
     EXPECT_EQ(std::vector<std::string>{"LineWidth(1)"}, rec.texts());
     EXPECT_EQ(2.0f, a->line.width);
-    EXPECT_TRUE(allBut(stateBits->line.width, b->id));
-    EXPECT_TRUE(allBut(stateBits->line.dirty, b->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->line.width, b->id));
+    EXPECT_TRUE(zvtestAllBut(stateBits->line.dirty, b->id));
 
     rec.clear();
     zvStateSwitchContext(b, a);
