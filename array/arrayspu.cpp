@@ -301,6 +301,20 @@ inline T load(const GLubyte *p)
 {
     {
         const GLubyte *p = s.base + static_cast<intptr_t>(k) * s.stride;
+        // The usual arrays (float vertices, normals and texture coordinates,
+        // unsigned-byte colours) take a direct branch; the rest the switch.
+        if (__builtin_expect(s.kind == STEP_V_F, 1)) {
+            callV<GLfloat>(s.fn, p);
+            return;
+        }
+        if (s.kind == STEP_V_UB) {
+            callV<GLubyte>(s.fn, p);
+            return;
+        }
+        if (s.kind == STEP_TEX_F) {
+            callTex<GLfloat>(s.fn, s.arg, p);
+            return;
+        }
         switch (s.kind) {
         case STEP_V_B: callV<GLbyte>(s.fn, p); break;
         case STEP_V_UB: callV<GLubyte>(s.fn, p); break;
