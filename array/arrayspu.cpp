@@ -48,12 +48,11 @@ enum StepKind : uint8_t {
 
 struct Step {
     StepKind kind;
-    GLuint arg;  // texture unit enum, attribute index, or the bad type
+    GLuint arg;  // texture unit enum or attribute index
     void (*fn)(void);
     const GLubyte *base;  // address of element 0
     intptr_t stride;
     const ZVClientPointer *array;
-    size_t readBytes;  // bytes one element's call reads
 };
 
 // At most: edge flag, 15 attributes, 8 units, index, colour, normal,
@@ -176,7 +175,6 @@ void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, in
     s.base = base;
     s.stride = a->stride;
     s.array = a;
-    s.readBytes = readBytes;
 }
 
 void addAttribStep(Plan *plan, const ZVClientPointer *a, GLuint k, const Range &range, bool *warned)
@@ -413,10 +411,12 @@ bool anyBufferArray(const ZVVertexArrays *arrays)
     return false;
 }
 
-
 // Whether the self table's ArrayElement is this stage's own: then a draw
 // sends its elements directly with one plan instead of calling back in.
-bool ownArrayElement();
+bool ownArrayElement()
+{
+    return array_spu.self.ArrayElement == &arrayspu_ArrayElement;
+}
 
 }  // namespace
 
@@ -427,13 +427,6 @@ void ZVAPIENTRY arrayspu_ArrayElement(GLint index)
     buildPlan(ctx, &plan, Range{index, index});
     emitElement(plan, index);
 }
-
-namespace {
-bool ownArrayElement()
-{
-    return array_spu.self.ArrayElement == &arrayspu_ArrayElement;
-}
-}  // namespace
 
 void ZVAPIENTRY arrayspu_DrawArrays(GLenum mode, GLint first, GLsizei count)
 {
