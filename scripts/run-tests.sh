@@ -3,6 +3,7 @@
 #   scripts/run-tests.sh              plain build in build/
 #   scripts/run-tests.sh --sanitize   address + undefined-behaviour sanitizers, in build-asan/
 #   scripts/run-tests.sh --tsan [RE]  thread sanitizer, in build-tsan/ (only the tests matching RE)
+#   scripts/run-tests.sh --clang      everything built with clang, in build-clang/
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -13,7 +14,8 @@ case "$mode" in
   "")         dir=build;      flags=() ;;
   --sanitize) dir=build-asan; flags=(-DZV_SANITIZE=ON -DZV_BENCH=OFF) ;;
   --tsan)     dir=build-tsan; flags=(-DZV_TSAN=ON -DZV_BENCH=OFF) ;;
-  *) echo "usage: $0 [--sanitize|--tsan]" >&2; exit 2 ;;
+  --clang)    dir=build-clang; flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "usage: $0 [--sanitize|--tsan [RE]|--clang]" >&2; exit 2 ;;
 esac
 
 cmake -S "$root" -B "$root/$dir" -G Ninja "${flags[@]}" >/dev/null

@@ -235,7 +235,7 @@ TEST_F(BufferObjectTest, EveryEntryPointRefusesBeginEnd)
     };
     ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 1, {1, 2, 3, 4});
     for (const auto &[message, call] : cases)
-        expectError(GL_INVALID_OPERATION, message, [&] {
+        expectError(GL_INVALID_OPERATION, message, [&, &call = call] {
             a->current.insideBeginEnd = GL_TRUE;
             call();
             a->current.insideBeginEnd = GL_FALSE;

@@ -54,25 +54,28 @@ public:
 #if ZV_COUNT_ALLOCATIONS
 // The process's allocator entry points, counted and handed to the C
 // library's own: the library under test, the C++ runtime (operator new
-// allocates through malloc) and the test itself all come through here.
+// allocates through malloc) and the test itself all come through here. They
+// must stand in the executable's dynamic symbol table, where the runtime's
+// calls find them, whatever visibility the build gives by default.
+#define ZV_REPLACED __attribute__((visibility("default")))
 extern "C" {
 void *__libc_malloc(size_t size);
 void *__libc_calloc(size_t count, size_t size);
 void *__libc_realloc(void *block, size_t size);
 
-void *malloc(size_t size) noexcept
+ZV_REPLACED void *malloc(size_t size) noexcept
 {
     noteAllocation();
     return __libc_malloc(size);
 }
 
-void *calloc(size_t count, size_t size) noexcept
+ZV_REPLACED void *calloc(size_t count, size_t size) noexcept
 {
     noteAllocation();
     return __libc_calloc(count, size);
 }
 
-void *realloc(void *block, size_t size) noexcept
+ZV_REPLACED void *realloc(void *block, size_t size) noexcept
 {
     noteAllocation();
     return __libc_realloc(block, size);
@@ -89,8 +92,10 @@ TEST(AllocationCount, SeesTheLibraryAndTheRuntime)
     AllocationCount count;
     void *block = zvAlloc(32);
     zvFree(block);
-    int *volatile object = new int(1);
-    delete object;
+    // A direct call of the global operator, which the compiler may not
+    // elide as it may a new-expression paired with its delete.
+    void *object = ::operator new(sizeof(int));
+    ::operator delete(object);
     EXPECT_EQ(2, count.value());
 }
 
