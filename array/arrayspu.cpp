@@ -152,12 +152,14 @@ void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, in
     if (buf && buf->id) {
         bool inside = buf->data != nullptr && range.first >= 0;
         if (inside && range.last >= range.first) {
-            using U = unsigned __int128;
-            U offset = reinterpret_cast<uintptr_t>(a->pointer);
-            U stride = static_cast<U>(static_cast<uint64_t>(a->stride));
-            U lo = offset + static_cast<U>(range.first) * stride;
-            U hi = offset + static_cast<U>(range.last) * stride + readBytes;
-            inside = a->stride >= 0 && lo <= hi && hi <= static_cast<U>(static_cast<uint64_t>(buf->size));
+            const uint64_t offset = reinterpret_cast<uintptr_t>(a->pointer);
+            uint64_t lo = 0, hi = 0;
+            inside = a->stride >= 0 &&
+                     zvSpanEnd(offset, static_cast<uint64_t>(range.first), static_cast<uint64_t>(a->stride), 0,
+                               &lo) &&
+                     zvSpanEnd(offset, static_cast<uint64_t>(range.last), static_cast<uint64_t>(a->stride),
+                               readBytes, &hi) &&
+                     lo <= hi && hi <= static_cast<uint64_t>(buf->size);
         }
         if (!inside) {
             if (!*warned)
@@ -510,9 +512,10 @@ void ZVAPIENTRY arrayspu_DrawElements(GLenum mode, GLsizei count, GLenum type, c
     if (elements && elements->id && isize && count > 0) {
         // Indices come from the element buffer's kept contents; a range
         // outside them draws nothing.
-        using U = unsigned __int128;
-        U end = static_cast<U>(reinterpret_cast<uintptr_t>(indices)) + static_cast<U>(count) * isize;
-        if (!elements->data || end > static_cast<U>(static_cast<uint64_t>(elements->size))) {
+        uint64_t end = 0;
+        if (!elements->data ||
+            !zvSpanEnd(reinterpret_cast<uintptr_t>(indices), static_cast<uint64_t>(count), isize, 0, &end) ||
+            end > static_cast<uint64_t>(elements->size)) {
             zvWarning("array_spu: indices outside element buffer %u (size %lld), nothing drawn", elements->id,
                       static_cast<long long>(elements->size));
             return;

@@ -450,9 +450,9 @@ bool indexSource(const ZVContext *ctx, GLsizei count, GLenum type, const void *i
         return false;
     const ZVBufferObject *e = ctx->bufferobject.boundElementArray;
     if (e && e->id) {
-        using U = unsigned __int128;
-        U end = static_cast<U>(reinterpret_cast<uintptr_t>(indices)) + static_cast<U>(count) * isize;
-        if (!e->data || end > static_cast<U>(static_cast<uint64_t>(e->size)))
+        uint64_t end = 0;
+        if (!e->data || !zvSpanEnd(reinterpret_cast<uintptr_t>(indices), static_cast<uint64_t>(count), isize, 0, &end) ||
+            end > static_cast<uint64_t>(e->size))
             return false;
         *source = static_cast<const GLubyte *>(e->data) + reinterpret_cast<uintptr_t>(indices);
         return true;

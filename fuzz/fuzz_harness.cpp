@@ -657,17 +657,24 @@ bool clientArraysInside(const ZVContext *ctx, int64_t lo, int64_t hi)
 {
     if (!ctx || lo > hi)
         return true;
-    using I = __int128;
-    const I begin = static_cast<I>(reinterpret_cast<uintptr_t>(gArena));
-    const I end = begin + static_cast<I>(kArenaSize);
+    // Addresses and products in 64-bit signed arithmetic; a value that does
+    // not fit lies outside the arena.
+    const int64_t begin = static_cast<int64_t>(reinterpret_cast<uintptr_t>(gArena));
+    const int64_t end = begin + static_cast<int64_t>(kArenaSize);
+    auto at = [](int64_t base, int64_t index, int64_t stride, int64_t extra, int64_t *out) {
+        int64_t v;
+        return !__builtin_mul_overflow(index, stride, &v) && !__builtin_add_overflow(v, base, &v) &&
+               !__builtin_add_overflow(v, extra, out);
+    };
     for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++) {
         const ZVClientPointer *a = zvClientArraySlot(const_cast<ZVVertexArrays *>(&ctx->client.array), i);
         if (!a->enabled || (a->buffer && a->buffer->id))
             continue;
-        const I base = static_cast<I>(reinterpret_cast<uintptr_t>(a->pointer));
-        const I first = base + static_cast<I>(lo) * a->stride;
-        const I last = base + static_cast<I>(hi) * a->stride + static_cast<I>(kMaxElementBytes);
-        if (first < begin || last > end || a->stride < 0)
+        const int64_t base = static_cast<int64_t>(reinterpret_cast<uintptr_t>(a->pointer));
+        int64_t first = 0, last = 0;
+        if (a->stride < 0 || !at(base, lo, a->stride, 0, &first) ||
+            !at(base, hi, a->stride, static_cast<int64_t>(kMaxElementBytes), &last) || first < begin ||
+            last > end)
             return false;
     }
     return true;

@@ -48,6 +48,12 @@ struct ZVCurrentPointerTable {
 static_assert(sizeof(uintptr_t) == sizeof(void *));
 static_assert(sizeof(ZVCurrentPointerTable) == ZV_CURRENT_POINTER_SLOTS * sizeof(void *),
               "the table is 1100 pointer-sized slots");
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(sizeof(ZVCurrentPointerTable) == 4400, "1100 words of 32 bits");
+static_assert(offsetof(ZVCurrentPointerTable, slot[1098]) == 4392);
+#else
+static_assert(sizeof(ZVCurrentPointerTable) == 8800, "1100 words of 64 bits");
+#endif
 
 // Component types of the stored call data.
 enum ZVComponentType : uint8_t {

@@ -68,6 +68,23 @@ static_assert(offsetof(ZVDispatchTable, reserved) == 708 * sizeof(void *));
 static_assert(sizeof(ZVDispatchTable) == 710 * sizeof(void *));
 static_assert(sizeof(ZVCopyListNode) == 2 * sizeof(void *));
 
+// In bytes, at each width: 32-bit words on the 32-bit platforms (the
+// loader's own), 64-bit words elsewhere.
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(sizeof(void (*)(void)) == 4 && sizeof(void *) == 4);
+static_assert(offsetof(ZVDispatchTable, AlphaFunc) == 12);
+static_assert(offsetof(ZVDispatchTable, OrvxAttachThread) == 2352);
+static_assert(offsetof(ZVDispatchTable, copies) == 2824);
+static_assert(offsetof(ZVDispatchTable, copySource) == 2828);
+static_assert(offsetof(ZVDispatchTable, reserved) == 2832);
+static_assert(sizeof(ZVDispatchTable) == 2840);
+static_assert(sizeof(ZVCopyListNode) == 8);
+#else
+static_assert(offsetof(ZVDispatchTable, copies) == 5648);
+static_assert(sizeof(ZVDispatchTable) == 5680);
+static_assert(sizeof(ZVCopyListNode) == 16);
+#endif
+
 // Slots that other stages rely on: they must keep these positions.
 #define ZV_PIN(name, slot)                \
     static_assert(ZV_SLOT_##name == slot); \

@@ -61,6 +61,22 @@ static_assert(offsetof(ZVPluginOption, setter) == 7 * sizeof(void *));
 static_assert(offsetof(SPU, superSPU) == 4 * sizeof(void *));
 static_assert(offsetof(SPU, dispatch_table) == 12 * sizeof(void *));
 
+// In bytes, at each width.
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(sizeof(ZVNamedFunction) == 8);
+static_assert(sizeof(ZVPluginFunctions) == 12);
+static_assert(sizeof(ZVPluginOption) == 32);
+static_assert(offsetof(ZVPluginOption, type) == 4 && offsetof(ZVPluginOption, setter) == 28);
+static_assert(offsetof(SPU, superSPU) == 16);     // the fifth word
+static_assert(offsetof(SPU, dispatch_table) == 48); // from the thirteenth word on
+static_assert(sizeof(SPU) == 48 + 2840);
+#else
+static_assert(sizeof(ZVPluginFunctions) == 16);
+static_assert(sizeof(ZVPluginOption) == 64);
+static_assert(offsetof(SPU, superSPU) == 32);
+static_assert(offsetof(SPU, dispatch_table) == 96);
+#endif
+
 ZV_EXPORT void zvSPUInitDispatchTable(ZVDispatchTable *table);
 ZV_EXPORT void zvSPUCopyDispatchTable(ZVDispatchTable *dst, ZVDispatchTable *src);
 ZV_EXPORT void zvSPUSetDefaultParams(void *stagePrivate, ZVPluginOption *options);

@@ -98,10 +98,26 @@ static_assert(std::atomic_ref<int32_t>::is_always_lock_free, "reference counts a
 static_assert(offsetof(ZVContext, id) == 0);
 static_assert(offsetof(ZVContext, tlsRefCount) == 4);
 static_assert(offsetof(ZVContext, enmTlsRefState) == 8);
+#if UINTPTR_MAX == 0xffffffffu
+// 32-bit words: the destructor is word 3, the bit values words 4 to 35.
+static_assert(offsetof(ZVContext, tlsRefDestructor) == 12);
+static_assert(offsetof(ZVContext, bitId) == 16);
+static_assert(offsetof(ZVContext, negBitId) == 80);
+static_assert(offsetof(ZVContext, shared) == 144);
+static_assert(offsetof(ZVContext, renderMode) == 148);
+static_assert(offsetof(ZVContext, error) == 152);
+static_assert(offsetof(ZVContext, flushFunc) == 156);
+static_assert(offsetof(ZVContext, flushArg) == 160);
+#else
 static_assert(offsetof(ZVContext, tlsRefDestructor) == 16);
 static_assert(offsetof(ZVContext, bitId) == 24);
 static_assert(offsetof(ZVContext, negBitId) == 88);
 static_assert(offsetof(ZVContext, shared) == 152);
+static_assert(offsetof(ZVContext, renderMode) == 160);
+static_assert(offsetof(ZVContext, error) == 164);
+static_assert(offsetof(ZVContext, flushFunc) == 168);
+static_assert(offsetof(ZVContext, flushArg) == 176);
+#endif
 
 struct ZVStateBits {
     ZVAttribBits attrib;

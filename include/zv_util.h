@@ -193,3 +193,15 @@ constexpr GLenum zvFloatToEnum(double v)
 {
     return zvFloatToInt<GLenum>(v);
 }
+
+// ---------------------------------------------------------------------------
+// The end of a span of memory, offset + index * stride + extra, computed
+// exactly: false when the value does not fit in 64 bits (the span then
+// reaches beyond any buffer), whatever the width of the platform's pointers.
+
+inline bool zvSpanEnd(uint64_t offset, uint64_t index, uint64_t stride, uint64_t extra, uint64_t *end)
+{
+    uint64_t v;
+    return !__builtin_mul_overflow(index, stride, &v) && !__builtin_add_overflow(v, offset, &v) &&
+           !__builtin_add_overflow(v, extra, end);
+}

@@ -4,19 +4,24 @@
 #   scripts/run-tests.sh --sanitize   address + undefined-behaviour sanitizers, in build-asan/
 #   scripts/run-tests.sh --tsan [RE]  thread sanitizer, in build-tsan/ (only the tests matching RE)
 #   scripts/run-tests.sh --clang      everything built with clang, in build-clang/
+#   scripts/run-tests.sh --m32        32-bit x86 build (the platform's record layouts), in
+#                                     build-m32/; without the benchmarks
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
 
 mode=${1:-}
 filter=${2:-}
+extras=()
 case "$mode" in
   "")         dir=build;      flags=() ;;
   --sanitize) dir=build-asan; flags=(-DZV_SANITIZE=ON -DZV_BENCH=OFF) ;;
   --tsan)     dir=build-tsan; flags=(-DZV_TSAN=ON -DZV_BENCH=OFF) ;;
   --clang)    dir=build-clang; flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: $0 [--sanitize|--tsan [RE]|--clang]" >&2; exit 2 ;;
+  --m32)      dir=build-m32;  flags=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/m32.cmake" -DZV_BENCH=OFF)
+              extras=(--m32) ;;
+  *) echo "usage: $0 [--sanitize|--tsan [RE]|--clang|--m32]" >&2; exit 2 ;;
 esac
+bash "$root/scripts/install-deps.sh" "${extras[@]}"
 
 cmake -S "$root" -B "$root/$dir" -G Ninja "${flags[@]}" >/dev/null
 ninja -C "$root/$dir"

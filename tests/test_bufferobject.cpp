@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -354,15 +355,19 @@ TEST_F(BufferObjectTest, SubDataRangeEndsExactlyAtTheSize)
         GLintptr offset;
         GLsizeiptr size;
     };
+    constexpr GLintptr kMax = std::numeric_limits<GLintptr>::max();
     const Range bad[] = {
         {5, 4},
         {8, 1},
         {-1, 1},
         {0, -1},
+#if UINTPTR_MAX > 0xffffffffu
         {GLintptr(1) << 32, 4},
         {4, (GLsizeiptr(1) << 32) - 4 + 1},
-        {INT64_MAX, INT64_MAX},
-        {INT64_MAX, 1},
+#endif
+        {kMax, kMax},
+        {kMax, 1},
+        {4, kMax - 3},
     };
     for (const Range &r : bad) {
         expectError(GL_INVALID_OPERATION, "glBufferSubDataARB(bad offset and/or size)",
@@ -475,7 +480,8 @@ TEST_F(BufferObjectTest, ReadOnlyAndWriteMaps)
 TEST_F(BufferObjectTest, LargeSizesReadAsTheLargestInteger)
 {
     ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 1, {1});
-    obj->size = GLsizeiptr(1) << 33;
+    // Beyond the largest GLint where GLsizeiptr is wider.
+    obj->size = std::numeric_limits<GLsizeiptr>::max();
     GLint iv = 0;
     zvStateGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &iv);
     EXPECT_EQ(INT32_MAX, iv);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,7 +25,9 @@ TEST_F(RecordingTable, RecordsSlotNameAndArgumentsByValue) {
     t.AlphaFunc(GL_GREATER, 0.25f);
     t.Vertex3d(1.5, -2, 1e-3);
     t.DrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, indices);
-    t.BufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(1) << 33, nullptr, GL_STATIC_DRAW_ARB);
+    // A size that needs the whole width of GLsizeiptr.
+    constexpr GLsizeiptrARB big = std::numeric_limits<GLsizeiptrARB>::max();
+    t.BufferDataARB(GL_ARRAY_BUFFER_ARB, big, nullptr, GL_STATIC_DRAW_ARB);
     t.PushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     t.ArrayElement(-7);
     t.End();
@@ -41,7 +45,7 @@ TEST_F(RecordingTable, RecordsSlotNameAndArgumentsByValue) {
     EXPECT_EQ(calls[3].args[3].kind, ArgValue::Pointer);
     EXPECT_EQ(calls[3].args[3].asPointer(), reinterpret_cast<std::uintptr_t>(indices));
     EXPECT_TRUE(calls[3].values.empty()); // not a vector entry point
-    EXPECT_EQ(calls[4].args[1].i, std::int64_t(1) << 33);
+    EXPECT_EQ(calls[4].args[1].i, std::int64_t(big));
     EXPECT_EQ(calls[1].args[1].kind, ArgValue::Float);
     EXPECT_EQ(calls[2].args[2].kind, ArgValue::Double);
     EXPECT_EQ(calls[2].args[2].d, 1e-3);
@@ -50,7 +54,7 @@ TEST_F(RecordingTable, RecordsSlotNameAndArgumentsByValue) {
     texts[3] = texts[3].substr(0, texts[3].rfind(',')); // drop the address
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "Begin(0x4)", "AlphaFunc(0x204,0.25)", "Vertex3d(1.5,-2,0.001)",
-                         "DrawElements(0x4,3,0x1403", "BufferDataARB(0x8892,8589934592,0x0,0x88e4)",
+                         "DrawElements(0x4,3,0x1403", "BufferDataARB(0x8892," + std::to_string(big) + ",0x0,0x88e4)",
                          "PushClientAttrib(0x2)", "ArrayElement(-7)", "End()"}));
 }
 
