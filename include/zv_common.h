@@ -1,10 +1,31 @@
 // Common definitions shared by every module of the library: GL types and
-// enums from the system's Khronos headers, the export marker and the
-// assertion-style warning.
+// enums from the system's Khronos headers, the export marker, the calling
+// convention of GL entry points and the assertion-style warning.
 #pragma once
+
+#ifdef _WIN32
+// What the GL header needs of <windows.h>, given here so that it does not
+// bring in all of it (and its macros): GL's calling convention, spelt as
+// <windows.h> spells it, and, while the GL header is read, its import marker.
+#ifndef WINAPI
+#define WINAPI __stdcall
+#endif
+#ifndef APIENTRY
+#define APIENTRY WINAPI
+#endif
+#ifndef WINGDIAPI
+#define WINGDIAPI __declspec(dllimport)
+#define ZV_UNDEF_WINGDIAPI
+#endif
+#endif
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+#ifdef ZV_UNDEF_WINGDIAPI
+#undef WINGDIAPI
+#undef ZV_UNDEF_WINGDIAPI
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +37,20 @@
 #endif
 
 // Marks a function of the plug-in's binary interface: C linkage, visible in
-// the shared object's dynamic symbol table. Everything else stays hidden.
+// the shared object's dynamic symbol table (exported from the DLL, when the
+// DLL itself is built). Everything else stays hidden.
+#ifdef _WIN32
+#ifdef ZV_BUILDING_DLL
+#define ZV_EXPORT ZV_EXTERN_C __declspec(dllexport)
+#else
+#define ZV_EXPORT ZV_EXTERN_C
+#endif
+#else
 #define ZV_EXPORT ZV_EXTERN_C __attribute__((visibility("default")))
+#endif
 
+// GL entry points, and the library's functions that stand in for them in
+// dispatch tables, use GL's calling convention (stdcall on 32-bit Windows).
 #ifndef APIENTRY
 #define APIENTRY
 #endif

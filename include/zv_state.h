@@ -269,7 +269,7 @@ ZV_EXPORT void zvStateSwitchContext(ZVContext *from, ZVContext *to);
 // so that a stray stored value cannot reach outside the pair.
 inline void zvStateDiffSetEnable(GLenum cap, GLboolean flag)
 {
-    void (*const pair[2])(GLenum) = {diff_api.Disable, diff_api.Enable};
+    const ZVProc_Disable pair[2] = {diff_api.Disable, diff_api.Enable};
     pair[flag != 0](cap);
 }
 

@@ -5,7 +5,9 @@
 
 #include "zv_common.h"
 
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 
 #include <cstdarg>
 #include <cstddef>
@@ -81,30 +83,60 @@ GLboolean zvHashtableIsKeyUsed(const ZVHashTable *table, GLuint key);
 
 // ---------------------------------------------------------------------------
 // Thread-specific data: one pointer per thread and key, null until set.
+// POSIX thread keys (util/zv_thread_posix.cpp) or Win32 fiber-local storage
+// (util/zv_thread_win32.cpp).
 
 struct ZVtsd {
+#ifdef _WIN32
+    unsigned long key;  // the fiber-local storage index
+#else
     pthread_key_t key;
+#endif
     int initialized;
 };
 
 void zvInitTSD(ZVtsd *tsd);
 // As zvInitTSD; destructor runs when a thread ends holding a non-null value.
 void zvInitTSDF(ZVtsd *tsd, void (*destructor)(void *));
+// Frees the key. Values other threads still hold are dropped without their
+// destructor.
 void zvFreeTSD(ZVtsd *tsd);
 void *zvGetTSD(ZVtsd *tsd);
 void zvSetTSD(ZVtsd *tsd, void *value);  // initialises the key on first use
 
 // ---------------------------------------------------------------------------
-// Mutexes (recursive: the owning thread may lock again).
+// Mutexes (recursive: the owning thread may lock again). A mutex is ready
+// after zvInitMutex or, for one with static storage, from its initialiser
+// ZV_MUTEX_INITIALIZER. lock() and unlock() let std::lock_guard and
+// std::unique_lock hold one.
 
 struct ZVmutex {
+#ifdef _WIN32
+    void *lock_;          // a slim reader/writer lock, taken exclusively
+    unsigned long owner;  // id of the holding thread, 0 when free
+    int depth;            // times the holder has locked it
+#define ZV_MUTEX_INITIALIZER {nullptr, 0, 0}
+#else
     pthread_mutex_t mutex;
+#define ZV_MUTEX_INITIALIZER {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP}
+#endif
+    void lock();
+    void unlock();
 };
 
 void zvInitMutex(ZVmutex *mutex);
 void zvFreeMutex(ZVmutex *mutex);
 void zvLockMutex(ZVmutex *mutex);
 void zvUnlockMutex(ZVmutex *mutex);
+
+inline void ZVmutex::lock()
+{
+    zvLockMutex(this);
+}
+inline void ZVmutex::unlock()
+{
+    zvUnlockMutex(this);
+}
 
 // ---------------------------------------------------------------------------
 // Logging: one line per message on standard error, prefixed "ZV Warning: ",

@@ -99,5 +99,10 @@ echo "install-deps: installing ${missing[*]}"
 if [[ $add_i386 -eq 1 ]]; then
     dpkg --add-architecture i386
 fi
-apt-get update -qq </dev/null
-apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+# Waits for another apt run to finish rather than failing on its lock. Never
+# removes a package: an i386 package whose amd64 twin cannot be brought to
+# the same version stops the install instead of taking the 64-bit build's
+# packages away (the amd64 twins are upgraded in place when they can be).
+apt_opts=(-o DPkg::Lock::Timeout=600)
+apt-get "${apt_opts[@]}" update -qq </dev/null
+apt-get "${apt_opts[@]}" install -y -qq --no-install-recommends --no-remove "${missing[@]}" </dev/null

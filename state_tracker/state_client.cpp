@@ -485,9 +485,9 @@ void clientDiffOrSwitch(ZVClientBits *bits, const uint32_t *targetBits, ZVContex
     }
 
     if (zvBitsAny(bits->enableClientState, targetBits)) {
-        void (*const clientState[2])(GLenum) = {diff_api.DisableClientState, diff_api.EnableClientState};
-        void (*const attribArray[2])(GLuint) = {diff_api.DisableVertexAttribArrayARB,
-                                                diff_api.EnableVertexAttribArrayARB};
+        const ZVProc_DisableClientState clientState[2] = {diff_api.DisableClientState, diff_api.EnableClientState};
+        const ZVProc_DisableVertexAttribArrayARB attribArray[2] = {diff_api.DisableVertexAttribArrayARB,
+                                                                   diff_api.EnableVertexAttribArrayARB};
         for (int k = 0; k < KIND_COUNT; k++) {
             const ArrayKind &kind = kArrayKinds[k];
             for (int m = 0, n = membersOf(k, to); m < n; m++) {

@@ -18,7 +18,7 @@ ZVSharedState *globalShared;
 // Guards the context table and its count. A context is freed by whichever
 // thread lets go of it last, which may be a thread ending while another one
 // creates contexts, so the table is updated under this lock.
-static std::recursive_mutex contextTableLock;
+static ZVmutex contextTableLock = ZV_MUTEX_INITIALIZER;
 
 static bool currentContextKeyReady;
 static GLboolean diffOnMakeCurrent = GL_TRUE;
@@ -246,7 +246,7 @@ void zvStateSetSharedContext(ZVContext *ctx)
 
 static void contextDestructor(ZVContext *ctx)
 {
-    std::unique_lock<std::recursive_mutex> table(contextTableLock);
+    std::unique_lock<ZVmutex> table(contextTableLock);
     if (!ZV_CHECK_TEXT(g_pAvailableContexts[ctx->id] == ctx, "g_pAvailableContexts[ctx->id] == ctx",
                        ZV_SOURCE_FILE)) {
         zvWarning("freeing context %p, id(%d) not being in the context list", (void *)ctx, ctx->id);
@@ -357,7 +357,7 @@ ZVContext *zvStateCreateContextEx(const ZVLimitsState *limits, GLint visualBits,
     (void)limits;
     if (!ZV_CHECK(defaultContext, ZV_SOURCE_FILE))
         return nullptr;
-    std::lock_guard<std::recursive_mutex> table(contextTableLock);
+    std::lock_guard<ZVmutex> table(contextTableLock);
     int id;
     if (presetId > 0) {
         if (presetId >= ZV_MAX_CONTEXTS) {

@@ -10,7 +10,7 @@
 namespace {
 
 struct LogHook {
-    std::recursive_mutex lock;
+    ZVmutex lock = ZV_MUTEX_INITIALIZER;
     std::atomic<bool> installed{false};
     ZVLogHook hook = nullptr;
     void *arg = nullptr;
@@ -59,7 +59,7 @@ void emit(ZVLogLevel level, bool toStderr, const char *fmt, va_list args)
         return;
     std::string message = formatMessage(fmt, args);
     if (hooked) {
-        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        std::lock_guard<ZVmutex> guard(state.lock);
         if (state.hook) {
             state.hook(level, message.c_str(), state.arg);
             toStderr = toStderr && state.alsoPrint;
@@ -103,7 +103,7 @@ void zvError(const char *format, ...)
 void zvSetLogHook(ZVLogHook hook, void *arg, bool alsoPrint)
 {
     LogHook &state = logHook();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    std::lock_guard<ZVmutex> guard(state.lock);
     state.hook = hook;
     state.arg = arg;
     state.alsoPrint = alsoPrint;
@@ -113,7 +113,7 @@ void zvSetLogHook(ZVLogHook hook, void *arg, bool alsoPrint)
 void zvGetLogHook(ZVLogHook *hook, void **arg, bool *alsoPrint)
 {
     LogHook &state = logHook();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    std::lock_guard<ZVmutex> guard(state.lock);
     *hook = state.hook;
     *arg = state.arg;
     *alsoPrint = state.alsoPrint;

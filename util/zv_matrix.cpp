@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -114,7 +115,7 @@ void zvMatrixRotate(ZVmatrix *m, GLfloat angleDegrees, GLfloat x, GLfloat y, GLf
     if (!(length > 0.0) || !std::isfinite(length))
         return;  // no axis: no rotation
     double ax = x / length, ay = y / length, az = z / length;
-    double radians = double(angleDegrees) * (M_PI / 180.0);
+    double radians = double(angleDegrees) * (std::numbers::pi / 180.0);
     double c = std::cos(radians), s = std::sin(radians), t = 1.0 - c;
     const double rows[3][3] = {
         {ax * ax * t + c, ax * ay * t - az * s, ax * az * t + ay * s},

@@ -1,5 +1,6 @@
-// Thread-specific data over pthread keys, and recursive mutexes.
-#include "zv_util.h"
+// Thread-specific data: the key's bookkeeping, over the platform's thread
+// keys (util/zv_thread_key.h).
+#include "zv_thread_key.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ void createKey(ZVtsd *tsd, void (*destructor)(void *))
 {
     if (tsd->initialized == kTsdReady)
         return;  // already set up: keep the key and its values
-    if (pthread_key_create(&tsd->key, destructor) != 0) {
+    if (!zvThreadKeyCreate(tsd, destructor)) {
         zvError("zvInitTSD: cannot create a thread-specific data key");
         tsd->initialized = 0;
         return;
@@ -33,43 +34,19 @@ void zvFreeTSD(ZVtsd *tsd)
 {
     if (tsd->initialized != kTsdReady)
         return;
-    pthread_key_delete(tsd->key);
+    zvThreadKeyDelete(tsd);
     tsd->initialized = 0;
 }
 
 void *zvGetTSD(ZVtsd *tsd)
 {
-    return tsd->initialized == kTsdReady ? pthread_getspecific(tsd->key) : nullptr;
+    return tsd->initialized == kTsdReady ? zvThreadKeyGet(tsd) : nullptr;
 }
 
 void zvSetTSD(ZVtsd *tsd, void *value)
 {
     if (tsd->initialized != kTsdReady)
         createKey(tsd, nullptr);
-    if (tsd->initialized == kTsdReady && pthread_setspecific(tsd->key, value) != 0)
+    if (tsd->initialized == kTsdReady && !zvThreadKeySet(tsd, value))
         zvError("zvSetTSD: cannot store thread-specific data");
-}
-
-void zvInitMutex(ZVmutex *mutex)
-{
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&mutex->mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-}
-
-void zvFreeMutex(ZVmutex *mutex)
-{
-    pthread_mutex_destroy(&mutex->mutex);
-}
-
-void zvLockMutex(ZVmutex *mutex)
-{
-    pthread_mutex_lock(&mutex->mutex);
-}
-
-void zvUnlockMutex(ZVmutex *mutex)
-{
-    pthread_mutex_unlock(&mutex->mutex);
 }

@@ -2,7 +2,11 @@
 
 #include "copy_list.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -59,14 +63,45 @@ bool loadStage(LoadedStage *stage, ZVSPULoadFunc spuLoad, const ZVDispatchTable 
     return true;
 }
 
+// The platform's dynamic loading: a library's handle (null on failure, with
+// the reason in *why) and one of its symbols.
+#ifdef _WIN32
+static void *openLibrary(const char *path, std::string *why)
+{
+    HMODULE module = LoadLibraryA(path);
+    if (!module)
+        *why = std::string("cannot load ") + path + " (error " + std::to_string(GetLastError()) + ")";
+    return module;
+}
+
+static void (*librarySymbol(void *handle, const char *name))(void)
+{
+    return reinterpret_cast<void (*)(void)>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+#else
+static void *openLibrary(const char *path, std::string *why)
+{
+    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        *why = dlerror();
+    return handle;
+}
+
+static void (*librarySymbol(void *handle, const char *name))(void)
+{
+    return reinterpret_cast<void (*)(void)>(dlsym(handle, name));
+}
+#endif
+
 ZVSPULoadFunc openPlugin(const char *path, void **handle)
 {
-    *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    *handle = openLibrary(path, &why);
     if (!*handle) {
-        std::fprintf(stderr, "loader: %s\n", dlerror());
+        std::fprintf(stderr, "loader: %s\n", why.c_str());
         return nullptr;
     }
-    auto fn = reinterpret_cast<ZVSPULoadFunc>(dlsym(*handle, "SPULoad"));
+    auto fn = reinterpret_cast<ZVSPULoadFunc>(librarySymbol(*handle, "SPULoad"));
     if (!fn)
         std::fprintf(stderr, "loader: %s has no SPULoad\n", path);
     return fn;

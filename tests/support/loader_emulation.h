@@ -42,6 +42,7 @@ struct LoadedStage {
 // Returns false when SPULoad fails or a named function has no slot.
 bool loadStage(LoadedStage *stage, ZVSPULoadFunc spuLoad, const ZVDispatchTable *next, int id = 0);
 
-// SPULoad from a shared object opened with dlopen; null (with a message on
-// stderr) when it cannot be loaded.
+// SPULoad from a shared object opened with dlopen (a DLL opened with
+// LoadLibrary on Windows); null (with a message on stderr) when it cannot be
+// loaded.
 ZVSPULoadFunc openPlugin(const char *path, void **handle);

@@ -103,8 +103,26 @@ const std::array<SlotInfo, ZV_SLOT_COUNT> &slotInfo() {
     return table;
 }
 
+// The recorder's lock: std::mutex, or a spin lock on the Win32-thread-model
+// runtime of the Windows cross-build, which has none.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+class Mutex {
+public:
+    void lock() {
+        while (flag.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void unlock() { flag.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag flag = ATOMIC_FLAG_INIT;
+};
+#else
+using Mutex = std::mutex;
+#endif
+
 struct State {
-    std::mutex mutex;
+    Mutex mutex;
     std::vector<RecordedCall> log;
     std::array<Recorder::Hook, ZV_SLOT_COUNT> hooks;
     std::array<ArgValue, ZV_SLOT_COUNT> returns{};
@@ -173,7 +191,7 @@ ArgValue record(int slot, const ArgValue *args, size_t n, GLenum pointee) {
     State &s = state();
     s.counts[slot].fetch_add(1, std::memory_order_relaxed);
     if (s.countingOnly.load(std::memory_order_relaxed)) {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<Mutex> lock(s.mutex);
         return s.returns[slot];
     }
 
@@ -192,13 +210,13 @@ ArgValue record(int slot, const ArgValue *args, size_t n, GLenum pointee) {
 
     Recorder::Hook hook;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<Mutex> lock(s.mutex);
         s.log.push_back(call);
         hook = s.hooks[slot];
     }
     if (hook)
         hook(call);
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<Mutex> lock(s.mutex);
     return s.returns[slot];
 }
 
@@ -218,9 +236,10 @@ R returnAs(const ArgValue &v) {
 template <int Slot, typename F>
 struct Thunk;
 
+// The slots' own calling convention (GL's: stdcall on 32-bit Windows).
 template <int Slot, typename R, typename... A>
-struct Thunk<Slot, R (*)(A...)> {
-    static R call(A... a) {
+struct Thunk<Slot, R (ZVAPIENTRY *)(A...)> {
+    static R ZVAPIENTRY call(A... a) {
         const std::array<ArgValue, sizeof...(A)> args{ArgValue::of(a)...};
         return returnAs<R>(record(Slot, args.data(), args.size(), lastPointee<A...>()));
     }
@@ -296,7 +315,7 @@ std::string RecordedCall::text() const {
 
 Recorder::Recorder() {
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<Mutex> lock(s.mutex);
     s.log.clear();
     s.hooks.fill(Hook());
     s.returns.fill(ArgValue());
@@ -307,7 +326,7 @@ Recorder::Recorder() {
 
 Recorder::~Recorder() {
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<Mutex> lock(s.mutex);
     s.hooks.fill(Hook());
     s.returns.fill(ArgValue());
     s.countingOnly = false;
@@ -328,7 +347,7 @@ ZVDispatchTable Recorder::table() {
 
 std::vector<RecordedCall> Recorder::calls() const {
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<Mutex> lock(s.mutex);
     return s.log;
 }
 
@@ -341,7 +360,7 @@ std::vector<std::string> Recorder::texts() const {
 
 void Recorder::clear() {
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<Mutex> lock(s.mutex);
     s.log.clear();
     for (auto &c : s.counts)
         c.store(0);
@@ -349,13 +368,13 @@ void Recorder::clear() {
 
 void Recorder::setReturnValue(int slot, ArgValue v) {
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<Mutex> lock(s.mutex);
     s.returns.at(slot) = v;
 }
 
 void Recorder::setHook(int slot, Hook hook) {
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<Mutex> lock(s.mutex);
     s.hooks.at(slot) = std::move(hook);
 }
 
