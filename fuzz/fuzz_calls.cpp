@@ -748,6 +748,24 @@ const CallKind kCalls[] = {
     STAGE(OrvxDetachThread),
 
     CUSTOM("host", "host.Capability", capabilityCall, 0),
+
+    // Each group's entry points below its own marker, in the order the groups
+    // joined the table.
+    // -- transform
+    // -- lighting
+    // -- viewport
+    // -- polygon and point
+    // -- fog, hint and multisample
+    // -- buffer and stencil
+    // -- pixel
+    // -- evaluator
+    // -- regcombiner
+    // -- texture
+    // -- lists and occlusion
+    // -- program
+    // -- framebuffer
+    // -- glsl
+    // -- attrib
 };
 
 #undef STAGE_CUSTOM

@@ -260,6 +260,13 @@ static void contextDestructor(ZVContext *ctx)
     zvStateClientDestroy(ctx);
     zvStateLimitsDestroy(&ctx->limits);
     zvStateBufferObjectDestroy(ctx);
+    zvStateEvaluatorDestroy(ctx);
+    zvStateListsDestroy(ctx);
+    zvStateLightingDestroy(ctx);
+    zvStateOcclusionDestroy(ctx);
+    zvStateProgramDestroy(ctx);
+    zvStateTextureDestroy(ctx);
+    zvStateTransformDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
     zvFree(ctx);
 }
@@ -342,9 +349,25 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
     zvStateExtensionsInit(&ctx->limits, &ctx->extensions);
     zvStateBufferObjectInit(ctx);
     zvStateClientInit(ctx);
+    zvStateBufferInit(ctx);
     zvStateCurrentInit(ctx);
+    zvStateEvaluatorInit(ctx);
+    zvStateFogInit(ctx);
+    zvStateHintInit(ctx);
+    zvStateLightingInit(ctx);
     zvStateLineInit(ctx);
+    zvStateListsInit(ctx);
+    zvStateMultisampleInit(ctx);
+    zvStateOcclusionInit(ctx);
+    zvStatePixelInit(ctx);
+    zvStatePolygonInit(ctx);
+    zvStatePointInit(ctx);
     zvStateProgramInit(ctx);
+    zvStateRegCombinerInit(ctx);
+    zvStateStencilInit(ctx);
+    zvStateTextureInit(ctx);
+    zvStateTransformInit(ctx);
+    zvStateViewportInit(ctx);
 
     ctx->renderMode = GL_RENDER;
     applyVisualBits(&ctx->limits, visualBits, ctx);
@@ -429,6 +452,7 @@ void zvStateInit(void)
     } else {
         stateBits = static_cast<ZVStateBits *>(zvCalloc(sizeof(ZVStateBits)));
         zvStateClientInitBits(&stateBits->client);
+        zvStateLightingInitBits(&stateBits->lighting);
     }
     for (auto &slot : g_pAvailableContexts)
         slot = nullptr;
@@ -458,6 +482,7 @@ void zvStateDestroy(void)
 {
     if (stateBits) {
         zvStateClientDestroyBits(&stateBits->client);
+        zvStateLightingDestroyBits(&stateBits->lighting);
         zvFree(stateBits);
         stateBits = nullptr;
     }

@@ -1,0 +1,194 @@
+// The members of a group's diff and switch, described once per shape.
+//
+// A group lists its members in the order of its bit record. A member is one
+// bit value of the group's bits and one or more items; an item compares some
+// fields of the two group records, sends them through the diff dispatch
+// table, and copies them (diff form) or refills the member's bits (switch
+// form). The walker visits a member when its bit value holds a target bit,
+// sends every item that differs, and clears the member for the target bits
+// afterwards; the group's `dirty` is cleared by the group at the end.
+//
+// Shapes:
+//   zvEnableItem<&State::flag, GL_CAP>()     Enable or Disable of one cap
+//   zvValueItem<&State::a, &State::b>(send)  one call when any field differs
+//   zvAlwaysItem<&State::a>(send)            sent whenever the member is
+//                                            visited (unless both records
+//                                            are the same), then copied
+// Indexed records (eight lights, six clip planes) are the same description
+// walked once per index: the pass carries the index for the send functions.
+#pragma once
+
+#include "zv_state.h"
+
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+// What one walk knows besides the two records: the contexts, the target
+// bits and their complement, the form, and the index of an indexed record.
+struct ZVDiffPass {
+    ZVContext *fromCtx;
+    ZVContext *toCtx;
+    const uint32_t *targetBits;
+    ZVbitvalue nonTargetBits;
+    bool isSwitch;
+    int index;
+};
+
+inline void zvDiffPassInit(ZVDiffPass *p, bool isSwitch, const uint32_t *targetBits, ZVContext *from,
+                           ZVContext *to)
+{
+    p->fromCtx = from;
+    p->toCtx = to;
+    p->targetBits = targetBits;
+    zvBitsComplement(p->nonTargetBits, targetBits);
+    p->isSwitch = isSwitch;
+    p->index = 0;
+}
+
+template <class S>
+struct ZVDiffItem {
+    bool (*differs)(const S &from, const S &to);
+    void (*send)(const S &to, const ZVDiffPass &pass);
+    void (*copy)(S &from, const S &to);
+};
+
+template <class S, class B>
+struct ZVDiffMember {
+    ZVbitvalue B::*bit;
+    std::span<const ZVDiffItem<S>> items;
+    // Diff form only: the member is left for a later diff (neither compared
+    // nor cleared) while this says no.
+    bool (*diffWhen)(const S &to, const ZVDiffPass &pass) = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Field comparison and copy: floats compare unordered as different, arrays
+// element by element, records of plain values byte by byte.
+
+template <class T>
+bool zvValuesDiffer(const T &a, const T &b)
+{
+    if constexpr (std::is_array_v<T>) {
+        for (size_t i = 0; i < std::extent_v<T>; i++)
+            if (zvValuesDiffer(a[i], b[i]))
+                return true;
+        return false;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return zvStateFloatsDiffer(a, b);
+    } else if constexpr (std::is_class_v<T>) {
+        static_assert(std::is_trivially_copyable_v<T>, "records compared byte by byte hold plain values");
+        return std::memcmp(&a, &b, sizeof(T)) != 0;
+    } else {
+        return a != b;
+    }
+}
+
+template <class T>
+void zvValuesCopy(T &a, const T &b)
+{
+    if constexpr (std::is_array_v<T>) {
+        for (size_t i = 0; i < std::extent_v<T>; i++)
+            zvValuesCopy(a[i], b[i]);
+    } else {
+        a = b;
+    }
+}
+
+template <auto F>
+struct ZVFieldOf;
+template <class S, class T, T S::*F>
+struct ZVFieldOf<F> {
+    using State = S;
+};
+
+template <auto F, auto... More>
+struct ZVFirstField {
+    using State = typename ZVFieldOf<F>::State;
+};
+
+// The group record that the fields of a pack belong to.
+template <auto... F>
+using ZVStateOf = typename ZVFirstField<F...>::State;
+
+template <auto... F>
+bool zvFieldsDiffer(const ZVStateOf<F...> &a, const ZVStateOf<F...> &b)
+{
+    return (zvValuesDiffer(a.*F, b.*F) || ...);
+}
+
+template <auto... F>
+void zvFieldsCopy(ZVStateOf<F...> &a, const ZVStateOf<F...> &b)
+{
+    (zvValuesCopy(a.*F, b.*F), ...);
+}
+
+template <class S>
+bool zvRecordsDistinct(const S &a, const S &b)
+{
+    return &a != &b;
+}
+
+template <auto F, GLenum Cap>
+void zvEnableSend(const ZVStateOf<F> &to, const ZVDiffPass &)
+{
+    zvStateDiffSetEnable(Cap, to.*F);
+}
+
+template <auto F, GLenum Cap>
+constexpr ZVDiffItem<ZVStateOf<F>> zvEnableItem()
+{
+    return {&zvFieldsDiffer<F>, &zvEnableSend<F, Cap>, &zvFieldsCopy<F>};
+}
+
+template <auto... F>
+constexpr ZVDiffItem<ZVStateOf<F...>> zvValueItem(void (*send)(const ZVStateOf<F...> &, const ZVDiffPass &))
+{
+    return {&zvFieldsDiffer<F...>, send, &zvFieldsCopy<F...>};
+}
+
+template <auto... F>
+constexpr ZVDiffItem<ZVStateOf<F...>> zvAlwaysItem(void (*send)(const ZVStateOf<F...> &, const ZVDiffPass &))
+{
+    return {&zvRecordsDistinct<ZVStateOf<F...>>, send, &zvFieldsCopy<F...>};
+}
+
+// ---------------------------------------------------------------------------
+// The walk.
+
+// Visits the members in order against one pair of records and one bit
+// record; `groupDirty` is refilled with a member after a switch's call.
+template <class S, class B>
+void zvDiffMembers(std::span<const ZVDiffMember<S, B>> members, B &bits, uint32_t *groupDirty, S &from,
+                   const S &to, const ZVDiffPass &pass)
+{
+    for (const ZVDiffMember<S, B> &m : members) {
+        uint32_t *memberBits = bits.*(m.bit);
+        if (!zvBitsAny(memberBits, pass.targetBits))
+            continue;
+        if (!pass.isSwitch && m.diffWhen && !m.diffWhen(to, pass))
+            continue;
+        for (const ZVDiffItem<S> &item : m.items) {
+            if (item.differs && !item.differs(from, to))
+                continue;
+            item.send(to, pass);
+            if (pass.isSwitch)
+                zvStateSwitchRefill(memberBits, groupDirty);
+            else if (item.copy)
+                item.copy(from, to);
+        }
+        zvBitsClearDirty(memberBits, pass.nonTargetBits);
+    }
+}
+
+// A whole group whose members are all described: the walk over the group's
+// record of the two contexts, then the group's `dirty` cleared.
+template <class S, class B>
+void zvDiffGroup(std::span<const ZVDiffMember<S, B>> members, S ZVContext::*group, B *bits, bool isSwitch,
+                 const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
+{
+    ZVDiffPass pass;
+    zvDiffPassInit(&pass, isSwitch, targetBits, fromCtx, toCtx);
+    zvDiffMembers(members, *bits, bits->dirty, fromCtx->*group, toCtx->*group, pass);
+    zvBitsClearDirty(bits->dirty, pass.nonTargetBits);
+}
