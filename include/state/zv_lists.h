@@ -7,10 +7,14 @@
 struct ZVContext;
 
 struct ZVListsState {
+    GLuint listBase;
+    GLuint compilingList;
+    GLenum compileMode;
 };
 
 struct ZVListsBits {
     ZVbitvalue dirty;
+    ZVbitvalue listBase;
 };
 
 ZV_EXPORT void zvStateListsInit(ZVContext *ctx);
