@@ -137,6 +137,8 @@ static ZVMatrixStack *programStackOf(ZVContext *c, GLuint index)
 
 // A range of matrix-mode enums: the extension it needs (none for null), the
 // stack entry `mode - first` selects, and the bit member its matrices mark.
+// The colour matrix belongs to the imaging subset: a GL without it refuses
+// the mode, and so does the context.
 struct ZVMatrixModeRange {
     GLenum first;
     GLuint count;
@@ -149,7 +151,7 @@ static const ZVMatrixModeRange matrixModes[] = {
     {GL_MODELVIEW, 1, nullptr, modelviewStackOf, &ZVTransformBits::modelviewMatrix},
     {GL_PROJECTION, 1, nullptr, projectionStackOf, &ZVTransformBits::projectionMatrix},
     {GL_TEXTURE, 1, nullptr, textureStackOf, &ZVTransformBits::textureMatrix},
-    {GL_COLOR, 1, nullptr, colorStackOf, &ZVTransformBits::colorMatrix},
+    {GL_COLOR, 1, &ZVExtensionState::ARB_imaging, colorStackOf, &ZVTransformBits::colorMatrix},
     {GL_MATRIX0_NV, ZV_MAX_PROGRAM_MATRICES, &ZVExtensionState::NV_vertex_program, programStackOf,
      &ZVTransformBits::programMatrix},
     {GL_MATRIX0_ARB, ZV_MAX_PROGRAM_MATRICES, &ZVExtensionState::ARB_vertex_program, programStackOf,
@@ -555,24 +557,30 @@ static void afterSend(TransformPass &p, uint32_t *member)
         zvStateSwitchRefill(member, p.bits->dirty);
 }
 
-// The stack re-send: whether the real GL's stack (from's) differs from to's
-// in depth or top.
-static bool stackDiffers(const ZVMatrixStack &from, const ZVMatrixStack &to)
+// The stack re-send. It starts at the lowest level where the real GL's stack
+// (from's) and to's differ, or at the lower depth when only the depths
+// differ; kNoLevel when the stacks are alike.
+constexpr GLuint kNoLevel = ~0u;
+
+static GLuint firstDifferentLevel(const ZVMatrixStack &from, const ZVMatrixStack &to)
 {
-    return from.depth != to.depth || !zvMatrixIsEqual(from.stack + from.depth, to.stack + to.depth);
+    const GLuint low = std::min(from.depth, to.depth);
+    for (GLuint k = 0; k <= low; k++)
+        if (!zvMatrixIsEqual(from.stack + k, to.stack + k))
+            return k;
+    return from.depth == to.depth ? kNoLevel : low;
 }
 
-// Pops down to to's depth, then from the lower depth up: each level loaded
-// unless the real GL holds exactly that matrix there already (from's own at
-// the lower depth, the pushed copy of the level below above it), and pushed
-// but at the top. The diff form copies what the real GL now holds.
-static void sendStack(ZVMatrixStack &from, const ZVMatrixStack &to, bool isSwitch)
+// Pops down to level `start`, then from there up: each level loaded unless
+// the real GL holds exactly that matrix there already (from's own at the
+// start, the pushed copy of the level below above it), and pushed but at the
+// top. The diff form copies what the real GL now holds.
+static void sendStack(ZVMatrixStack &from, const ZVMatrixStack &to, GLuint start, bool isSwitch)
 {
-    GLuint low = from.depth;
-    for (; low > to.depth; low--)
+    for (GLuint depth = from.depth; depth > start; depth--)
         diff_api.PopMatrix();
-    for (GLuint i = low; i <= to.depth; i++) {
-        const ZVmatrix *held = i == low ? from.stack + i : (isSwitch ? to.stack : from.stack) + i - 1;
+    for (GLuint i = start; i <= to.depth; i++) {
+        const ZVmatrix *held = i == start ? from.stack + i : (isSwitch ? to.stack : from.stack) + i - 1;
         bool load = !zvMatrixIsEqual(held, to.stack + i);
         if (load)
             sendMatrix(to.stack + i);
@@ -592,12 +600,15 @@ static void sendStack(ZVMatrixStack &from, const ZVMatrixStack &to, bool isSwitc
 static bool resendStack(TransformPass &p, ZVMatrixStack &from, const ZVMatrixStack &to, GLenum mode,
                         const GLuint *unit)
 {
-    if (!from.stack || !to.stack || !stackDiffers(from, to))
+    if (!from.stack || !to.stack)
+        return false;
+    const GLuint start = firstDifferentLevel(from, to);
+    if (start == kNoLevel)
         return false;
     selectMode(p, mode);
     if (unit)
         selectUnit(p, *unit);
-    sendStack(from, to, p.pass.isSwitch);
+    sendStack(from, to, start, p.pass.isSwitch);
     return true;
 }
 
