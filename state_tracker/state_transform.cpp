@@ -106,8 +106,10 @@ void zvStateTransformDestroy(ZVContext *ctx)
     zvFree(t->modelViewStack.stack);
     zvFree(t->projectionStack.stack);
     zvFree(t->colorStack.stack);
-    for (GLuint i = 0; i < textureStackCount(ctx); i++)
-        zvFree(t->textureStack[i].stack);
+    // Every texture stack: the unit limit may have changed since creation,
+    // and the stacks never made are null.
+    for (ZVMatrixStack &s : t->textureStack)
+        zvFree(s.stack);
     for (ZVMatrixStack &s : t->programStack)
         zvFree(s.stack);
     zvFree(t->clipPlane);
@@ -123,11 +125,12 @@ static ZVMatrixStack *projectionStackOf(ZVContext *c, GLuint) { return &c->trans
 static ZVMatrixStack *colorStackOf(ZVContext *c, GLuint) { return &c->transform.colorStack; }
 
 // GL_TEXTURE selects the stack of the active texture unit, when the context
-// has one for it.
+// has one for it (its limit may have changed since the stacks were made).
 static ZVMatrixStack *textureStackOf(ZVContext *c, GLuint)
 {
     GLuint unit = c->texture.activeUnit;
-    return unit < textureStackCount(c) ? &c->transform.textureStack[unit] : nullptr;
+    ZVMatrixStack *s = unit < textureStackCount(c) ? &c->transform.textureStack[unit] : nullptr;
+    return s && s->stack ? s : nullptr;
 }
 
 static ZVMatrixStack *programStackOf(ZVContext *c, GLuint index)

@@ -219,6 +219,27 @@ TEST_F(TransformTest, TextureModeFollowsTheActiveUnit)
     a->limits.maxTextureUnits = 8;
 }
 
+// A unit limit changed after creation (a hardware query may do it): units
+// without a stack select nothing, and destruction frees every stack made.
+TEST_F(TransformTest, UnitLimitChangedAfterCreation)
+{
+    zvStateTransformDestroy(a);
+    a->limits.maxTextureUnits = 4;
+    zvStateTransformInit(a);
+    a->limits.maxTextureUnits = 8;
+    a->texture.activeUnit = 6;
+    zvStateMatrixMode(GL_TEXTURE);
+    expectError(GL_INVALID_OPERATION, "texture unit 6 has no texture matrix stack");
+    zvStatePushMatrix();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    EXPECT_EQ(1u, a->transform.modelViewStack.depth);
+    // Stacks both contexts lack are left out of the diff.
+    zvStateSwitchContext(a, b);
+    zvStateSwitchContext(b, a);
+    // Fewer units than stacks: destruction still frees them all.
+    b->limits.maxTextureUnits = 1;
+}
+
 TEST_F(TransformTest, StackDepthsPerMode)
 {
     a->extensions.ARB_imaging = GL_TRUE;
