@@ -35,7 +35,7 @@ T arg(Input &in, World &w)
         return in.u8();
     else if constexpr (std::is_same_v<T, GLushort>)
         return in.u16();
-    else if constexpr (std::is_same_v<T, GLfloat>)
+    else if constexpr (std::is_same_v<T, GLfloat> || std::is_same_v<T, GLdouble>)
         return in.real();
     else if constexpr (std::is_same_v<T, long>)  // GLsizeiptr, GLintptr
         return static_cast<long>(in.size64());
@@ -784,36 +784,11 @@ const CallKind kCalls[] = {
     TRACKER("transform", Translatef),
     TRACKER("transform", Rotatef),
     TRACKER("transform", Scalef),
-    CallKind{"Translated", "transform",
-             [](Input &in, World &) {
-                 GLdouble v[3] = {in.real(), in.real(), in.real()};
-                 zvStateTranslated(v[0], v[1], v[2]);
-             },
-             0},
-    CallKind{"Rotated", "transform",
-             [](Input &in, World &) {
-                 GLdouble v[4] = {in.real(), in.real(), in.real(), in.real()};
-                 zvStateRotated(v[0], v[1], v[2], v[3]);
-             },
-             0},
-    CallKind{"Scaled", "transform",
-             [](Input &in, World &) {
-                 GLdouble v[3] = {in.real(), in.real(), in.real()};
-                 zvStateScaled(v[0], v[1], v[2]);
-             },
-             0},
-    CallKind{"Frustum", "transform",
-             [](Input &in, World &) {
-                 GLdouble v[6] = {in.real(), in.real(), in.real(), in.real(), in.real(), in.real()};
-                 zvStateFrustum(v[0], v[1], v[2], v[3], v[4], v[5]);
-             },
-             0},
-    CallKind{"Ortho", "transform",
-             [](Input &in, World &) {
-                 GLdouble v[6] = {in.real(), in.real(), in.real(), in.real(), in.real(), in.real()};
-                 zvStateOrtho(v[0], v[1], v[2], v[3], v[4], v[5]);
-             },
-             0},
+    TRACKER("transform", Translated),
+    TRACKER("transform", Rotated),
+    TRACKER("transform", Scaled),
+    TRACKER("transform", Frustum),
+    TRACKER("transform", Ortho),
     CallKind{"ClipPlane", "transform",
              [](Input &in, World &) {
                  unsigned s = in.u8();

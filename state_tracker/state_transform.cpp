@@ -228,22 +228,30 @@ static void markCurrentMatrix(ZVContext *g)
     zvStateMark(r ? tb->*(r->bit) : tb->currentMatrix, tb->dirty, g);
 }
 
-// The shape every call that changes the current top shares: the Begin/End
-// test, the pending flush, the change, then the cached transform dropped and
-// the matrix marked.
-template <class Change>
-static void changeTop(const char *beginEndText, Change change)
+// The prologue every matrix call shares, the Begin/End test and then the
+// pending flush, before its own work on the current context.
+template <class Work>
+static void matrixCall(const char *beginEndText, Work work)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, beginEndText);
     zvStateRunFlush(g);
-    ZVTransformState *t = &g->transform;
-    checkCurrentStack(t);
-    if (!t->currentStack->top)
-        return;
-    change(t->currentStack->top);
-    t->cachedTransformValid = GL_FALSE;
-    markCurrentMatrix(g);
+    work(g, &g->transform, g->transform.currentStack);
+}
+
+// A call that changes the current top: the change, then the cached
+// transform dropped and the matrix marked.
+template <class Change>
+static void changeTop(const char *beginEndText, Change change)
+{
+    matrixCall(beginEndText, [&change](ZVContext *g, ZVTransformState *t, ZVMatrixStack *s) {
+        checkCurrentStack(t);
+        if (!s->top)
+            return;
+        change(s->top);
+        t->cachedTransformValid = GL_FALSE;
+        markCurrentMatrix(g);
+    });
 }
 
 void ZVAPIENTRY zvStateLoadIdentity(void)
@@ -253,40 +261,34 @@ void ZVAPIENTRY zvStateLoadIdentity(void)
 
 void ZVAPIENTRY zvStatePushMatrix(void)
 {
-    ZV_GET_CURRENT_OR_RETURN(g);
-    ZV_BEGIN_END_CHECK(g, "PushMatrix called in begin/end");
-    zvStateRunFlush(g);
-    ZVTransformState *t = &g->transform;
-    ZVMatrixStack *s = t->currentStack;
-    if (s->depth + 1 >= s->maxDepth) {
-        ZV_STATE_ERROR(GL_STACK_OVERFLOW, "PushMatrix pass the end of allocated stack");
-        return;
-    }
-    checkCurrentStack(t);
-    if (!s->stack)
-        return;
-    s->stack[s->depth + 1] = *s->top;
-    s->depth++;
-    s->top = s->stack + s->depth;
-    markCurrentMatrix(g);
+    matrixCall("PushMatrix called in begin/end", [](ZVContext *g, ZVTransformState *t, ZVMatrixStack *s) {
+        if (s->depth + 1 >= s->maxDepth) {
+            ZV_STATE_ERROR(GL_STACK_OVERFLOW, "PushMatrix pass the end of allocated stack");
+            return;
+        }
+        checkCurrentStack(t);
+        if (!s->stack)
+            return;
+        s->stack[s->depth + 1] = *s->top;
+        s->depth++;
+        s->top = s->stack + s->depth;
+        markCurrentMatrix(g);
+    });
 }
 
 void ZVAPIENTRY zvStatePopMatrix(void)
 {
-    ZV_GET_CURRENT_OR_RETURN(g);
-    ZV_BEGIN_END_CHECK(g, "PopMatrix called in begin/end");
-    zvStateRunFlush(g);
-    ZVTransformState *t = &g->transform;
-    ZVMatrixStack *s = t->currentStack;
-    if (s->depth == 0) {
-        ZV_STATE_ERROR(GL_STACK_UNDERFLOW, "PopMatrix of empty stack.");
-        return;
-    }
-    checkCurrentStack(t);
-    s->depth--;
-    s->top = s->stack + s->depth;
-    t->cachedTransformValid = GL_FALSE;
-    markCurrentMatrix(g);
+    matrixCall("PopMatrix called in begin/end", [](ZVContext *g, ZVTransformState *t, ZVMatrixStack *s) {
+        if (s->depth == 0) {
+            ZV_STATE_ERROR(GL_STACK_UNDERFLOW, "PopMatrix of empty stack.");
+            return;
+        }
+        checkCurrentStack(t);
+        s->depth--;
+        s->top = s->stack + s->depth;
+        t->cachedTransformValid = GL_FALSE;
+        markCurrentMatrix(g);
+    });
 }
 
 // A null matrix pointer does nothing, in every form.

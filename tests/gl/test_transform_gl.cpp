@@ -350,19 +350,17 @@ TEST_F(TransformGL, OneDifferingMemberSendsItsCalls)
 // A clip plane with the modelview stack full: no push, the top loaded again.
 TEST_F(TransformGL, ClipPlaneWithAFullModelviewStack)
 {
+    auto fullStack = [](const ZVDispatchTable &t) {
+        t.Translatef(0, 0, -2);
+        for (int i = 0; i < 31; i++)
+            t.PushMatrix();
+        t.Rotatef(30, 1, 0, 0);
+    };
     zvStateMakeCurrent(a);
-    both([](const ZVDispatchTable &t) {
-        t.Translatef(0, 0, -2);
-        for (int i = 0; i < 31; i++)
-            t.PushMatrix();
-        t.Rotatef(30, 1, 0, 0);
-    });
+    both(fullStack);
     zvStateMakeCurrent(b);
-    both([](const ZVDispatchTable &t) {
-        t.Translatef(0, 0, -2);
-        for (int i = 0; i < 31; i++)
-            t.PushMatrix();
-        t.Rotatef(30, 1, 0, 0);
+    both([&fullStack](const ZVDispatchTable &t) {
+        fullStack(t);
         const GLdouble eq[4] = {1, 1, 0, 0};
         t.ClipPlane(GL_CLIP_PLANE2, eq);
     });
