@@ -35,7 +35,7 @@ T arg(Input &in, World &w)
         return in.u8();
     else if constexpr (std::is_same_v<T, GLushort>)
         return in.u16();
-    else if constexpr (std::is_same_v<T, GLfloat>)
+    else if constexpr (std::is_same_v<T, GLfloat> || std::is_same_v<T, GLdouble>)
         return in.real();
     else if constexpr (std::is_same_v<T, long>)  // GLsizeiptr, GLintptr
         return static_cast<long>(in.size64());
@@ -752,6 +752,83 @@ const CallKind kCalls[] = {
     // Each group's entry points below its own marker, in the order the groups
     // joined the table.
     // -- transform
+    CallKind{"MatrixMode", "transform",
+             [](Input &in, World &) {
+                 static const GLenum modes[] = {GL_MODELVIEW,     GL_PROJECTION,    GL_TEXTURE,       GL_COLOR,
+                                                GL_MATRIX0_NV,    GL_MATRIX7_NV,    GL_MATRIX0_ARB,   GL_MATRIX5_ARB,
+                                                GL_MATRIX7_ARB + 1, GL_MODELVIEW + 3, GL_MATRIX0_NV - 1};
+                 unsigned s = in.u8();
+                 zvStateMatrixMode(s < std::size(modes) * 16 ? modes[s % std::size(modes)] : in.value());
+             },
+             0},
+    TRACKER("transform", LoadIdentity),
+    TRACKER("transform", PushMatrix),
+    TRACKER("transform", PopMatrix),
+    CallKind{"LoadMatrix", "transform",
+             [](Input &in, World &) {
+                 zvStateLoadMatrix(static_cast<const ZVmatrix *>(in.dataPointer(sizeof(ZVmatrix))));
+             },
+             0},
+#define ZV_FUZZ_MATRIX(Name, T)                                                                   \
+    CallKind{#Name, "transform",                                                                  \
+             [](Input &in, World &) { zvState##Name(static_cast<const T *>(in.dataPointer(16 * sizeof(T)))); }, 0}
+    ZV_FUZZ_MATRIX(LoadMatrixf, GLfloat),
+    ZV_FUZZ_MATRIX(LoadMatrixd, GLdouble),
+    ZV_FUZZ_MATRIX(LoadTransposeMatrixfARB, GLfloat),
+    ZV_FUZZ_MATRIX(LoadTransposeMatrixdARB, GLdouble),
+    ZV_FUZZ_MATRIX(MultMatrixf, GLfloat),
+    ZV_FUZZ_MATRIX(MultMatrixd, GLdouble),
+    ZV_FUZZ_MATRIX(MultTransposeMatrixfARB, GLfloat),
+    ZV_FUZZ_MATRIX(MultTransposeMatrixdARB, GLdouble),
+#undef ZV_FUZZ_MATRIX
+    TRACKER("transform", Translatef),
+    TRACKER("transform", Rotatef),
+    TRACKER("transform", Scalef),
+    TRACKER("transform", Translated),
+    TRACKER("transform", Rotated),
+    TRACKER("transform", Scaled),
+    TRACKER("transform", Frustum),
+    TRACKER("transform", Ortho),
+    CallKind{"ClipPlane", "transform",
+             [](Input &in, World &) {
+                 unsigned s = in.u8();
+                 GLenum plane = s < 192 ? GL_CLIP_PLANE0 + s % 12 - 1 : in.value();
+                 zvStateClipPlane(plane, static_cast<const GLdouble *>(in.dataPointer(4 * sizeof(GLdouble))));
+             },
+             0},
+    CallKind{"GetClipPlane", "transform",
+             [](Input &in, World &w) {
+                 unsigned s = in.u8();
+                 GLenum plane = s < 192 ? GL_CLIP_PLANE0 + s % 12 - 1 : in.value();
+                 zvStateGetClipPlane(plane, in.u8() == 0 ? nullptr : reinterpret_cast<GLdouble *>(w.out));
+             },
+             0},
+    // What the texture group does when the active unit changes (units past
+    // the stacks included), and the generic enables of the group's booleans.
+    CallKind{"host.ActiveUnit", "transform",
+             [](Input &in, World &) {
+                 ZVContext *c = chooseContext(in, false);
+                 GLuint unit = in.u8() % 10;
+                 if (!c)
+                     return;
+                 c->texture.activeUnit = unit;
+                 zvStateTransformSelectCurrentStack(c);
+             },
+             0},
+    CallKind{"host.TransformCapability", "transform",
+             [](Input &in, World &) {
+                 ZVContext *c = chooseContext(in, false);
+                 unsigned bits = in.u16();
+                 if (!c)
+                     return;
+                 ZVTransformState *t = &c->transform;
+                 t->clipEnable[bits % ZV_MAX_CLIP_PLANES] = bits >> 3 & 1;
+                 t->normalize = bits >> 4 & 1;
+                 t->rescaleNormals = bits >> 5 & 1;
+                 t->rasterPositionUnclipped = bits >> 6 & 1;
+                 zvStateMark(stateBits->transform.enable, stateBits->transform.dirty, c);
+             },
+             0},
     // -- lighting
     // -- viewport
     // -- polygon and point

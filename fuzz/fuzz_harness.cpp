@@ -217,6 +217,30 @@ uint64_t sharedDigest(ZVSharedState *shared)
     return h;
 }
 
+// The transform group's stacks (their live levels) and clip arrays, which
+// its record reaches through pointers.
+uint64_t transformDigest(const ZVContext *c)
+{
+    const ZVTransformState *t = &c->transform;
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto stack = [&h](const ZVMatrixStack &s) {
+        if (s.stack && s.depth < s.maxDepth)
+            h = fnv(h, s.stack, sizeof(ZVmatrix) * (s.depth + 1));
+    };
+    stack(t->modelViewStack);
+    stack(t->projectionStack);
+    stack(t->colorStack);
+    for (const ZVMatrixStack &s : t->textureStack)
+        stack(s);
+    for (const ZVMatrixStack &s : t->programStack)
+        stack(s);
+    if (t->clipPlane)
+        h = fnv(h, t->clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
+    if (t->clipEnable)
+        h = fnv(h, t->clipEnable, ZV_MAX_CLIP_PLANES);
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -232,6 +256,7 @@ struct Snapshot {
     alignas(16) unsigned char bits[sizeof(ZVStateBits)];
     alignas(16) unsigned char arrayBits[kArrayBitsBytes];
     uint64_t shared = 0;
+    uint64_t transform = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -249,6 +274,7 @@ struct Snapshot {
         std::memcpy(groups, reinterpret_cast<const unsigned char *>(c) + kGroupsBegin, kGroupsSize);
         copyBits(bits, arrayBits);
         shared = sharedDigest(c->shared);
+        transform = transformDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -267,6 +293,8 @@ struct Snapshot {
             fault("a rejected call changed the context's `%s` group (byte %zu of it)", m.name,
                   kGroupsBegin + at - m.offset);
         }
+        if (!(skipped & SNAP_GROUPS) && transform != transformDigest(ctx))
+            fault("a rejected call changed the transform group's stacks or clip planes");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];

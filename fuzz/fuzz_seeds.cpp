@@ -339,6 +339,57 @@ std::vector<uint8_t> contextsAndSharing()
     return p.bytes();
 }
 
+// Matrix modes, each kind of stack to its ends, clip planes and enables in
+// two contexts, then diff and switch between them.
+std::vector<uint8_t> transformCalls()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    const unsigned modes[] = {0, 1, 2, 3, 6, 8};  // entries of the entry's own mode table
+    for (unsigned m : modes) {
+        p.call("MatrixMode").u8(m);
+        p.call("Translatef").real(1.0f).real(2.0f).real(0.5f);
+        for (int i = 0; i < 33; i++)
+            p.call("PushMatrix");
+        p.call("Rotatef").real(10.0f).real(0.0f).real(0.0f).real(1.0f);
+        for (int i = 0; i < 3; i++)
+            p.call("PopMatrix");
+    }
+    p.call("MatrixMode").u8(0);
+    p.call("ClipPlane").u8(3).data(64);
+    p.call("ClipPlane").u8(11).data(64);
+    p.call("GetClipPlane").u8(3).u8(1);
+    p.call("host.TransformCapability").context(2).u16(0x1A);
+    p.call("host.ActiveUnit").context(2).u8(3);
+    p.call("MatrixMode").u8(2);
+    p.call("Scalef").real(2.0f).real(2.0f).real(2.0f);
+    p.call("LoadMatrixf").data(128);
+    p.call("MultTransposeMatrixdARB").data(256);
+    p.call("Frustum").real(-1.0f).real(1.0f).real(-1.0f).real(1.0f).real(1.0f).real(10.0f);
+    p.call("host.ActiveUnit").context(2).u8(9);
+    p.call("MatrixMode").u8(2);
+    p.call("MakeCurrent").context(3);
+    p.call("MatrixMode").u8(1);
+    p.call("Ortho").real(0.0f).real(2.0f).real(0.0f).real(2.0f).real(-1.0f).real(1.0f);
+    for (int i = 0; i < 31; i++)
+        p.call("PushMatrix");
+    p.call("MatrixMode").u8(0);
+    for (int i = 0; i < 31; i++)
+        p.call("PushMatrix");
+    p.call("ClipPlane").u8(1).data(0);
+    p.call("SwitchContext").context(3).context(2);
+    p.call("DiffContext").context(2).context(3);
+    p.call("MakeCurrent").context(2);
+    p.call("host.Limits").context(2).integer(2).integer(16);
+    p.call("host.ActiveUnit").context(2).u8(5);
+    p.call("MakeCurrent").context(3);
+    p.call("DestroyContext").context(2);
+    return p.bytes();
+}
+
 std::vector<uint8_t> diffAndSwitch()
 {
     Program p;
@@ -442,6 +493,7 @@ constexpr Seed kSeeds[] = {
     {"seed-rejected-calls", rejectedCalls},   {"seed-contexts-sharing", contextsAndSharing},
     {"seed-diff-switch", diffAndSwitch},      {"seed-stage-contexts", stageContexts},
     {"seed-current-recovery", currentRecovery}, {"seed-every-array", everyArray},
+    {"seed-transform", transformCalls},
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
 };
 

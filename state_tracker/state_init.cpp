@@ -429,6 +429,7 @@ void zvStateDestroyContext(ZVContext *ctx)
         if (zvStateDiffAPISet())
             zvStateSwitchContext(ctx, defaultContext);
         setCurrentContext(defaultContext);
+        zvStateTransformSelectCurrentStack(defaultContext);
     }
     // A full barrier: the retired state is visible before the count is read.
     std::atomic_ref<int32_t>(ctx->enmTlsRefState).store(ORVXTLSREFDATA_STATE_RETIRED, std::memory_order_seq_cst);
@@ -512,6 +513,7 @@ void zvStateMakeCurrent(ZVContext *ctx)
     if (diffOnMakeCurrent && old && zvStateDiffAPISet())
         zvStateSwitchContext(old, ctx);
     setCurrentContext(ctx);
+    zvStateTransformSelectCurrentStack(ctx);
 }
 
 void zvStateSetCurrent(ZVContext *ctx)
@@ -521,6 +523,7 @@ void zvStateSetCurrent(ZVContext *ctx)
     if (GetCurrentContext() == ctx)
         return;
     setCurrentContext(ctx);
+    zvStateTransformSelectCurrentStack(ctx);
 }
 
 void zvStateCleanupCurrent(void)

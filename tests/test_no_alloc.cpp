@@ -230,3 +230,48 @@ TEST_F(NoAllocation, DrawsAllocateNothing)
     EXPECT_EQ(uint64_t(kRounds * kElementBufferVertices), rec.count(ZV_SLOT_Vertex3fv));
     EXPECT_EQ(uint64_t(kRounds * kElementBufferVertices), rec.count(ZV_SLOT_Normal3fv));
 }
+
+// The transform group's setters, and switches and diffs that send its stacks,
+// planes and enables, allocate nothing either.
+TEST(NoAllocationTransform, SettersSwitchesAndDiffs)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    Recorder rec;
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    rec.setCountingOnly(true);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    static const GLfloat m[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 4, 5, 6, 1};
+    static const GLdouble plane[4] = {1, 2, 3, 4};
+    auto round = [&](GLfloat k) {
+        zvStateMakeCurrent(a);
+        zvStateMatrixMode(GL_PROJECTION);
+        zvStateFrustum(-1, 1, -1, 1, 1, 10 + k);
+        zvStateMatrixMode(GL_MODELVIEW);
+        zvStatePushMatrix();
+        zvStateMultTransposeMatrixfARB(m);
+        zvStateRotated(k, 0, 0, 1);
+        zvStateClipPlane(GL_CLIP_PLANE0 + 3, plane);
+        zvStateMakeCurrent(b);
+        zvStateMatrixMode(GL_TEXTURE);
+        zvStateLoadMatrixf(m);
+        zvStateTranslatef(k, 0, 0);
+        zvStateMakeCurrent(a);
+        zvStatePopMatrix();
+        zvStateDiffContext(b, a);
+    };
+    round(0);
+    {
+        AllocationCount count;
+        for (int r = 1; r <= 20; r++)
+            round(GLfloat(r));
+        EXPECT_EQ(0, count.value());
+    }
+    EXPECT_GT(rec.count(ZV_SLOT_LoadMatrixf), 20u);
+    EXPECT_GT(rec.count(ZV_SLOT_ClipPlane), 0u);
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}

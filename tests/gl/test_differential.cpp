@@ -1,8 +1,8 @@
 // The differential run: short random sequences of the calls that both the
 // state tracker and a GL implementation validate by the same GL rules
-// (client arrays, pixel store, buffer objects, line, Begin/End) go to a
-// fresh tracker context and to Mesa, and after every call the two error
-// latches are compared. A call that one side rejects and the other accepts,
+// (client arrays, pixel store, buffer objects, line, matrices and clip
+// planes, Begin/End) go to a fresh tracker context and to Mesa, and after
+// every call the two error latches are compared. A call that one side rejects and the other accepts,
 // or that both reject with different errors, is a finding: the run lists
 // the findings with a count and an example, and does not fail on them (the
 // two sides may differ on purpose). A sequence ends at its first finding,
@@ -62,6 +62,11 @@ constexpr uint32_t kFormats[] = {GL_V2F,          GL_V3F,          GL_C4UB_V2F, 
 constexpr uint32_t kMasks[] = {GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT, GL_CLIENT_ALL_ATTRIB_BITS, 0};
 constexpr uint32_t kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_POLYGON, GL_POLYGON + 1, 16};
 constexpr uint32_t kSmall[] = {0, 1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 32, 0xFFFFFFFFu, 0x80000000u};
+constexpr uint32_t kMatrixModes[] = {GL_MODELVIEW,      GL_PROJECTION,     GL_TEXTURE,     GL_COLOR,
+                                     GL_MATRIX0_ARB,    GL_MATRIX0_ARB + 3, GL_MATRIX0_NV, GL_MODELVIEW + 3,
+                                     GL_MATRIX0_ARB + 8};
+constexpr uint32_t kClipPlanes[] = {GL_CLIP_PLANE0,     GL_CLIP_PLANE0 + 1, GL_CLIP_PLANE0 + 5,
+                                    GL_CLIP_PLANE0 + 7, GL_CLIP_PLANE0 + 8, GL_CLIP_PLANE0 - 1};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -201,6 +206,35 @@ const DiffCall kDiffCalls[] = {
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineWidth, a.f); }},
     {"LineStipple", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineStipple, GLint(a.v[0]), a.pattern); }},
+    {"MatrixMode", hint(kMatrixModes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(MatrixMode, a.e); }},
+    {"LoadIdentity", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(LoadIdentity); }},
+    {"PushMatrix", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PushMatrix); }},
+    {"PopMatrix", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PopMatrix); }},
+    {"LoadMatrixf", hint(kSmall), hint(kSmall),
+     [](const Args &, const ZVDispatchTable *gl) { BOTH(LoadMatrixf, reinterpret_cast<const GLfloat *>(scratch)); }},
+    {"MultTransposeMatrixdARB", hint(kSmall), hint(kSmall),
+     [](const Args &, const ZVDispatchTable *gl) {
+         BOTH(MultTransposeMatrixdARB, reinterpret_cast<const GLdouble *>(scratch));
+     }},
+    {"Translatef", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Translatef, a.f, GLfloat(a.v[0]), 1.0f); }},
+    {"Rotated", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Rotated, a.f, GLdouble(a.v[0]), 0.0, 1.0); }},
+    {"Scalef", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Scalef, a.f, 1.0f, GLfloat(a.v[1])); }},
+    {"Frustum", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Frustum, -1.0, GLdouble(a.f), -1.0, 1.0, GLdouble(GLint(a.v[0])), GLdouble(GLint(a.v[1])));
+     }},
+    {"Ortho", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Ortho, -1.0, GLdouble(a.f), -1.0, 1.0, GLdouble(GLint(a.v[0])), GLdouble(GLint(a.v[1])));
+     }},
+    {"ClipPlane", hint(kClipPlanes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClipPlane, a.e, reinterpret_cast<const GLdouble *>(scratch)); }},
+    {"GetClipPlane", hint(kClipPlanes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetClipPlane, a.e, reinterpret_cast<GLdouble *>(results)); }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
     {"Begin", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
@@ -319,6 +353,24 @@ protected:
         m.ColorPointer(4, GL_FLOAT, 0, nullptr);
         m.LineWidth(1.0f);
         m.LineStipple(1, 0xFFFF);
+        // Every matrix stack back to one identity, the planes to zero.
+        auto resetStack = [&m](GLenum mode, int depth) {
+            m.MatrixMode(mode);
+            for (int i = 0; i < depth; i++)
+                m.PopMatrix();
+            m.LoadIdentity();
+        };
+        for (int u = 7; u >= 0; u--) {
+            m.ActiveTextureARB(GL_TEXTURE0_ARB + u);
+            resetStack(GL_TEXTURE, 10);
+        }
+        for (GLenum i = 0; i < 8; i++)
+            resetStack(GL_MATRIX0_ARB + i, 4);
+        resetStack(GL_PROJECTION, 32);
+        resetStack(GL_MODELVIEW, 32);
+        static const GLdouble zeros[4] = {};
+        for (GLenum i = 0; i < 8; i++)
+            m.ClipPlane(GL_CLIP_PLANE0 + i, zeros);
         while (m.GetError() != GL_NO_ERROR) {
         }
         m.GenBuffersARB(4, names);

@@ -58,6 +58,18 @@ bool endsWith(std::string_view s, std::string_view tail, std::string_view *rest)
 void vectorShape(std::string_view name, std::string_view params, SlotInfo *info) {
     if (params.find("GLsizei") != params.npos)
         return;
+    // Arrays of a fixed size that the name does not tell.
+    static constexpr struct {
+        std::string_view name;
+        int count;
+        GLenum type;
+    } kFixed[] = {{"LoadMatrixf", 16, GL_FLOAT}, {"LoadMatrixd", 16, GL_DOUBLE}, {"ClipPlane", 4, GL_DOUBLE}};
+    for (const auto &f : kFixed)
+        if (name == f.name) {
+            info->vectorCount = f.count;
+            info->vectorType = f.type;
+            return;
+        }
     std::string_view base = name;
     for (std::string_view suffix : {"ARB", "EXT", "NV"})
         if (endsWith(name, suffix, &base))
