@@ -1,6 +1,6 @@
 // The differential run: short random sequences of the calls that both the
 // state tracker and a GL implementation validate by the same GL rules
-// (client arrays, pixel store, buffer objects, line, Begin/End) go to a
+// (client arrays, pixel store, buffer objects, line, Begin/End, lighting) go to a
 // fresh tracker context and to Mesa, and after every call the two error
 // latches are compared. A call that one side rejects and the other accepts,
 // or that both reject with different errors, is a finding: the run lists
@@ -62,6 +62,17 @@ constexpr uint32_t kFormats[] = {GL_V2F,          GL_V3F,          GL_C4UB_V2F, 
 constexpr uint32_t kMasks[] = {GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT, GL_CLIENT_ALL_ATTRIB_BITS, 0};
 constexpr uint32_t kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_POLYGON, GL_POLYGON + 1, 16};
 constexpr uint32_t kSmall[] = {0, 1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 32, 0xFFFFFFFFu, 0x80000000u};
+constexpr uint32_t kLights[] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT7, GL_LIGHT0 + 8, GL_LIGHT0 - 1};
+constexpr uint32_t kLightPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_POSITION, GL_SPOT_DIRECTION,
+                                     GL_SPOT_EXPONENT, GL_SPOT_CUTOFF, GL_CONSTANT_ATTENUATION,
+                                     GL_LINEAR_ATTENUATION, GL_QUADRATIC_ATTENUATION, GL_EMISSION};
+constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_LEFT};
+constexpr uint32_t kMaterialPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_SHININESS,
+                                        GL_AMBIENT_AND_DIFFUSE, GL_COLOR_INDEXES, GL_POSITION};
+constexpr uint32_t kModelPnames[] = {GL_LIGHT_MODEL_AMBIENT, GL_LIGHT_MODEL_LOCAL_VIEWER, GL_LIGHT_MODEL_TWO_SIDE,
+                                     GL_LIGHT_MODEL_COLOR_CONTROL, GL_LIGHT_MODEL_AMBIENT + 4};
+constexpr uint32_t kShadeModes[] = {GL_FLAT, GL_SMOOTH, GL_FILL};
+constexpr uint32_t kModelValues[] = {GL_SINGLE_COLOR, GL_SEPARATE_SPECULAR_COLOR, 0, 1, 90, 128, 129, 180};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -94,6 +105,8 @@ struct Args {
     GLsizei n;         // a name count (at most 8, or negative)
     GLuint names[8];
     GLushort pattern;
+    GLfloat fv[4];  // the values of a vector call
+    GLint iv[4];
 };
 
 std::string argsText(const Args &a)
@@ -208,6 +221,48 @@ const DiffCall kDiffCalls[] = {
          BOTH(End);
      }},
     {"End", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(End); }},
+    {"ShadeModel", hint(kShadeModes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ShadeModel, a.e); }},
+    {"ColorMaterial", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ColorMaterial, a.e, a.e2); }},
+    {"LightModelf", hint(kModelPnames), hint(kModelValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModelf, a.e, a.f); }},
+    {"LightModeli", hint(kModelPnames), hint(kModelValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModeli, a.e, GLint(a.e2)); }},
+    {"LightModelfv", hint(kModelPnames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModelfv, a.e, a.fv); }},
+    {"LightModeliv", hint(kModelPnames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModeliv, a.e, a.iv); }},
+    {"Lightf", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightf, a.e, a.e2, a.f); }},
+    {"Lighti", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lighti, a.e, a.e2, a.iv[0]); }},
+    {"Lightfv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightfv, a.e, a.e2, a.fv); }},
+    {"Lightiv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightiv, a.e, a.e2, a.iv); }},
+    {"Materialf", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialf, a.e, a.e2, a.f); }},
+    {"Materiali", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materiali, a.e, a.e2, a.iv[0]); }},
+    {"Materialfv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialfv, a.e, a.e2, a.fv); }},
+    {"Materialiv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialiv, a.e, a.e2, a.iv); }},
+    {"GetLightfv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetLightfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetLightiv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetLightiv, a.e, a.e2, reinterpret_cast<GLint *>(results)); }},
+    {"GetMaterialfv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetMaterialfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetMaterialiv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetMaterialiv, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
 };
 
 #undef BOTH
@@ -283,6 +338,11 @@ protected:
         for (GLuint &n : a.names)
             n = rng() % 6 == 0 ? 0 : names[rng() % std::size(names)];
         a.pattern = static_cast<GLushort>(rng());
+        for (int k = 0; k < 4; k++) {
+            a.fv[k] = rng() % 2 ? kFloats[rng() % std::size(kFloats)] : static_cast<float>(rng() % 200) - 10.0f;
+            a.iv[k] = rng() % 2 ? static_cast<GLint>(kValues[rng() % std::size(kValues)])
+                                : static_cast<GLint>(rng() % 200) - 10;
+        }
         return a;
     }
 
