@@ -830,6 +830,45 @@ const CallKind kCalls[] = {
              },
              0},
     // -- lighting
+    TRACKER("lighting", ShadeModel),
+    TRACKER("lighting", ColorMaterial),
+    TRACKER("lighting", LightModelf),
+    TRACKER("lighting", LightModeli),
+    TRACKER("lighting", LightModelfv),
+    CUSTOM("lighting", "LightModeliv",
+           [](Input &in, World &) {
+               GLenum pname = in.value();
+               const void *p = in.dataPointer(4 * sizeof(GLint));
+               zvStateLightModeliv(pname, static_cast<const GLint *>(p ? p : arena()));
+           },
+           0),
+    TRACKER("lighting", Lightf),
+    TRACKER("lighting", Lighti),
+    TRACKER("lighting", Lightfv),
+    CUSTOM("lighting", "Lightiv",
+           [](Input &in, World &) {
+               GLenum light = in.value();
+               GLenum pname = in.value();
+               const void *p = in.dataPointer(4 * sizeof(GLint));
+               zvStateLightiv(light, pname, static_cast<const GLint *>(p ? p : arena()));
+           },
+           0),
+    TRACKER("lighting", Materialf),
+    TRACKER("lighting", Materiali),
+    TRACKER("lighting", Materialfv),
+    CUSTOM("lighting", "Materialiv",
+           [](Input &in, World &) {
+               GLenum face = in.value();
+               GLenum pname = in.value();
+               const void *p = in.dataPointer(4 * sizeof(GLint));
+               zvStateMaterialiv(face, pname, static_cast<const GLint *>(p ? p : arena()));
+           },
+           0),
+    TRACKER("lighting", GetLightfv),
+    TRACKER("lighting", GetLightiv),
+    TRACKER("lighting", GetMaterialfv),
+    TRACKER("lighting", GetMaterialiv),
+    TRACKER("lighting", ColorMaterialRecover),
     // -- viewport
     // -- polygon and point
     // -- fog, hint and multisample

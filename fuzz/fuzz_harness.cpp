@@ -241,6 +241,23 @@ uint64_t transformDigest(const ZVContext *c)
     return h;
 }
 
+// The lights a context owns, and the per-light bits.
+uint64_t lightsDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (c->lighting.light)
+        h = fnv(h, c->lighting.light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
+    return h;
+}
+
+uint64_t lightBitsDigest()
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (stateBits->lighting.light)
+        h = fnv(h, stateBits->lighting.light, sizeof(ZVLightBits) * ZV_MAX_LIGHTS);
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -257,6 +274,8 @@ struct Snapshot {
     alignas(16) unsigned char arrayBits[kArrayBitsBytes];
     uint64_t shared = 0;
     uint64_t transform = 0;
+    uint64_t lights = 0;
+    uint64_t lightBits = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -275,6 +294,8 @@ struct Snapshot {
         copyBits(bits, arrayBits);
         shared = sharedDigest(c->shared);
         transform = transformDigest(c);
+        lights = lightsDigest(c);
+        lightBits = lightBitsDigest();
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -308,7 +329,11 @@ struct Snapshot {
             }
             if (std::memcmp(arrayBits, arraysNow, sizeof arrayBits) != 0)
                 fault("a rejected call marked a client array's dirty bits");
+            if (lightBits != lightBitsDigest())
+                fault("a rejected call marked a light's dirty bits");
         }
+        if (!(skipped & SNAP_GROUPS) && lights != lightsDigest(ctx))
+            fault("a rejected call changed one of the context's lights");
         if (!(skipped & SNAP_SHARED) && shared != sharedDigest(ctx->shared))
             fault("a rejected call changed the shared record or one of its buffer objects");
         if (!(skipped & SNAP_DEFAULT_BUFFER) && ctx->bufferobject.defaultObject &&

@@ -275,3 +275,49 @@ TEST(NoAllocationTransform, SettersSwitchesAndDiffs)
     zvStateDestroy();
     zvtestFreeCopies(&table);
 }
+
+// The lighting setters, getters and a switch between two contexts that
+// differ in every light allocate nothing.
+TEST(NoAllocationLighting, SettersAndSwitch)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    Recorder rec;
+    rec.setCountingOnly(true);
+    long counted;
+    {
+        AllocationCount count;
+        for (int r = 0; r < 20; r++) {
+            for (ZVContext *c : {a, b}) {
+                zvStateSetCurrent(c);
+                const GLfloat v[4] = {0.1f * r, 0.2f, c == a ? 0.3f : 0.4f, 1};
+                for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; light++) {
+                    zvStateLightfv(light, GL_DIFFUSE, v);
+                    zvStateLightfv(light, GL_POSITION, v);
+                    zvStateLightfv(light, GL_SPOT_DIRECTION, v);
+                    zvStateLightf(light, GL_SPOT_CUTOFF, c == a ? 10.0f : 20.0f);
+                    zvStateLightf(light, GL_POSITION, 1.0f);  // rejected
+                }
+                zvStateMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, v);
+                zvStateLightModelfv(GL_LIGHT_MODEL_AMBIENT, v);
+                zvStateShadeModel(c == a ? GL_FLAT : GL_SMOOTH);
+                GLfloat out[4];
+                zvStateGetLightfv(GL_LIGHT3, GL_POSITION, out);
+                zvStateGetMaterialfv(GL_BACK, GL_DIFFUSE, out);
+            }
+            zvStateSwitchContext(a, b);
+            zvStateSwitchContext(b, a);
+            zvStateDiffContext(a, b);
+        }
+        counted = count.value();
+    }
+    EXPECT_EQ(0, counted);
+    EXPECT_LT(0u, rec.count(ZV_SLOT_Lightfv));
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}

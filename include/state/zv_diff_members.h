@@ -157,10 +157,11 @@ constexpr ZVDiffItem<ZVStateOf<F...>> zvAlwaysItem(void (*send)(const ZVStateOf<
 // The walk.
 
 // Visits the members in order against one pair of records and one bit
-// record; `groupDirty` is refilled with a member after a switch's call.
+// record; `groupDirty` (and `outerDirty`, the group's own when the records
+// are indexed ones) is refilled with a member after a switch's call.
 template <class S, class B>
 void zvDiffMembers(std::span<const ZVDiffMember<S, B>> members, B &bits, uint32_t *groupDirty, S &from,
-                   const S &to, const ZVDiffPass &pass)
+                   const S &to, const ZVDiffPass &pass, uint32_t *outerDirty = nullptr)
 {
     for (const ZVDiffMember<S, B> &m : members) {
         uint32_t *memberBits = bits.*(m.bit);
@@ -172,13 +173,34 @@ void zvDiffMembers(std::span<const ZVDiffMember<S, B>> members, B &bits, uint32_
             if (item.differs && !item.differs(from, to))
                 continue;
             item.send(to, pass);
-            if (pass.isSwitch)
+            if (pass.isSwitch) {
                 zvStateSwitchRefill(memberBits, groupDirty);
-            else if (item.copy)
+                if (outerDirty)
+                    zvBitsFill(outerDirty);
+            } else if (item.copy)
                 item.copy(from, to);
         }
         zvBitsClearDirty(memberBits, pass.nonTargetBits);
     }
+}
+
+// An indexed record (a light, a clip plane): `count` pairs of records, each
+// with its own bit record whose `dirty` says whether the index is visited at
+// all. Each visited index is walked with the pass carrying its index; a
+// switch's call refills the member, the index's `dirty` and the group's;
+// the index's `dirty` is cleared for the target bits after its walk.
+template <class S, class B>
+void zvDiffIndexed(std::span<const ZVDiffMember<S, B>> members, B *bits, uint32_t *groupDirty, S *from,
+                   const S *to, int count, ZVDiffPass &pass)
+{
+    for (int i = 0; i < count; i++) {
+        if (!zvBitsAny(bits[i].dirty, pass.targetBits))
+            continue;
+        pass.index = i;
+        zvDiffMembers(members, bits[i], bits[i].dirty, from[i], to[i], pass, groupDirty);
+        zvBitsClearDirty(bits[i].dirty, pass.nonTargetBits);
+    }
+    pass.index = 0;
 }
 
 // A whole group whose members are all described: the walk over the group's

@@ -1,8 +1,8 @@
 // The differential run: short random sequences of the calls that both the
 // state tracker and a GL implementation validate by the same GL rules
-// (client arrays, pixel store, buffer objects, line, matrices and clip
-// planes, Begin/End) go to a fresh tracker context and to Mesa, and after
-// every call the two error latches are compared. A call that one side rejects and the other accepts,
+// (the calls of the table below, group by group) go to a fresh tracker
+// context and to Mesa, and after every call the two error latches are
+// compared. A call that one side rejects and the other accepts,
 // or that both reject with different errors, is a finding: the run lists
 // the findings with a count and an example, and does not fail on them (the
 // two sides may differ on purpose). A sequence ends at its first finding,
@@ -67,6 +67,17 @@ constexpr uint32_t kMatrixModes[] = {GL_MODELVIEW,      GL_PROJECTION,     GL_TE
                                      GL_MATRIX0_ARB + 8};
 constexpr uint32_t kClipPlanes[] = {GL_CLIP_PLANE0,     GL_CLIP_PLANE0 + 1, GL_CLIP_PLANE0 + 5,
                                     GL_CLIP_PLANE0 + 7, GL_CLIP_PLANE0 + 8, GL_CLIP_PLANE0 - 1};
+constexpr uint32_t kLights[] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT7, GL_LIGHT0 + 8, GL_LIGHT0 - 1};
+constexpr uint32_t kLightPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_POSITION, GL_SPOT_DIRECTION,
+                                     GL_SPOT_EXPONENT, GL_SPOT_CUTOFF, GL_CONSTANT_ATTENUATION,
+                                     GL_LINEAR_ATTENUATION, GL_QUADRATIC_ATTENUATION, GL_EMISSION};
+constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_LEFT};
+constexpr uint32_t kMaterialPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_SHININESS,
+                                        GL_AMBIENT_AND_DIFFUSE, GL_COLOR_INDEXES, GL_POSITION};
+constexpr uint32_t kModelPnames[] = {GL_LIGHT_MODEL_AMBIENT, GL_LIGHT_MODEL_LOCAL_VIEWER, GL_LIGHT_MODEL_TWO_SIDE,
+                                     GL_LIGHT_MODEL_COLOR_CONTROL, GL_LIGHT_MODEL_AMBIENT + 4};
+constexpr uint32_t kShadeModes[] = {GL_FLAT, GL_SMOOTH, GL_FILL};
+constexpr uint32_t kModelValues[] = {GL_SINGLE_COLOR, GL_SEPARATE_SPECULAR_COLOR, 0, 1, 90, 128, 129, 180};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -99,6 +110,8 @@ struct Args {
     GLsizei n;         // a name count (at most 8, or negative)
     GLuint names[8];
     GLushort pattern;
+    GLfloat fv[4];  // the values of a vector call
+    GLint iv[4];
 };
 
 std::string argsText(const Args &a)
@@ -242,6 +255,48 @@ const DiffCall kDiffCalls[] = {
          BOTH(End);
      }},
     {"End", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(End); }},
+    {"ShadeModel", hint(kShadeModes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ShadeModel, a.e); }},
+    {"ColorMaterial", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ColorMaterial, a.e, a.e2); }},
+    {"LightModelf", hint(kModelPnames), hint(kModelValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModelf, a.e, a.f); }},
+    {"LightModeli", hint(kModelPnames), hint(kModelValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModeli, a.e, GLint(a.e2)); }},
+    {"LightModelfv", hint(kModelPnames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModelfv, a.e, a.fv); }},
+    {"LightModeliv", hint(kModelPnames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModeliv, a.e, a.iv); }},
+    {"Lightf", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightf, a.e, a.e2, a.f); }},
+    {"Lighti", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lighti, a.e, a.e2, a.iv[0]); }},
+    {"Lightfv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightfv, a.e, a.e2, a.fv); }},
+    {"Lightiv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightiv, a.e, a.e2, a.iv); }},
+    {"Materialf", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialf, a.e, a.e2, a.f); }},
+    {"Materiali", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materiali, a.e, a.e2, a.iv[0]); }},
+    {"Materialfv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialfv, a.e, a.e2, a.fv); }},
+    {"Materialiv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialiv, a.e, a.e2, a.iv); }},
+    {"GetLightfv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetLightfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetLightiv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetLightiv, a.e, a.e2, reinterpret_cast<GLint *>(results)); }},
+    {"GetMaterialfv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetMaterialfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetMaterialiv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetMaterialiv, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
 };
 
 #undef BOTH
@@ -317,6 +372,11 @@ protected:
         for (GLuint &n : a.names)
             n = rng() % 6 == 0 ? 0 : names[rng() % std::size(names)];
         a.pattern = static_cast<GLushort>(rng());
+        for (int k = 0; k < 4; k++) {
+            a.fv[k] = rng() % 2 ? kFloats[rng() % std::size(kFloats)] : static_cast<float>(rng() % 200) - 10.0f;
+            a.iv[k] = rng() % 2 ? static_cast<GLint>(kValues[rng() % std::size(kValues)])
+                                : static_cast<GLint>(rng() % 200) - 10;
+        }
         return a;
     }
 

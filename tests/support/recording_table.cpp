@@ -17,7 +17,27 @@ struct SlotInfo {
     std::uint32_t enumArgs = 0; // bit n: parameter n is a GLenum or GLbitfield
     int vectorCount = 0;        // values behind the last pointer, 0 for none
     GLenum vectorType = 0;
+    // Calls whose count depends on the pname before the pointer (Lightfv).
+    int (*countByPname)(GLenum pname) = nullptr;
 };
+
+// Lightfv, Materialfv, LightModelfv and their iv forms: colours and
+// positions four values, a spot direction and colour indexes three, the
+// rest one.
+int lightingValueCount(GLenum pname) {
+    switch (pname) {
+    case GL_SPOT_DIRECTION:
+    case GL_COLOR_INDEXES: return 3;
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_EMISSION:
+    case GL_AMBIENT_AND_DIFFUSE:
+    case GL_POSITION:
+    case GL_LIGHT_MODEL_AMBIENT: return 4;
+    default: return 1;
+    }
+}
 
 constexpr const char *kParamTexts[] = {
 #define ZV_PARAM_TEXT(ret, name, params) #params,
@@ -74,6 +94,14 @@ void vectorShape(std::string_view name, std::string_view params, SlotInfo *info)
     for (std::string_view suffix : {"ARB", "EXT", "NV"})
         if (endsWith(name, suffix, &base))
             break;
+    for (std::string_view lighting : {"Light", "Material", "LightModel"}) {
+        std::string_view code = base.starts_with(lighting) ? base.substr(lighting.size()) : std::string_view();
+        if (code == "fv" || code == "iv") {
+            info->countByPname = lightingValueCount;
+            info->vectorType = code == "fv" ? GL_FLOAT : GL_INT;
+            return;
+        }
+    }
     if (base == "EdgeFlagv") {
         info->vectorCount = 1;
         info->vectorType = GL_BOOL;
@@ -164,18 +192,18 @@ void readValues(const void *p, int n, std::vector<double> *out) {
         out->push_back(static_cast<double>(v[k]));
 }
 
-void readVector(const SlotInfo &info, const void *p, RecordedCall *call) {
+void readVector(const SlotInfo &info, int count, const void *p, RecordedCall *call) {
     call->valueType = info.vectorType;
     switch (info.vectorType) {
-    case GL_BYTE: readValues<GLbyte>(p, info.vectorCount, &call->values); break;
+    case GL_BYTE: readValues<GLbyte>(p, count, &call->values); break;
     case GL_BOOL:
-    case GL_UNSIGNED_BYTE: readValues<GLubyte>(p, info.vectorCount, &call->values); break;
-    case GL_SHORT: readValues<GLshort>(p, info.vectorCount, &call->values); break;
-    case GL_UNSIGNED_SHORT: readValues<GLushort>(p, info.vectorCount, &call->values); break;
-    case GL_INT: readValues<GLint>(p, info.vectorCount, &call->values); break;
-    case GL_UNSIGNED_INT: readValues<GLuint>(p, info.vectorCount, &call->values); break;
-    case GL_FLOAT: readValues<GLfloat>(p, info.vectorCount, &call->values); break;
-    case GL_DOUBLE: readValues<GLdouble>(p, info.vectorCount, &call->values); break;
+    case GL_UNSIGNED_BYTE: readValues<GLubyte>(p, count, &call->values); break;
+    case GL_SHORT: readValues<GLshort>(p, count, &call->values); break;
+    case GL_UNSIGNED_SHORT: readValues<GLushort>(p, count, &call->values); break;
+    case GL_INT: readValues<GLint>(p, count, &call->values); break;
+    case GL_UNSIGNED_INT: readValues<GLuint>(p, count, &call->values); break;
+    case GL_FLOAT: readValues<GLfloat>(p, count, &call->values); break;
+    case GL_DOUBLE: readValues<GLdouble>(p, count, &call->values); break;
     default: call->valueType = 0; break;
     }
 }
@@ -199,8 +227,10 @@ ArgValue record(int slot, const ArgValue *args, size_t n, GLenum pointee) {
             call.args[k].kind = ArgValue::Enum;
     const bool sameType = pointee == info.vectorType ||
                           (info.vectorType == GL_BOOL && pointee == GL_UNSIGNED_BYTE);
-    if (info.vectorCount > 0 && n > 0 && sameType && call.args[n - 1].u != 0)
-        readVector(info, reinterpret_cast<const void *>(call.args[n - 1].asPointer()), &call);
+    const int count = info.countByPname && n >= 2 ? info.countByPname(static_cast<GLenum>(call.args[n - 2].u))
+                                                  : info.vectorCount;
+    if (count > 0 && n > 0 && sameType && call.args[n - 1].u != 0)
+        readVector(info, count, reinterpret_cast<const void *>(call.args[n - 1].asPointer()), &call);
 
     Recorder::Hook hook;
     {
