@@ -1,6 +1,7 @@
 // The differential run: short random sequences of the calls that both the
 // state tracker and a GL implementation validate by the same GL rules
-// (client arrays, pixel store, buffer objects, line, Begin/End) go to a
+// (client arrays, pixel store, buffer objects, line, viewport, polygon,
+// point, Begin/End) go to a
 // fresh tracker context and to Mesa, and after every call the two error
 // latches are compared. A call that one side rejects and the other accepts,
 // or that both reject with different errors, is a finding: the run lists
@@ -62,6 +63,12 @@ constexpr uint32_t kFormats[] = {GL_V2F,          GL_V3F,          GL_C4UB_V2F, 
 constexpr uint32_t kMasks[] = {GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT, GL_CLIENT_ALL_ATTRIB_BITS, 0};
 constexpr uint32_t kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_POLYGON, GL_POLYGON + 1, 16};
 constexpr uint32_t kSmall[] = {0, 1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 32, 0xFFFFFFFFu, 0x80000000u};
+constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_LEFT, GL_CW, GL_CCW, 0};
+constexpr uint32_t kPolygonModes[] = {GL_POINT, GL_LINE, GL_FILL, GL_FILL + 1, GL_FRONT, 0};
+constexpr uint32_t kPointNames[] = {GL_POINT_SIZE_MIN_ARB, GL_POINT_SIZE_MAX_ARB, GL_POINT_FADE_THRESHOLD_SIZE_ARB,
+                                    GL_POINT_DISTANCE_ATTENUATION_ARB, GL_POINT_SPRITE_COORD_ORIGIN, GL_POINT_SIZE,
+                                    0};
+constexpr uint32_t kOrigins[] = {GL_LOWER_LEFT, GL_UPPER_LEFT, GL_LOWER_LEFT + 2, 0};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -201,6 +208,44 @@ const DiffCall kDiffCalls[] = {
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineWidth, a.f); }},
     {"LineStipple", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineStipple, GLint(a.v[0]), a.pattern); }},
+    {"Viewport", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Viewport, GLint(a.v[0]), GLint(a.v[1]), GLsizei(a.v[2]), GLsizei(a.e2));
+     }},
+    {"DepthRange", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthRange, GLclampd(a.f), GLclampd(a.v[0])); }},
+    {"Scissor", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Scissor, GLint(a.v[0]), GLint(a.v[1]), GLsizei(a.v[2]), GLsizei(a.e2));
+     }},
+    {"CullFace", hint(kFaces), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(CullFace, a.e); }},
+    {"FrontFace", hint(kFaces), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(FrontFace, a.e); }},
+    {"PolygonMode", hint(kFaces), hint(kPolygonModes),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PolygonMode, a.e, a.e2); }},
+    {"PolygonOffset", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PolygonOffset, a.f, GLfloat(a.v[0])); }},
+    // With a pixel buffer bound the pointer is an offset into it.
+    {"PolygonStipple", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const bool offset = zvStateIsBufferBound(GL_PIXEL_UNPACK_BUFFER_ARB);
+         BOTH(PolygonStipple, static_cast<const GLubyte *>(offset ? a.p : scratch));
+     }},
+    {"GetPolygonStipple", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const bool offset = zvStateIsBufferBound(GL_PIXEL_PACK_BUFFER_ARB);
+         BOTH(GetPolygonStipple, offset ? static_cast<GLubyte *>(const_cast<void *>(a.p)) : results);
+     }},
+    {"PointSize", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(PointSize, a.f); }},
+    {"PointParameterfARB", hint(kPointNames), hint(kOrigins),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(PointParameterfARB, a.e, a.v[0] % 2 ? GLfloat(a.e2) : a.f);
+     }},
+    {"PointParameterfvARB", hint(kPointNames), hint(kOrigins),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const GLfloat v[3] = {a.v[0] % 2 ? GLfloat(a.e2) : a.f, a.f, 1.0f};
+         BOTH(PointParameterfvARB, a.e, v);
+     }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
     {"Begin", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
