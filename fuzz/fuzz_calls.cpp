@@ -870,7 +870,76 @@ const CallKind kCalls[] = {
     TRACKER("lighting", GetMaterialiv),
     TRACKER("lighting", ColorMaterialRecover),
     // -- viewport
+    TRACKER("viewport", Viewport),
+    CUSTOM("viewport", "DepthRange", +[](Input &in, World &) {
+        const GLclampd znear = in.real();
+        const GLclampd zfar = in.real();
+        zvStateDepthRange(znear, zfar);
+    }, 0),
+    TRACKER("viewport", Scissor),
+    CUSTOM("viewport", "ViewportApply", +[](Input &in, World &w) {
+        if (const ZVContext *c = chooseContext(in, false))
+            zvStateViewportApply(&c->viewport, reinterpret_cast<GLfloat *>(w.out));
+    }, 0),
+    CUSTOM("viewport", "host.ScissorTest", +[](Input &in, World &) {
+        ZVContext *c = chooseContext(in, false);
+        const GLboolean on = in.u8() & 1;
+        if (!c)
+            return;
+        c->viewport.scissorTest = on;
+        zvStateMark(stateBits->viewport.enable, stateBits->viewport.dirty, c);
+    }, 0),
     // -- polygon and point
+    TRACKER("polygon", CullFace),
+    TRACKER("polygon", FrontFace),
+    TRACKER("polygon", PolygonMode),
+    TRACKER("polygon", PolygonOffset),
+    // With an unpack (pack) buffer bound the pointer is an offset and may
+    // be anything; otherwise it has the pattern's 128 bytes behind it.
+    CUSTOM("polygon", "PolygonStipple", +[](Input &in, World &) {
+        const bool offset = zvStateIsBufferBound(GL_PIXEL_UNPACK_BUFFER_ARB);
+        zvStatePolygonStipple(static_cast<const GLubyte *>(offset ? in.pointer() : in.dataPointer(128)));
+    }, 0),
+    CUSTOM("polygon", "GetPolygonStipple", +[](Input &in, World &w) {
+        const bool offset = zvStateIsBufferBound(GL_PIXEL_PACK_BUFFER_ARB);
+        zvStateGetPolygonStipple(offset ? static_cast<GLubyte *>(const_cast<void *>(in.pointer())) : w.out);
+    }, 0),
+    CUSTOM("polygon", "host.PolygonCapability", (+[](Input &in, World &) {
+        ZVContext *c = chooseContext(in, false);
+        const unsigned bits = in.u8();
+        if (!c)
+            return;
+        GLboolean *flags[] = {&c->polygon.polygonSmooth, &c->polygon.polygonOffsetFill,
+                              &c->polygon.polygonOffsetLine, &c->polygon.polygonOffsetPoint,
+                              &c->polygon.polygonStipple, &c->polygon.cullFace};
+        for (size_t i = 0; i < std::size(flags); i++)
+            *flags[i] = bits >> i & 1;
+        zvStateMark(stateBits->polygon.enable, stateBits->polygon.dirty, c);
+    }), 0),
+    TRACKER("point", PointSize),
+    TRACKER("point", PointParameterfARB),
+    TRACKER("point", PointParameterfvARB),
+    TRACKER("point", PointParameteri),
+    CUSTOM("point", "PointParameteriv", +[](Input &in, World &) {
+        const GLenum pname = in.value();
+        const void *p = in.dataPointer(3 * sizeof(GLint));
+        zvStatePointParameteriv(pname, static_cast<const GLint *>(p ? p : arena()));
+    }, 0),
+    // The generic enables, and the texture environment's coordinate
+    // replacement of one unit.
+    CUSTOM("point", "host.PointCapability", +[](Input &in, World &) {
+        ZVContext *c = chooseContext(in, false);
+        const unsigned bits = in.u8();
+        const unsigned unit = in.u8() % ZV_MAX_TEXTURE_UNITS;
+        if (!c)
+            return;
+        c->point.pointSmooth = bits & 1;
+        c->point.pointSprite = bits >> 1 & 1;
+        zvStateMark(stateBits->point.enableSmooth, stateBits->point.dirty, c);
+        zvStateMark(stateBits->point.enableSprite, stateBits->point.dirty, c);
+        c->point.coordReplacement[unit] = bits >> 2 & 1;
+        zvStateMark(stateBits->point.coordReplacement[unit], stateBits->point.dirty, c);
+    }, 0),
     // -- fog, hint and multisample
     // -- buffer and stencil
     // -- pixel

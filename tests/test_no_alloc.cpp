@@ -321,3 +321,46 @@ TEST(NoAllocationLighting, SettersAndSwitch)
     zvStateDestroy();
     zvtestFreeCopies(&table);
 }
+
+// The viewport, polygon and point setters, and switches between two
+// contexts that differ in every member of those groups.
+TEST_F(NoAllocation, ViewportPolygonAndPointAllocateNothing)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    ZVDispatchTable diffTable = Recorder::table();
+    zvStateDiffAPI(&diffTable);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    static GLubyte pattern[128];
+    static GLubyte readBack[128];
+    auto setAndSwitch = [&] {
+        for (ZVContext *c : {a, b}) {
+            const GLint k = c == a ? 1 : 2;
+            zvStateSetCurrent(c);
+            zvStateViewport(k, k, 10 * k, 10 * k);
+            zvStateDepthRange(0.1 * k, 0.3 * k);
+            zvStateScissor(k, k, k, k);
+            zvStateCullFace(c == a ? GL_FRONT : GL_BACK);
+            zvStateFrontFace(c == a ? GL_CW : GL_CCW);
+            zvStatePolygonMode(GL_FRONT_AND_BACK, c == a ? GL_LINE : GL_POINT);
+            zvStatePolygonOffset(GLfloat(k), GLfloat(-k));
+            pattern[0] = static_cast<GLubyte>(k);
+            zvStatePolygonStipple(pattern);
+            zvStateGetPolygonStipple(readBack);
+            zvStatePointSize(GLfloat(k));
+            zvStatePointParameterfARB(GL_POINT_SIZE_MIN_ARB, GLfloat(k));
+            const GLint att[3] = {k, 0, k};
+            zvStatePointParameteriv(GL_POINT_DISTANCE_ATTENUATION_ARB, att);
+            c->point.coordReplacement[k] = GL_TRUE;
+            zvStateMark(stateBits->point.coordReplacement[k], stateBits->point.dirty, c);
+        }
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+        zvStateDiffContext(a, b);
+    };
+    EXPECT_EQ(0, allocationsOver(setAndSwitch, 20));
+    // b set its values last: the switch back to a carries the stipple.
+    EXPECT_EQ(uint64_t(20), rec.count(ZV_SLOT_PolygonStipple));
+    EXPECT_EQ(uint64_t(20), rec.count(ZV_SLOT_TexEnviv));
+    zvtestFreeCopies(&diffTable);
+}

@@ -63,7 +63,7 @@ struct ZVDiffMember {
 };
 
 // ---------------------------------------------------------------------------
-// Field comparison and copy: floats compare unordered as different, arrays
+// Field comparison and copy: floats and doubles compare unordered as different, arrays
 // element by element, records of plain values byte by byte.
 
 template <class T>
@@ -74,8 +74,10 @@ bool zvValuesDiffer(const T &a, const T &b)
             if (zvValuesDiffer(a[i], b[i]))
                 return true;
         return false;
-    } else if constexpr (std::is_floating_point_v<T>) {
+    } else if constexpr (std::is_same_v<T, GLfloat>) {
         return zvStateFloatsDiffer(a, b);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return !(a == b);  // doubles (the depth range) at their own precision
     } else if constexpr (std::is_class_v<T>) {
         static_assert(std::is_trivially_copyable_v<T>, "records compared byte by byte hold plain values");
         return std::memcmp(&a, &b, sizeof(T)) != 0;

@@ -78,6 +78,12 @@ constexpr uint32_t kModelPnames[] = {GL_LIGHT_MODEL_AMBIENT, GL_LIGHT_MODEL_LOCA
                                      GL_LIGHT_MODEL_COLOR_CONTROL, GL_LIGHT_MODEL_AMBIENT + 4};
 constexpr uint32_t kShadeModes[] = {GL_FLAT, GL_SMOOTH, GL_FILL};
 constexpr uint32_t kModelValues[] = {GL_SINGLE_COLOR, GL_SEPARATE_SPECULAR_COLOR, 0, 1, 90, 128, 129, 180};
+constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_LEFT, GL_CW, GL_CCW, 0};
+constexpr uint32_t kPolygonModes[] = {GL_POINT, GL_LINE, GL_FILL, GL_FILL + 1, GL_FRONT, 0};
+constexpr uint32_t kPointNames[] = {GL_POINT_SIZE_MIN_ARB, GL_POINT_SIZE_MAX_ARB, GL_POINT_FADE_THRESHOLD_SIZE_ARB,
+                                    GL_POINT_DISTANCE_ATTENUATION_ARB, GL_POINT_SPRITE_COORD_ORIGIN, GL_POINT_SIZE,
+                                    0};
+constexpr uint32_t kOrigins[] = {GL_LOWER_LEFT, GL_UPPER_LEFT, GL_LOWER_LEFT + 2, 0};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -248,6 +254,44 @@ const DiffCall kDiffCalls[] = {
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClipPlane, a.e, reinterpret_cast<const GLdouble *>(scratch)); }},
     {"GetClipPlane", hint(kClipPlanes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetClipPlane, a.e, reinterpret_cast<GLdouble *>(results)); }},
+    {"Viewport", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Viewport, GLint(a.v[0]), GLint(a.v[1]), GLsizei(a.v[2]), GLsizei(a.e2));
+     }},
+    {"DepthRange", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthRange, GLclampd(a.f), GLclampd(a.v[0])); }},
+    {"Scissor", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Scissor, GLint(a.v[0]), GLint(a.v[1]), GLsizei(a.v[2]), GLsizei(a.e2));
+     }},
+    {"CullFace", hint(kFaces), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(CullFace, a.e); }},
+    {"FrontFace", hint(kFaces), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(FrontFace, a.e); }},
+    {"PolygonMode", hint(kFaces), hint(kPolygonModes),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PolygonMode, a.e, a.e2); }},
+    {"PolygonOffset", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PolygonOffset, a.f, GLfloat(a.v[0])); }},
+    // With a pixel buffer bound the pointer is an offset into it.
+    {"PolygonStipple", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const bool offset = zvStateIsBufferBound(GL_PIXEL_UNPACK_BUFFER_ARB);
+         BOTH(PolygonStipple, static_cast<const GLubyte *>(offset ? a.p : scratch));
+     }},
+    {"GetPolygonStipple", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const bool offset = zvStateIsBufferBound(GL_PIXEL_PACK_BUFFER_ARB);
+         BOTH(GetPolygonStipple, offset ? static_cast<GLubyte *>(const_cast<void *>(a.p)) : results);
+     }},
+    {"PointSize", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(PointSize, a.f); }},
+    {"PointParameterfARB", hint(kPointNames), hint(kOrigins),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(PointParameterfARB, a.e, a.v[0] % 2 ? GLfloat(a.e2) : a.f);
+     }},
+    {"PointParameterfvARB", hint(kPointNames), hint(kOrigins),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const GLfloat v[3] = {a.v[0] % 2 ? GLfloat(a.e2) : a.f, a.f, 1.0f};
+         BOTH(PointParameterfvARB, a.e, v);
+     }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
     {"Begin", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {

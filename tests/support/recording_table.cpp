@@ -131,12 +131,29 @@ void vectorShape(std::string_view name, std::string_view params, SlotInfo *info)
     }
 }
 
+// Vector entry points whose names do not tell the count: the values the
+// calls of the tests pass (TexEnviv: the first value, as GL_COORD_REPLACE
+// takes one).
+void namedVectorShape(std::string_view name, SlotInfo *info) {
+    static constexpr struct {
+        std::string_view name;
+        int count;
+        GLenum type;
+    } kNamed[] = {{"PointParameterfvARB", 3, GL_FLOAT}, {"TexEnviv", 1, GL_INT}};
+    for (const auto &n : kNamed)
+        if (name == n.name) {
+            info->vectorCount = n.count;
+            info->vectorType = n.type;
+        }
+}
+
 const std::array<SlotInfo, ZV_SLOT_COUNT> &slotInfo() {
     static const std::array<SlotInfo, ZV_SLOT_COUNT> table = [] {
         std::array<SlotInfo, ZV_SLOT_COUNT> t{};
         for (int slot = 0; slot < ZV_SLOT_COUNT; ++slot) {
             t[slot].enumArgs = enumParams(kParamTexts[slot]);
             vectorShape(zvDispatchSlotName(slot), kParamTexts[slot], &t[slot]);
+            namedVectorShape(zvDispatchSlotName(slot), &t[slot]);
         }
         return t;
     }();
