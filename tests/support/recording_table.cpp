@@ -17,6 +17,9 @@ struct SlotInfo {
     std::uint32_t enumArgs = 0; // bit n: parameter n is a GLenum or GLbitfield
     int vectorCount = 0;        // values behind the last pointer, 0 for none
     GLenum vectorType = 0;
+    // Calls whose value count follows the pname (Fogfv): four for the one
+    // pname that takes four, else one.
+    GLenum fourValuePname = 0;
 };
 
 constexpr const char *kParamTexts[] = {
@@ -62,6 +65,12 @@ void vectorShape(std::string_view name, std::string_view params, SlotInfo *info)
     for (std::string_view suffix : {"ARB", "EXT", "NV"})
         if (endsWith(name, suffix, &base))
             break;
+    if (base == "Fogfv" || base == "Fogiv") {
+        info->vectorCount = 1;
+        info->vectorType = base == "Fogfv" ? GL_FLOAT : GL_INT;
+        info->fourValuePname = GL_FOG_COLOR;
+        return;
+    }
     if (base == "EdgeFlagv") {
         info->vectorCount = 1;
         info->vectorType = GL_BOOL;
@@ -152,18 +161,18 @@ void readValues(const void *p, int n, std::vector<double> *out) {
         out->push_back(static_cast<double>(v[k]));
 }
 
-void readVector(const SlotInfo &info, const void *p, RecordedCall *call) {
+void readVector(const SlotInfo &info, int count, const void *p, RecordedCall *call) {
     call->valueType = info.vectorType;
     switch (info.vectorType) {
-    case GL_BYTE: readValues<GLbyte>(p, info.vectorCount, &call->values); break;
+    case GL_BYTE: readValues<GLbyte>(p, count, &call->values); break;
     case GL_BOOL:
-    case GL_UNSIGNED_BYTE: readValues<GLubyte>(p, info.vectorCount, &call->values); break;
-    case GL_SHORT: readValues<GLshort>(p, info.vectorCount, &call->values); break;
-    case GL_UNSIGNED_SHORT: readValues<GLushort>(p, info.vectorCount, &call->values); break;
-    case GL_INT: readValues<GLint>(p, info.vectorCount, &call->values); break;
-    case GL_UNSIGNED_INT: readValues<GLuint>(p, info.vectorCount, &call->values); break;
-    case GL_FLOAT: readValues<GLfloat>(p, info.vectorCount, &call->values); break;
-    case GL_DOUBLE: readValues<GLdouble>(p, info.vectorCount, &call->values); break;
+    case GL_UNSIGNED_BYTE: readValues<GLubyte>(p, count, &call->values); break;
+    case GL_SHORT: readValues<GLshort>(p, count, &call->values); break;
+    case GL_UNSIGNED_SHORT: readValues<GLushort>(p, count, &call->values); break;
+    case GL_INT: readValues<GLint>(p, count, &call->values); break;
+    case GL_UNSIGNED_INT: readValues<GLuint>(p, count, &call->values); break;
+    case GL_FLOAT: readValues<GLfloat>(p, count, &call->values); break;
+    case GL_DOUBLE: readValues<GLdouble>(p, count, &call->values); break;
     default: call->valueType = 0; break;
     }
 }
@@ -187,8 +196,11 @@ ArgValue record(int slot, const ArgValue *args, size_t n, GLenum pointee) {
             call.args[k].kind = ArgValue::Enum;
     const bool sameType = pointee == info.vectorType ||
                           (info.vectorType == GL_BOOL && pointee == GL_UNSIGNED_BYTE);
-    if (info.vectorCount > 0 && n > 0 && sameType && call.args[n - 1].u != 0)
-        readVector(info, reinterpret_cast<const void *>(call.args[n - 1].asPointer()), &call);
+    if (info.vectorCount > 0 && n > 0 && sameType && call.args[n - 1].u != 0) {
+        const bool four = info.fourValuePname && call.args[0].u == info.fourValuePname;
+        readVector(info, four ? 4 : info.vectorCount, reinterpret_cast<const void *>(call.args[n - 1].asPointer()),
+                   &call);
+    }
 
     Recorder::Hook hook;
     {
