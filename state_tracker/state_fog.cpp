@@ -148,11 +148,13 @@ bool fogParamAccepted(const ZVContext *g, const FogParam &p, const GLfloat *para
 }
 
 // The scalar forms take one value: a pname that takes several is refused
-// before anything reads past it.
+// before anything reads past it. Between Begin and End the vector form
+// refuses the call first, without reading the value.
 bool scalarAccepted(GLenum pname, const char *message)
 {
     const FogParam *p = findFogParam(pname);
-    if (!p || p->count == 1)
+    const ZVContext *g = GetCurrentContext();
+    if (!p || p->count == 1 || (g && g->current.insideBeginEnd))
         return true;
     ZV_STATE_ERROR(GL_INVALID_ENUM, message, pname);
     return false;

@@ -152,6 +152,13 @@ TEST_F(FogTest, FogValidationTable)
              a->current.insideBeginEnd = GL_FALSE;
          },
          GL_INVALID_OPERATION, "glFogfv called in Begin/End", nullptr},
+        {"the colour through Fogi in Begin/End",
+         [&] {
+             a->current.insideBeginEnd = GL_TRUE;
+             zvStateFogi(GL_FOG_COLOR, 0);
+             a->current.insideBeginEnd = GL_FALSE;
+         },
+         GL_INVALID_OPERATION, "glFogfv called in Begin/End", nullptr},
     };
     runCases(cases);
     EXPECT_EQ(0.0f, a->fog.density);
