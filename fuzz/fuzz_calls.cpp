@@ -572,6 +572,16 @@ void multiDrawElementsCall(Input &in, World &)
 }
 
 // ---------------------------------------------------------------------------
+// Fog: the integer vector (room for the colour's four values).
+
+void fogivCall(Input &in, World &)
+{
+    GLenum pname = in.value();
+    const void *p = in.dataPointer(4 * sizeof(GLint));
+    zvStateFogiv(pname, static_cast<const GLint *>(p ? p : arena()));
+}
+
+// ---------------------------------------------------------------------------
 // Diff and switch against the recording table.
 
 void diffAPICall(Input &, World &w) { zvStateDiffAPI(&w.diffTable); }
@@ -941,12 +951,24 @@ const CallKind kCalls[] = {
         zvStateMark(stateBits->point.coordReplacement[unit], stateBits->point.dirty, c);
     }, 0),
     // -- fog, hint and multisample
+    TRACKER("fog", Fogf),
+    TRACKER("fog", Fogi),
+    TRACKER("fog", Fogfv),
+    CUSTOM("fog", "Fogiv", fogivCall, 0),
+    TRACKER("hint", Hint),
+    TRACKER("multisample", SampleCoverageARB),
     // -- buffer and stencil
     // -- pixel
     // -- evaluator
     // -- regcombiner
     // -- texture
     // -- lists and occlusion
+    TRACKER("lists", NewList),
+    TRACKER("lists", EndList),
+    TRACKER("lists", GenLists),
+    TRACKER("lists", DeleteLists),
+    TRACKER("lists", IsList),
+    TRACKER("lists", ListBase),
     // -- program
     // -- framebuffer
     // -- glsl

@@ -202,7 +202,7 @@ void digestBuffer(unsigned long key, void *data, void *arg)
 }
 
 // The shared record, its buffer objects (first KiB of each kept copy) and
-// which of the low names are in use.
+// which of the low buffer and display-list names are in use.
 uint64_t sharedDigest(ZVSharedState *shared)
 {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -212,6 +212,12 @@ uint64_t sharedDigest(ZVSharedState *shared)
     zvHashtableWalk(shared->bufferTable, digestBuffer, &h);
     for (GLuint key = 1; key <= 96; key++) {
         GLboolean used = zvHashtableIsKeyUsed(shared->bufferTable, key);
+        h = fnv(h, &used, sizeof used);
+        used = zvHashtableIsKeyUsed(shared->dlistTable, key);
+        h = fnv(h, &used, sizeof used);
+    }
+    for (GLuint key = 0xFFFFFFFCu; key != 0; key++) {  // the largest list names
+        GLboolean used = zvHashtableIsKeyUsed(shared->dlistTable, key);
         h = fnv(h, &used, sizeof used);
     }
     return h;

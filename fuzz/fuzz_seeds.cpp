@@ -390,6 +390,51 @@ std::vector<uint8_t> transformCalls()
     return p.bytes();
 }
 
+// Fog, hints, sample coverage and display lists in two contexts, accepted
+// and rejected calls, then diffs and switches between them.
+std::vector<uint8_t> fogAndLists()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(0x80).context(2);
+    p.call("MakeCurrent").context(2);
+    p.call("Fogf").value(GL_FOG_DENSITY).real(-1.0f);
+    p.call("Fogf").value(GL_FOG_MODE).real(float(GL_LINEAR));
+    p.call("Fogf").value(GL_FOG_COLOR).real(1.0f);
+    p.call("Fogi").value(GL_FOG_MODE).integer(GL_EXP);
+    p.call("Fogi").value(GL_FOG_COORDINATE_SOURCE_EXT).integer(GL_FOG_COORDINATE_EXT);
+    p.call("Fogi").value(GL_FOG_DISTANCE_MODE_NV).integer(GL_EYE_RADIAL_NV);
+    p.call("Fogi").value(GL_FOG_INDEX).integer(0x7FFFFFFF);
+    p.call("Fogfv").value(GL_FOG_COLOR).arenaAt(0);
+    p.call("Fogfv").value(0x1234).arenaAt(0);
+    p.call("Fogiv").value(GL_FOG_COLOR).data(0);
+    p.call("Fogiv").value(GL_FOG_END).data(4);
+    p.call("Hint").value(GL_FOG_HINT).value(GL_NICEST);
+    p.call("Hint").value(GL_CLIP_VOLUME_CLIPPING_HINT_EXT).value(GL_NICEST);
+    p.call("Hint").value(0x1234).value(0);
+    p.call("SampleCoverageARB").real(0.5f).u8(1);
+    p.call("NewList").value(5).value(GL_COMPILE);
+    p.call("NewList").value(6).value(GL_COMPILE);
+    p.call("EndList");
+    p.call("EndList");
+    p.call("GenLists").integer(3);
+    p.call("GenLists").integer(-1);
+    p.call("NewList").value(0xFFFFFFFEu).value(GL_COMPILE_AND_EXECUTE);
+    p.call("EndList");
+    p.call("DeleteLists").value(0xFFFFFFFEu).integer(10);
+    p.call("DeleteLists").value(1).integer(-1);
+    p.call("IsList").value(2);
+    p.call("ListBase").value(10);
+    p.call("MakeCurrent").context(3);
+    p.call("Fogf").value(GL_FOG_START).real(2.0f);
+    p.call("Hint").value(GL_GENERATE_MIPMAP_HINT_SGIS).value(GL_NICEST);
+    p.call("DiffContext").context(2).context(3);
+    p.call("SwitchContext").context(3).context(2);
+    p.call("MakeCurrent").context(2);
+    return p.bytes();
+}
+
 std::vector<uint8_t> diffAndSwitch()
 {
     Program p;
@@ -494,6 +539,7 @@ constexpr Seed kSeeds[] = {
     {"seed-diff-switch", diffAndSwitch},      {"seed-stage-contexts", stageContexts},
     {"seed-current-recovery", currentRecovery}, {"seed-every-array", everyArray},
     {"seed-transform", transformCalls},
+    {"seed-fog-lists", fogAndLists},
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
 };
 

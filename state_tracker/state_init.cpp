@@ -273,7 +273,6 @@ static void contextDestructor(ZVContext *ctx)
 
 static void applyVisualBits(ZVLimitsState *limits, GLint visualBits, ZVContext *ctx)
 {
-    (void)ctx;  // the multisample group's enable joins when that group is tracked
     if (visualBits & VISUAL_RGB) {
         limits->redBits = limits->greenBits = limits->blueBits = 8;
         if (visualBits & VISUAL_ALPHA)
@@ -297,6 +296,7 @@ static void applyVisualBits(ZVLimitsState *limits, GLint visualBits, ZVContext *
     if (visualBits & VISUAL_MULTISAMPLE) {
         limits->sampleBuffers = 1;
         limits->samples = 4;
+        ctx->multisample.enabled = GL_TRUE;
     }
     if (visualBits & VISUAL_OVERLAY)
         limits->level = 1;

@@ -364,3 +364,37 @@ TEST_F(NoAllocation, ViewportPolygonAndPointAllocateNothing)
     EXPECT_EQ(uint64_t(20), rec.count(ZV_SLOT_TexEnviv));
     zvtestFreeCopies(&diffTable);
 }
+
+// The fog, hint, multisample and list-base setters and their switches.
+TEST_F(NoAllocation, FogHintMultisampleAndListBaseAllocateNothing)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    ZVDispatchTable diffTable = Recorder::table();
+    zvStateDiffAPI(&diffTable);
+    ZVContext *a = zvStateGetCurrent();
+    ZVContext *b = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+    int round = 0;
+    auto setAndSwitch = [&] {
+        const GLfloat color[4] = {0.5f, 0.25f, 0.125f, float(round & 1)};
+        const GLint index[1] = {round};
+        zvStateFogfv(GL_FOG_COLOR, color);
+        zvStateFogiv(GL_FOG_INDEX, index);
+        zvStateFogf(GL_FOG_DENSITY, float(round));
+        zvStateFogi(GL_FOG_MODE, round & 1 ? GL_LINEAR : GL_EXP2);
+        zvStateFogf(GL_FOG_COLOR, 1.0f);  // refused
+        zvStateHint(GL_FOG_HINT, round & 1 ? GL_NICEST : GL_FASTEST);
+        zvStateSampleCoverageARB(0.5f, GLboolean(round & 1));
+        zvStateListBase(GLuint(round));
+        zvStateNewList(3, GL_COMPILE);
+        zvStateEndList();
+        zvStateIsList(3);
+        zvStateGetError();
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+        round++;
+    };
+    EXPECT_EQ(0, allocationsOver(setAndSwitch, 20));
+    EXPECT_EQ(20u, rec.count(ZV_SLOT_Fogfv) / 2);
+    zvStateDestroyContext(b);
+    zvtestFreeCopies(&diffTable);
+}

@@ -61,6 +61,15 @@ constexpr uint32_t kFormats[] = {GL_V2F,          GL_V3F,          GL_C4UB_V2F, 
                                  GL_T2F_C4F_N3F_V3F, GL_T4F_C4F_N3F_V4F, GL_V2F - 1, GL_T4F_C4F_N3F_V4F + 1};
 constexpr uint32_t kMasks[] = {GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT, GL_CLIENT_ALL_ATTRIB_BITS, 0};
 constexpr uint32_t kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_POLYGON, GL_POLYGON + 1, 16};
+constexpr uint32_t kFogNames[] = {GL_FOG_INDEX, GL_FOG_DENSITY, GL_FOG_START, GL_FOG_END, GL_FOG_MODE, GL_FOG_COLOR,
+                                  GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_DISTANCE_MODE_NV, GL_FOG_HINT, 0x1234};
+constexpr uint32_t kFogValues[] = {GL_EXP, GL_EXP2, GL_LINEAR, GL_LINE, GL_FOG_COORDINATE_EXT, GL_FRAGMENT_DEPTH_EXT,
+                                   GL_EYE_RADIAL_NV, GL_EYE_PLANE, GL_EYE_PLANE_ABSOLUTE_NV, 0, 1};
+constexpr uint32_t kHintNames[] = {GL_PERSPECTIVE_CORRECTION_HINT, GL_POINT_SMOOTH_HINT, GL_LINE_SMOOTH_HINT,
+                                   GL_POLYGON_SMOOTH_HINT, GL_FOG_HINT, GL_CLIP_VOLUME_CLIPPING_HINT_EXT,
+                                   GL_TEXTURE_COMPRESSION_HINT_ARB, GL_GENERATE_MIPMAP_HINT_SGIS, GL_FOG, 0x1234};
+constexpr uint32_t kHintModes[] = {GL_DONT_CARE, GL_FASTEST, GL_NICEST, GL_NICEST + 1, 0};
+constexpr uint32_t kListModes[] = {GL_COMPILE, GL_COMPILE_AND_EXECUTE, GL_COMPILE_AND_EXECUTE + 1, 0};
 constexpr uint32_t kSmall[] = {0, 1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 32, 0xFFFFFFFFu, 0x80000000u};
 constexpr uint32_t kMatrixModes[] = {GL_MODELVIEW,      GL_PROJECTION,     GL_TEXTURE,     GL_COLOR,
                                      GL_MATRIX0_ARB,    GL_MATRIX0_ARB + 3, GL_MATRIX0_NV, GL_MODELVIEW + 3,
@@ -292,6 +301,42 @@ const DiffCall kDiffCalls[] = {
          const GLfloat v[3] = {a.v[0] % 2 ? GLfloat(a.e2) : a.f, a.f, 1.0f};
          BOTH(PointParameterfvARB, a.e, v);
      }},
+    {"Fogf", hint(kFogNames), hint(kFogValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Fogf, a.e, a.v[0] & 1 ? float(a.e2) : a.f); }},
+    {"Fogi", hint(kFogNames), hint(kFogValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Fogi, a.e, GLint(a.e2)); }},
+    {"Fogfv", hint(kFogNames), hint(kFogValues),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const GLfloat v[4] = {a.v[0] & 1 ? float(a.e2) : a.f, a.f, 0.5f, 1.0f};
+         BOTH(Fogfv, a.e, v);
+     }},
+    {"Fogiv", hint(kFogNames), hint(kFogValues),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const GLint v[4] = {GLint(a.e2), GLint(a.v[1]), GLint(a.v[2]), 0};
+         BOTH(Fogiv, a.e, v);
+     }},
+    {"Hint", hint(kHintNames), hint(kHintModes),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Hint, a.e, a.e2); }},
+    {"SampleCoverageARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(SampleCoverageARB, a.f, GLboolean(a.e2 & 1)); }},
+    // A list is closed at once: between NewList and EndList Mesa would
+    // compile the calls that follow instead of running them.
+    {"NewList", hint(kListModes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(NewList, a.v[0], a.e);
+         BOTH(EndList);
+     }},
+    {"EndList", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(EndList); }},
+    {"GenLists", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         // Only negative ranges: generated names would differ.
+         BOTH(GenLists, -(a.n & 7) - 1);
+     }},
+    {"DeleteLists", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteLists, a.v[0], GLsizei(a.v[1])); }},
+    {"IsList", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsList, a.v[0]); }},
+    {"ListBase", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ListBase, a.v[0]); }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
     {"Begin", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
@@ -431,6 +476,7 @@ protected:
     {
         const ZVDispatchTable &m = mesa;
         m.End();  // in case a Begin only Mesa accepted is still open
+        m.EndList();
         for (GLenum target : {GL_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB, GL_PIXEL_PACK_BUFFER_ARB,
                               GL_PIXEL_UNPACK_BUFFER_ARB}) {
             m.UnmapBufferARB(target);

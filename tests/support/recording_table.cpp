@@ -21,6 +21,11 @@ struct SlotInfo {
     int (*countByPname)(GLenum pname) = nullptr;
 };
 
+// Fogfv and Fogiv: four values for the colour, one for the rest.
+int fogValueCount(GLenum pname) {
+    return pname == GL_FOG_COLOR ? 4 : 1;
+}
+
 // Lightfv, Materialfv, LightModelfv and their iv forms: colours and
 // positions four values, a spot direction and colour indexes three, the
 // rest one.
@@ -101,6 +106,11 @@ void vectorShape(std::string_view name, std::string_view params, SlotInfo *info)
             info->vectorType = code == "fv" ? GL_FLOAT : GL_INT;
             return;
         }
+    }
+    if (base == "Fogfv" || base == "Fogiv") {
+        info->countByPname = fogValueCount;
+        info->vectorType = base == "Fogfv" ? GL_FLOAT : GL_INT;
+        return;
     }
     if (base == "EdgeFlagv") {
         info->vectorCount = 1;
