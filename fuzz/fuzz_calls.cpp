@@ -757,6 +757,29 @@ const CallKind kCalls[] = {
     // -- polygon and point
     // -- fog, hint and multisample
     // -- buffer and stencil
+    TRACKER("buffer", AlphaFunc),
+    TRACKER("buffer", DepthFunc),
+    TRACKER("buffer", BlendFunc),
+    TRACKER("buffer", BlendFuncSeparateEXT),
+    TRACKER("buffer", BlendColorEXT),
+    TRACKER("buffer", BlendEquationEXT),
+    TRACKER("buffer", LogicOp),
+    TRACKER("buffer", DrawBuffer),
+    TRACKER("buffer", ReadBuffer),
+    TRACKER("buffer", IndexMask),
+    TRACKER("buffer", ColorMask),
+    TRACKER("buffer", ClearColor),
+    TRACKER("buffer", ClearIndex),
+    CUSTOM("buffer", "ClearDepth", [](Input &in, World &) { zvStateClearDepth(in.real()); }, 0),
+    TRACKER("buffer", ClearAccum),
+    TRACKER("buffer", DepthMask),
+    TRACKER("stencil", StencilFunc),
+    TRACKER("stencil", StencilFuncSeparate),
+    TRACKER("stencil", StencilOp),
+    TRACKER("stencil", StencilOpSeparate),
+    TRACKER("stencil", ClearStencil),
+    TRACKER("stencil", StencilMask),
+    TRACKER("stencil", ActiveStencilFaceEXT),
     // -- pixel
     // -- evaluator
     // -- regcombiner
