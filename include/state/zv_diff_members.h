@@ -14,6 +14,8 @@
 //   zvAlwaysItem<&State::a>(send)            sent whenever the member is
 //                                            visited (unless both records
 //                                            are the same), then copied
+// Two members over the same fields (two bits that guard one call) mark the
+// second with sharesPrevious.
 // Indexed records (eight lights, six clip planes) are the same description
 // walked once per index: the pass carries the index for the send functions.
 #pragma once
@@ -60,6 +62,10 @@ struct ZVDiffMember {
     // Diff form only: the member is left for a later diff (neither compared
     // nor cleared) while this says no.
     bool (*diffWhen)(const S &to, const ZVDiffPass &pass) = nullptr;
+    // The member compares and sends the same fields as the member before
+    // it: when that one was walked, this one is only cleared (so that a
+    // switch, which copies nothing, does not send the same call twice).
+    bool sharesPrevious = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -165,13 +171,19 @@ template <class S, class B>
 void zvDiffMembers(std::span<const ZVDiffMember<S, B>> members, B &bits, uint32_t *groupDirty, S &from,
                    const S &to, const ZVDiffPass &pass, uint32_t *outerDirty = nullptr)
 {
+    bool previousWalked = false;
     for (const ZVDiffMember<S, B> &m : members) {
         uint32_t *memberBits = bits.*(m.bit);
+        const bool covered = m.sharesPrevious && previousWalked;
+        previousWalked = false;
         if (!zvBitsAny(memberBits, pass.targetBits))
             continue;
         if (!pass.isSwitch && m.diffWhen && !m.diffWhen(to, pass))
             continue;
+        previousWalked = true;
         for (const ZVDiffItem<S> &item : m.items) {
+            if (covered)
+                break;
             if (item.differs && !item.differs(from, to))
                 continue;
             item.send(to, pass);

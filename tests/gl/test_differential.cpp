@@ -93,6 +93,18 @@ constexpr uint32_t kPointNames[] = {GL_POINT_SIZE_MIN_ARB, GL_POINT_SIZE_MAX_ARB
                                     GL_POINT_DISTANCE_ATTENUATION_ARB, GL_POINT_SPRITE_COORD_ORIGIN, GL_POINT_SIZE,
                                     0};
 constexpr uint32_t kOrigins[] = {GL_LOWER_LEFT, GL_UPPER_LEFT, GL_LOWER_LEFT + 2, 0};
+constexpr uint32_t kCompareFuncs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_GREATER, GL_ALWAYS, GL_NEVER - 1,
+                                      GL_ALWAYS + 1};
+constexpr uint32_t kBlendFactors[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
+                                      GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+                                      GL_SRC_ALPHA_SATURATE, GL_SRC_ALPHA_SATURATE + 1, GL_CONSTANT_COLOR,
+                                      GL_ONE_MINUS_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA + 1};
+constexpr uint32_t kEquations[] = {GL_FUNC_ADD, GL_MIN, GL_MAX, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+                                   GL_LOGIC_OP, GL_FUNC_ADD - 1, 0x1234};
+constexpr uint32_t kLogicOps[] = {GL_CLEAR, GL_XOR, GL_SET, GL_CLEAR - 1, GL_SET + 1};
+constexpr uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
+                                    GL_DECR_WRAP, GL_DECR_WRAP + 1, GL_EQUAL};
+constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, 0, GL_LEFT, GL_FRONT_LEFT};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -337,6 +349,58 @@ const DiffCall kDiffCalls[] = {
     {"IsList", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsList, a.v[0]); }},
     {"ListBase", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ListBase, a.v[0]); }},
+    // Colour buffer and stencil; further enums of a call are picked from
+    // their list by the counts. Draw and read buffer stay out: the harness
+    // renders into a framebuffer object that the tracker does not know.
+    {"AlphaFunc", hint(kCompareFuncs), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(AlphaFunc, a.e, a.f); }},
+    {"DepthFunc", hint(kCompareFuncs), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthFunc, a.e); }},
+    {"BlendFunc", hint(kBlendFactors), hint(kBlendFactors),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendFunc, a.e, a.e2); }},
+    {"BlendFuncSeparateEXT", hint(kBlendFactors), hint(kBlendFactors),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BlendFuncSeparateEXT, a.e, a.e2, kBlendFactors[a.v[0] % std::size(kBlendFactors)],
+              kBlendFactors[a.v[1] % std::size(kBlendFactors)]);
+     }},
+    {"BlendColorEXT", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendColorEXT, a.f, a.f, 0.5f, a.f); }},
+    {"BlendEquationEXT", hint(kEquations), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendEquationEXT, a.e); }},
+    {"LogicOp", hint(kLogicOps), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(LogicOp, a.e); }},
+    {"IndexMask", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IndexMask, a.e); }},
+    {"ColorMask", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(ColorMask, GLboolean(a.e & 1), GLboolean(a.e2 & 1), GLboolean(a.v[0] & 1), GLboolean(a.v[1] & 1));
+     }},
+    {"ClearColor", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearColor, a.f, 0.25f, a.f, 1.0f); }},
+    {"ClearIndex", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearIndex, a.f); }},
+    {"ClearDepth", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearDepth, a.f); }},
+    {"ClearAccum", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearAccum, a.f, -a.f, 0.5f, a.f); }},
+    {"DepthMask", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthMask, GLboolean(a.e & 1)); }},
+    {"StencilFunc", hint(kCompareFuncs), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(StencilFunc, a.e, GLint(a.v[0]), a.e2); }},
+    {"StencilFuncSeparate", hint(kFaces), hint(kCompareFuncs),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(StencilFuncSeparate, a.e, a.e2, GLint(a.v[0]), a.v[1]);
+     }},
+    {"StencilOp", hint(kStencilOps), hint(kStencilOps),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(StencilOp, a.e, a.e2, kStencilOps[a.v[0] % std::size(kStencilOps)]);
+     }},
+    {"StencilOpSeparate", hint(kFaces), hint(kStencilOps),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(StencilOpSeparate, a.e, a.e2, kStencilOps[a.v[0] % std::size(kStencilOps)],
+              kStencilOps[a.v[1] % std::size(kStencilOps)]);
+     }},
+    {"ClearStencil", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearStencil, GLint(a.v[0])); }},
+    {"StencilMask", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(StencilMask, a.e); }},
+    {"ActiveStencilFaceEXT", hint(kFaces), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ActiveStencilFaceEXT, a.e); }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
     {"Begin", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
@@ -521,6 +585,26 @@ protected:
         static const GLdouble zeros[4] = {};
         for (GLenum i = 0; i < 8; i++)
             m.ClipPlane(GL_CLIP_PLANE0 + i, zeros);
+        m.AlphaFunc(GL_ALWAYS, 0.0f);
+        m.DepthFunc(GL_LESS);
+        m.BlendFunc(GL_ONE, GL_ZERO);
+        m.BlendColorEXT(0, 0, 0, 0);
+        m.BlendEquationEXT(GL_FUNC_ADD);
+        m.LogicOp(GL_COPY);
+        m.IndexMask(0xFFFFFFFFu);
+        m.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m.ClearColor(0, 0, 0, 0);
+        m.ClearIndex(0);
+        m.ClearDepth(1.0);
+        m.ClearAccum(0, 0, 0, 0);
+        m.DepthMask(GL_TRUE);
+        for (GLenum face : {GL_BACK, GL_FRONT}) {
+            m.ActiveStencilFaceEXT(face);
+            m.StencilFunc(GL_ALWAYS, 0, 0xFFFFFFFFu);
+            m.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            m.StencilMask(0xFFFFFFFFu);
+        }
+        m.ClearStencil(0);
         while (m.GetError() != GL_NO_ERROR) {
         }
         m.GenBuffersARB(4, names);
