@@ -547,7 +547,11 @@ TEST_F(TransformTest, DifferentLowerLevelsAreSent)
     zvBitsFill(stateBits->transform.dirty);
     ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);
     zvStateSwitchContext(b, mirror);
-    EXPECT_EQ((Calls{"PopMatrix", "LoadIdentity"}), names());
+    // A fresh context also marks its polygon stipple, which goes out whenever
+    // marked; of the rest only the stack differs.
+    Calls sent = names();
+    std::erase(sent, std::string("PolygonStipple"));
+    EXPECT_EQ((Calls{"PopMatrix", "LoadIdentity"}), sent);
 }
 
 // Levels the real GL already holds are not loaded: the lower depth when

@@ -80,14 +80,13 @@ constexpr uint32_t kLights[] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT7, GL_LIGHT0 + 8, 
 constexpr uint32_t kLightPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_POSITION, GL_SPOT_DIRECTION,
                                      GL_SPOT_EXPONENT, GL_SPOT_CUTOFF, GL_CONSTANT_ATTENUATION,
                                      GL_LINEAR_ATTENUATION, GL_QUADRATIC_ATTENUATION, GL_EMISSION};
-constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_LEFT};
+constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, 0, GL_LEFT, GL_FRONT_LEFT, GL_CW, GL_CCW};
 constexpr uint32_t kMaterialPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_SHININESS,
                                         GL_AMBIENT_AND_DIFFUSE, GL_COLOR_INDEXES, GL_POSITION};
 constexpr uint32_t kModelPnames[] = {GL_LIGHT_MODEL_AMBIENT, GL_LIGHT_MODEL_LOCAL_VIEWER, GL_LIGHT_MODEL_TWO_SIDE,
                                      GL_LIGHT_MODEL_COLOR_CONTROL, GL_LIGHT_MODEL_AMBIENT + 4};
 constexpr uint32_t kShadeModes[] = {GL_FLAT, GL_SMOOTH, GL_FILL};
 constexpr uint32_t kModelValues[] = {GL_SINGLE_COLOR, GL_SEPARATE_SPECULAR_COLOR, 0, 1, 90, 128, 129, 180};
-constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_LEFT, GL_CW, GL_CCW, 0};
 constexpr uint32_t kPolygonModes[] = {GL_POINT, GL_LINE, GL_FILL, GL_FILL + 1, GL_FRONT, 0};
 constexpr uint32_t kPointNames[] = {GL_POINT_SIZE_MIN_ARB, GL_POINT_SIZE_MAX_ARB, GL_POINT_FADE_THRESHOLD_SIZE_ARB,
                                     GL_POINT_DISTANCE_ATTENUATION_ARB, GL_POINT_SPRITE_COORD_ORIGIN, GL_POINT_SIZE,
@@ -104,7 +103,6 @@ constexpr uint32_t kEquations[] = {GL_FUNC_ADD, GL_MIN, GL_MAX, GL_FUNC_SUBTRACT
 constexpr uint32_t kLogicOps[] = {GL_CLEAR, GL_XOR, GL_SET, GL_CLEAR - 1, GL_SET + 1};
 constexpr uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
                                     GL_DECR_WRAP, GL_DECR_WRAP + 1, GL_EQUAL};
-constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, 0, GL_LEFT, GL_FRONT_LEFT};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
