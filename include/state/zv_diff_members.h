@@ -156,29 +156,60 @@ constexpr ZVDiffItem<ZVStateOf<F...>> zvAlwaysItem(void (*send)(const ZVStateOf<
 // ---------------------------------------------------------------------------
 // The walk.
 
+// One member's visit, given its bit value: skipped unless the value holds
+// a target bit (or, in the diff form, while diffWhen says no); otherwise
+// every item that differs is sent, then copied (diff) or the member and
+// `groupDirty` refilled (switch), and the member is cleared for the
+// target bits.
+template <class S>
+void zvDiffMemberVisit(uint32_t *memberBits, std::span<const ZVDiffItem<S>> items,
+                       bool (*diffWhen)(const S &to, const ZVDiffPass &pass), uint32_t *groupDirty, S &from,
+                       const S &to, const ZVDiffPass &pass)
+{
+    if (!zvBitsAny(memberBits, pass.targetBits))
+        return;
+    if (!pass.isSwitch && diffWhen && !diffWhen(to, pass))
+        return;
+    for (const ZVDiffItem<S> &item : items) {
+        if (item.differs && !item.differs(from, to))
+            continue;
+        item.send(to, pass);
+        if (pass.isSwitch)
+            zvStateSwitchRefill(memberBits, groupDirty);
+        else if (item.copy)
+            item.copy(from, to);
+    }
+    zvBitsClearDirty(memberBits, pass.nonTargetBits);
+}
+
 // Visits the members in order against one pair of records and one bit
 // record; `groupDirty` is refilled with a member after a switch's call.
 template <class S, class B>
 void zvDiffMembers(std::span<const ZVDiffMember<S, B>> members, B &bits, uint32_t *groupDirty, S &from,
                    const S &to, const ZVDiffPass &pass)
 {
-    for (const ZVDiffMember<S, B> &m : members) {
-        uint32_t *memberBits = bits.*(m.bit);
-        if (!zvBitsAny(memberBits, pass.targetBits))
-            continue;
-        if (!pass.isSwitch && m.diffWhen && !m.diffWhen(to, pass))
-            continue;
-        for (const ZVDiffItem<S> &item : m.items) {
-            if (item.differs && !item.differs(from, to))
-                continue;
-            item.send(to, pass);
-            if (pass.isSwitch)
-                zvStateSwitchRefill(memberBits, groupDirty);
-            else if (item.copy)
-                item.copy(from, to);
-        }
-        zvBitsClearDirty(memberBits, pass.nonTargetBits);
-    }
+    for (const ZVDiffMember<S, B> &m : members)
+        zvDiffMemberVisit(bits.*(m.bit), m.items, m.diffWhen, groupDirty, from, to, pass);
+}
+
+// Members whose bit values are arrays of the bit record, one per index
+// (nine evaluator targets, eight combiner stages): the walk at pass.index
+// takes that index's bit value. S is then usually a small view of the
+// index's fields in the group record (references into it), built by the
+// group for each index.
+template <class S, class B, size_t N>
+struct ZVDiffIndexedMember {
+    ZVbitvalue (B::*bit)[N];
+    std::span<const ZVDiffItem<S>> items;
+    bool (*diffWhen)(const S &to, const ZVDiffPass &pass) = nullptr;
+};
+
+template <class S, class B, size_t N>
+void zvDiffIndexedMembers(std::span<const ZVDiffIndexedMember<S, B, N>> members, B &bits, uint32_t *groupDirty,
+                          S &from, const S &to, const ZVDiffPass &pass)
+{
+    for (const ZVDiffIndexedMember<S, B, N> &m : members)
+        zvDiffMemberVisit((bits.*(m.bit))[pass.index], m.items, m.diffWhen, groupDirty, from, to, pass);
 }
 
 // A whole group whose members are all described: the walk over the group's
