@@ -217,6 +217,24 @@ uint64_t sharedDigest(ZVSharedState *shared)
     return h;
 }
 
+// The group state reached through pointers of the context's records: the
+// evaluator control points.
+uint64_t heapDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const ZVEvaluatorState &e = c->evaluator;
+    for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+        const GLint comps = zvStateEvaluatorComponents(k);
+        const ZVEvaluator1D &m1 = e.eval1D[k];
+        const ZVEvaluator2D &m2 = e.eval2D[k];
+        if (m1.coeff)
+            h = fnv(h, m1.coeff, static_cast<size_t>(comps * m1.order) * sizeof(GLfloat));
+        if (m2.coeff)
+            h = fnv(h, m2.coeff, static_cast<size_t>(comps * m2.uorder * m2.vorder) * sizeof(GLfloat));
+    }
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -232,6 +250,7 @@ struct Snapshot {
     alignas(16) unsigned char bits[sizeof(ZVStateBits)];
     alignas(16) unsigned char arrayBits[kArrayBitsBytes];
     uint64_t shared = 0;
+    uint64_t heap = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -249,6 +268,7 @@ struct Snapshot {
         std::memcpy(groups, reinterpret_cast<const unsigned char *>(c) + kGroupsBegin, kGroupsSize);
         copyBits(bits, arrayBits);
         shared = sharedDigest(c->shared);
+        heap = heapDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -267,6 +287,8 @@ struct Snapshot {
             fault("a rejected call changed the context's `%s` group (byte %zu of it)", m.name,
                   kGroupsBegin + at - m.offset);
         }
+        if (!(skipped & SNAP_GROUPS) && heap != heapDigest(ctx))
+            fault("a rejected call changed the evaluator control points");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];

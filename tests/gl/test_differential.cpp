@@ -1,6 +1,7 @@
 // The differential run: short random sequences of the calls that both the
 // state tracker and a GL implementation validate by the same GL rules
-// (client arrays, pixel store, buffer objects, line, Begin/End) go to a
+// (client arrays, pixel store, buffer objects, line, pixel transfer and
+// maps, evaluators, Begin/End) go to a
 // fresh tracker context and to Mesa, and after every call the two error
 // latches are compared. A call that one side rejects and the other accepts,
 // or that both reject with different errors, is a finding: the run lists
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -62,6 +64,20 @@ constexpr uint32_t kFormats[] = {GL_V2F,          GL_V3F,          GL_C4UB_V2F, 
 constexpr uint32_t kMasks[] = {GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT, GL_CLIENT_ALL_ATTRIB_BITS, 0};
 constexpr uint32_t kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_POLYGON, GL_POLYGON + 1, 16};
 constexpr uint32_t kSmall[] = {0, 1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 32, 0xFFFFFFFFu, 0x80000000u};
+constexpr uint32_t kTransferNames[] = {GL_MAP_COLOR,  GL_MAP_STENCIL, GL_INDEX_SHIFT, GL_INDEX_OFFSET,
+                                       GL_RED_SCALE,  GL_ALPHA_BIAS,  GL_DEPTH_SCALE, GL_DEPTH_BIAS,
+                                       GL_ZOOM_X,     GL_MAP_COLOR - 1, GL_DEPTH_BIAS + 1};
+constexpr uint32_t kPixelMaps[] = {GL_PIXEL_MAP_I_TO_I, GL_PIXEL_MAP_S_TO_S, GL_PIXEL_MAP_I_TO_R,
+                                   GL_PIXEL_MAP_I_TO_A, GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_A_TO_A,
+                                   GL_PIXEL_MAP_I_TO_I - 1, GL_PIXEL_MAP_A_TO_A + 1};
+constexpr uint32_t kMapSizes[] = {0, 1, 2, 3, 4, 8, 256, 257, 0xFFFFFFFFu};
+constexpr uint32_t kMap1Targets[] = {GL_MAP1_COLOR_4,  GL_MAP1_INDEX,    GL_MAP1_NORMAL,         GL_MAP1_TEXTURE_COORD_2,
+                                     GL_MAP1_VERTEX_3, GL_MAP1_VERTEX_4, GL_MAP1_COLOR_4 - 1,    GL_MAP1_VERTEX_4 + 1,
+                                     GL_MAP2_VERTEX_3};
+constexpr uint32_t kMap2Targets[] = {GL_MAP2_COLOR_4,  GL_MAP2_INDEX,    GL_MAP2_TEXTURE_COORD_1, GL_MAP2_TEXTURE_COORD_4,
+                                     GL_MAP2_VERTEX_3, GL_MAP2_VERTEX_4, GL_MAP2_COLOR_4 - 1,     GL_MAP2_VERTEX_4 + 1,
+                                     GL_MAP1_VERTEX_3};
+constexpr uint32_t kMapQueries[] = {GL_COEFF, GL_ORDER, GL_DOMAIN, GL_COEFF - 1, GL_DOMAIN + 1};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -201,6 +217,43 @@ const DiffCall kDiffCalls[] = {
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineWidth, a.f); }},
     {"LineStipple", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineStipple, GLint(a.v[0]), a.pattern); }},
+    {"PixelTransferf", hint(kTransferNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelTransferf, a.e, a.f); }},
+    {"PixelTransferi", hint(kTransferNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelTransferi, a.e, GLint(a.v[0])); }},
+    {"PixelZoom", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelZoom, a.f, -a.f); }},
+    // The entries come from client memory (an unpack buffer bound takes the
+    // pointer as an offset, out of its range).
+    {"PixelMapfv", hint(kPixelMaps), hint(kMapSizes),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(PixelMapfv, a.e, GLsizei(a.e2), reinterpret_cast<const GLfloat *>(scratch));
+     }},
+    {"GetPixelMapfv", hint(kPixelMaps), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetPixelMapfv, a.e, reinterpret_cast<GLfloat *>(results)); }},
+    {"Bitmap", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Bitmap, GLsizei(a.v[0] % 4) - 1, GLsizei(a.v[1] % 4), 0.0f, 0.0f, a.f, 1.0f, scratch);
+     }},
+    // Strides held below 64 keep the points read inside the scratch memory.
+    {"Map1f", hint(kMap1Targets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Map1f, a.e, 0.0f, a.f, std::min<GLint>(GLint(a.v[0]), 64), GLint(a.v[1]),
+              a.v[2] % 5 ? reinterpret_cast<const GLfloat *>(scratch) : nullptr);
+     }},
+    {"Map2f", hint(kMap2Targets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Map2f, a.e, 0.0f, 1.0f, std::min<GLint>(GLint(a.v[0]), 64), GLint(a.v[1]), a.f, 2.0f,
+              std::min<GLint>(GLint(a.v[2]), 64), GLint(a.e2 % 32), reinterpret_cast<const GLfloat *>(scratch));
+     }},
+    {"MapGrid1f", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(MapGrid1f, GLint(a.v[0]), a.f, 1.0f); }},
+    {"MapGrid2f", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(MapGrid2f, GLint(a.v[0]), a.f, 1.0f, GLint(a.v[1]), 1.0f, a.f);
+     }},
+    {"GetMapfv", hint(kMap1Targets), hint(kMapQueries),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetMapfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results)); }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
     {"Begin", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
@@ -319,6 +372,24 @@ protected:
         m.ColorPointer(4, GL_FLOAT, 0, nullptr);
         m.LineWidth(1.0f);
         m.LineStipple(1, 0xFFFF);
+        // Pixel transfer, zoom and maps, evaluator maps and grids as a new
+        // context has them.
+        for (GLenum pname : {GL_RED_SCALE, GL_DEPTH_SCALE})
+            m.PixelTransferf(pname, 1.0f);
+        for (GLenum pname : {GL_MAP_COLOR, GL_MAP_STENCIL, GL_INDEX_SHIFT, GL_INDEX_OFFSET, GL_ALPHA_BIAS, GL_DEPTH_BIAS})
+            m.PixelTransferf(pname, 0.0f);
+        m.PixelZoom(1.0f, 1.0f);
+        const GLfloat zero[4] = {0, 0, 0, 1};
+        for (GLenum map = GL_PIXEL_MAP_I_TO_I; map <= GL_PIXEL_MAP_A_TO_A; map++)
+            m.PixelMapfv(map, 1, zero);
+        static const GLfloat defaults[9][4] = {{1, 1, 1, 1}, {1}, {0, 0, 1}, {0}, {0, 0}, {0, 0, 0},
+                                               {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0, 1}};
+        for (int k = 0; k < 9; k++) {
+            m.Map1f(GL_MAP1_COLOR_4 + k, 0.0f, 1.0f, 4, 1, defaults[k]);
+            m.Map2f(GL_MAP2_COLOR_4 + k, 0.0f, 1.0f, 4, 1, 0.0f, 1.0f, 4, 1, defaults[k]);
+        }
+        m.MapGrid1f(1, 0.0f, 1.0f);
+        m.MapGrid2f(1, 0.0f, 1.0f, 1, 0.0f, 1.0f);
         while (m.GetError() != GL_NO_ERROR) {
         }
         m.GenBuffersARB(4, names);
