@@ -597,6 +597,115 @@ void diffCall(Input &in, World &)
         Fn(from, to);
 }
 
+// ---------------------------------------------------------------------------
+// Pixel maps, evaluator maps and combiner colours: arrays as long as the call
+// reads, in the arena; offsets while a buffer object takes their place.
+
+bool boundForStage(GLenum target)
+{
+    ZVContext *c = GetCurrentContext();
+    return c && zvStateIsBufferBoundForCtx(c, target);
+}
+
+// Map entries: with an unpack buffer bound an offset, else room for a whole
+// map in the arena (or null).
+template <class T>
+const T *mapSource(Input &in)
+{
+    if (boundForStage(GL_PIXEL_UNPACK_BUFFER_ARB))
+        return static_cast<const T *>(in.pointer());
+    return static_cast<const T *>(in.dataPointer(ZV_MAX_PIXEL_MAP_TABLE * sizeof(T)));
+}
+
+template <class T, void (*Fn)(GLenum, GLint, const T *)>
+void pixelMapCall(Input &in, World &)
+{
+    GLenum map = in.value();
+    GLint size = in.integer();
+    Fn(map, size, mapSource<T>(in));
+}
+
+// Query results: with a pack buffer bound a small offset, else the output
+// area.
+template <class T, void (*Fn)(GLenum, T *)>
+void getPixelMapCall(Input &in, World &w)
+{
+    GLenum map = in.value();
+    uintptr_t offset = in.u16();
+    Fn(map, boundForStage(GL_PIXEL_PACK_BUFFER_ARB) ? reinterpret_cast<T *>(offset) : reinterpret_cast<T *>(w.out));
+}
+
+void bitmapCall(Input &in, World &)
+{
+    GLsizei width = in.integer();
+    GLsizei height = in.integer();
+    GLfloat xorig = in.real(), yorig = in.real(), xmove = in.real(), ymove = in.real();
+    zvStateBitmap(width, height, xorig, yorig, xmove, ymove, static_cast<const GLubyte *>(in.pointer()));
+}
+
+// The control points a Map call reads: up to the furthest element of the
+// points it copies, with four components at most. Null when that does not
+// fit in the arena (the call then reads nothing or is not issued).
+template <class T>
+const T *controlPoints(Input &in, int64_t uorder, int64_t ustride, int64_t vorder, int64_t vstride, bool *issue)
+{
+    const bool reads = uorder >= 1 && uorder <= ZV_MAX_EVAL_ORDER && vorder >= 1 && vorder <= ZV_MAX_EVAL_ORDER &&
+                       ustride >= 1 && vstride >= 1;
+    const int64_t last = (uorder - 1) * ustride + (vorder - 1) * vstride + 4;
+    const void *p = in.dataPointer(reads ? last * static_cast<int64_t>(sizeof(T)) : 16);
+    *issue = p || !reads || in.u8() % 4 == 0;  // a null array, now and then
+    return static_cast<const T *>(p);
+}
+
+template <class T, class D, void (*Fn)(GLenum, D, D, GLint, GLint, const T *)>
+void map1Call(Input &in, World &)
+{
+    GLenum target = in.value();
+    D u1 = in.real(), u2 = in.real();
+    GLint stride = in.integer(), order = in.integer();
+    bool issue = false;
+    const T *points = controlPoints<T>(in, order, stride, 1, 1, &issue);
+    if (issue)
+        Fn(target, u1, u2, stride, order, points);
+}
+
+template <class T, class D, void (*Fn)(GLenum, D, D, GLint, GLint, D, D, GLint, GLint, const T *)>
+void map2Call(Input &in, World &)
+{
+    GLenum target = in.value();
+    D u1 = in.real(), u2 = in.real();
+    GLint ustride = in.integer(), uorder = in.integer();
+    D v1 = in.real(), v2 = in.real();
+    GLint vstride = in.integer(), vorder = in.integer();
+    bool issue = false;
+    const T *points = controlPoints<T>(in, uorder, ustride, vorder, vstride, &issue);
+    if (issue)
+        Fn(target, u1, u2, ustride, uorder, v1, v2, vstride, vorder, points);
+}
+
+void mapGrid1dCall(Input &in, World &)
+{
+    GLint un = in.integer();
+    GLdouble u1 = in.real(), u2 = in.real();
+    zvStateMapGrid1d(un, u1, u2);
+}
+
+void mapGrid2dCall(Input &in, World &)
+{
+    GLint un = in.integer();
+    GLdouble u1 = in.real(), u2 = in.real();
+    GLint vn = in.integer();
+    GLdouble v1 = in.real(), v2 = in.real();
+    zvStateMapGrid2d(un, u1, u2, vn, v1, v2);
+}
+
+void combinerParameterivCall(Input &in, World &)
+{
+    GLenum pname = in.value();
+    const void *p = in.dataPointer(4 * sizeof(GLint));
+    zvStateCombinerParameterivNV(pname, static_cast<const GLint *>(p ? p : arena()));
+}
+
 }  // namespace
 
 #define TRACKER(group, Name) CallKind{#Name, group, &tracker<&zvState##Name>, 0}
@@ -982,8 +1091,44 @@ const CallKind kCalls[] = {
     TRACKER("stencil", StencilMask),
     TRACKER("stencil", ActiveStencilFaceEXT),
     // -- pixel
+    TRACKER("pixel", PixelTransferf),
+    TRACKER("pixel", PixelTransferi),
+    TRACKER("pixel", PixelZoom),
+    CUSTOM("pixel", "PixelMapfv", (pixelMapCall<GLfloat, zvStatePixelMapfv>), 0),
+    CUSTOM("pixel", "PixelMapuiv", (pixelMapCall<GLuint, zvStatePixelMapuiv>), 0),
+    CUSTOM("pixel", "PixelMapusv", (pixelMapCall<GLushort, zvStatePixelMapusv>), 0),
+    CUSTOM("pixel", "GetPixelMapfv", (getPixelMapCall<GLfloat, zvStateGetPixelMapfv>), 0),
+    CUSTOM("pixel", "GetPixelMapuiv", (getPixelMapCall<GLuint, zvStateGetPixelMapuiv>), 0),
+    CUSTOM("pixel", "GetPixelMapusv", (getPixelMapCall<GLushort, zvStateGetPixelMapusv>), 0),
+    CUSTOM("pixel", "Bitmap", bitmapCall, 0),
     // -- evaluator
+    CUSTOM("evaluator", "Map1f", (map1Call<GLfloat, GLfloat, zvStateMap1f>), 0),
+    CUSTOM("evaluator", "Map1d", (map1Call<GLdouble, GLdouble, zvStateMap1d>), 0),
+    CUSTOM("evaluator", "Map2f", (map2Call<GLfloat, GLfloat, zvStateMap2f>), 0),
+    CUSTOM("evaluator", "Map2d", (map2Call<GLdouble, GLdouble, zvStateMap2d>), 0),
+    TRACKER("evaluator", MapGrid1f),
+    CUSTOM("evaluator", "MapGrid1d", mapGrid1dCall, 0),
+    TRACKER("evaluator", MapGrid2f),
+    CUSTOM("evaluator", "MapGrid2d", mapGrid2dCall, 0),
+    TRACKER("evaluator", GetMapfv),
+    TRACKER("evaluator", GetMapdv),
+    TRACKER("evaluator", GetMapiv),
     // -- regcombiner
+    TRACKER("regcombiner", CombinerParameterfvNV),
+    CUSTOM("regcombiner", "CombinerParameterivNV", combinerParameterivCall, 0),
+    TRACKER("regcombiner", CombinerParameterfNV),
+    TRACKER("regcombiner", CombinerParameteriNV),
+    TRACKER("regcombiner", CombinerInputNV),
+    TRACKER("regcombiner", CombinerOutputNV),
+    TRACKER("regcombiner", FinalCombinerInputNV),
+    TRACKER("regcombiner", CombinerStageParameterfvNV),
+    TRACKER("regcombiner", GetCombinerStageParameterfvNV),
+    TRACKER("regcombiner", GetCombinerInputParameterivNV),
+    TRACKER("regcombiner", GetCombinerInputParameterfvNV),
+    TRACKER("regcombiner", GetCombinerOutputParameterfvNV),
+    TRACKER("regcombiner", GetCombinerOutputParameterivNV),
+    TRACKER("regcombiner", GetFinalCombinerInputParameterfvNV),
+    TRACKER("regcombiner", GetFinalCombinerInputParameterivNV),
     // -- texture
     // -- lists and occlusion
     TRACKER("lists", NewList),

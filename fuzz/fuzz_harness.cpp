@@ -264,6 +264,24 @@ uint64_t lightBitsDigest()
     return h;
 }
 
+// The group state reached through pointers of the context's records: the
+// evaluator control points.
+uint64_t heapDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const ZVEvaluatorState &e = c->evaluator;
+    for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+        const GLint comps = zvStateEvaluatorComponents(k);
+        const ZVEvaluator1D &m1 = e.eval1D[k];
+        const ZVEvaluator2D &m2 = e.eval2D[k];
+        if (m1.coeff)
+            h = fnv(h, m1.coeff, static_cast<size_t>(comps * m1.order) * sizeof(GLfloat));
+        if (m2.coeff)
+            h = fnv(h, m2.coeff, static_cast<size_t>(comps * m2.uorder * m2.vorder) * sizeof(GLfloat));
+    }
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -282,6 +300,7 @@ struct Snapshot {
     uint64_t transform = 0;
     uint64_t lights = 0;
     uint64_t lightBits = 0;
+    uint64_t heap = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -302,6 +321,7 @@ struct Snapshot {
         transform = transformDigest(c);
         lights = lightsDigest(c);
         lightBits = lightBitsDigest();
+        heap = heapDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -322,6 +342,8 @@ struct Snapshot {
         }
         if (!(skipped & SNAP_GROUPS) && transform != transformDigest(ctx))
             fault("a rejected call changed the transform group's stacks or clip planes");
+        if (!(skipped & SNAP_GROUPS) && heap != heapDigest(ctx))
+            fault("a rejected call changed the evaluator control points");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];

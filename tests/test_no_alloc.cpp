@@ -398,3 +398,50 @@ TEST_F(NoAllocation, FogHintMultisampleAndListBaseAllocateNothing)
     zvStateDestroyContext(b);
     zvtestFreeCopies(&diffTable);
 }
+
+// The pixel, evaluator and register-combiner setters (but Map1 and Map2,
+// which copy the control points by design) and a switch between contexts
+// that differ in all three groups.
+TEST(NoAllocationGroups, PixelEvaluatorCombinerSettersAndSwitch)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    for (ZVContext *c : {a, b})
+        c->extensions.NV_register_combiners = GL_TRUE;
+    const GLfloat ramp[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+    const GLfloat points[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    zvStateSetCurrent(b);
+    zvStateMap1f(GL_MAP1_VERTEX_4, 0, 1, 4, 2, points);
+    zvStateMap2f(GL_MAP2_INDEX, 0, 1, 1, 2, 0, 1, 2, 4, points);
+    Recorder rec;
+    rec.setCountingOnly(true);
+    AllocationCount count;
+    zvStateSetCurrent(a);
+    zvStatePixelTransferf(GL_RED_SCALE, 2.0f);
+    zvStatePixelTransferi(GL_INDEX_OFFSET, 3);
+    zvStatePixelZoom(2.0f, 3.0f);
+    zvStatePixelMapfv(GL_PIXEL_MAP_I_TO_R, 4, ramp);
+    const GLushort us[2] = {1, 2};
+    zvStatePixelMapusv(GL_PIXEL_MAP_S_TO_S, 2, us);
+    GLfloat out[256];
+    zvStateGetPixelMapfv(GL_PIXEL_MAP_I_TO_R, out);
+    zvStateMapGrid2f(4, 0, 1, 4, 0, 1);
+    zvStateGetMapfv(GL_MAP2_INDEX, GL_COEFF, out);
+    zvStateCombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, ramp);
+    zvStateCombinerInputNV(GL_COMBINER0_NV + 2, GL_RGB, GL_VARIABLE_C_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV,
+                           GL_RGB);
+    zvStateCombinerStageParameterfvNV(GL_COMBINER0_NV + 5, GL_CONSTANT_COLOR1_NV, ramp);
+    for (int i = 0; i < 3; i++) {
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+    }
+    EXPECT_EQ(0, count.value());
+    EXPECT_LT(20u, rec.totalCount());  // the switches sent the differences
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}

@@ -164,6 +164,39 @@ constexpr ZVDiffItem<ZVStateOf<F...>> zvAlwaysItem(void (*send)(const ZVStateOf<
 // ---------------------------------------------------------------------------
 // The walk.
 
+// One member's visit, given its bit value: skipped unless the value holds
+// a target bit (or, in the diff form, while diffWhen says no); otherwise
+// every item that differs is sent, then copied (diff) or the member,
+// `groupDirty` and `outerDirty` refilled (switch), and the member is
+// cleared for the target bits. A `covered` member (one whose call the
+// previous member's visit already made) is only cleared. Answers whether
+// the member was visited.
+template <class S>
+bool zvDiffMemberVisit(uint32_t *memberBits, std::span<const ZVDiffItem<S>> items,
+                       bool (*diffWhen)(const S &to, const ZVDiffPass &pass), uint32_t *groupDirty, S &from,
+                       const S &to, const ZVDiffPass &pass, uint32_t *outerDirty = nullptr, bool covered = false)
+{
+    if (!zvBitsAny(memberBits, pass.targetBits))
+        return false;
+    if (!pass.isSwitch && diffWhen && !diffWhen(to, pass))
+        return false;
+    for (const ZVDiffItem<S> &item : items) {
+        if (covered)
+            break;
+        if (item.differs && !item.differs(from, to))
+            continue;
+        item.send(to, pass);
+        if (pass.isSwitch) {
+            zvStateSwitchRefill(memberBits, groupDirty);
+            if (outerDirty)
+                zvBitsFill(outerDirty);
+        } else if (item.copy)
+            item.copy(from, to);
+    }
+    zvBitsClearDirty(memberBits, pass.nonTargetBits);
+    return true;
+}
+
 // Visits the members in order against one pair of records and one bit
 // record; `groupDirty` (and `outerDirty`, the group's own when the records
 // are indexed ones) is refilled with a member after a switch's call.
@@ -171,31 +204,32 @@ template <class S, class B>
 void zvDiffMembers(std::span<const ZVDiffMember<S, B>> members, B &bits, uint32_t *groupDirty, S &from,
                    const S &to, const ZVDiffPass &pass, uint32_t *outerDirty = nullptr)
 {
-    bool previousWalked = false;
+    bool previousVisited = false;
     for (const ZVDiffMember<S, B> &m : members) {
-        uint32_t *memberBits = bits.*(m.bit);
-        const bool covered = m.sharesPrevious && previousWalked;
-        previousWalked = false;
-        if (!zvBitsAny(memberBits, pass.targetBits))
-            continue;
-        if (!pass.isSwitch && m.diffWhen && !m.diffWhen(to, pass))
-            continue;
-        previousWalked = true;
-        for (const ZVDiffItem<S> &item : m.items) {
-            if (covered)
-                break;
-            if (item.differs && !item.differs(from, to))
-                continue;
-            item.send(to, pass);
-            if (pass.isSwitch) {
-                zvStateSwitchRefill(memberBits, groupDirty);
-                if (outerDirty)
-                    zvBitsFill(outerDirty);
-            } else if (item.copy)
-                item.copy(from, to);
-        }
-        zvBitsClearDirty(memberBits, pass.nonTargetBits);
+        const bool covered = m.sharesPrevious && previousVisited;
+        previousVisited =
+            zvDiffMemberVisit(bits.*(m.bit), m.items, m.diffWhen, groupDirty, from, to, pass, outerDirty, covered);
     }
+}
+
+// Members whose bit values are arrays of the bit record, one per index
+// (nine evaluator targets, eight combiner stages): the walk at pass.index
+// takes that index's bit value. S is then usually a small view of the
+// index's fields in the group record (references into it), built by the
+// group for each index.
+template <class S, class B, size_t N>
+struct ZVDiffIndexedMember {
+    ZVbitvalue (B::*bit)[N];
+    std::span<const ZVDiffItem<S>> items;
+    bool (*diffWhen)(const S &to, const ZVDiffPass &pass) = nullptr;
+};
+
+template <class S, class B, size_t N>
+void zvDiffIndexedMembers(std::span<const ZVDiffIndexedMember<S, B, N>> members, B &bits, uint32_t *groupDirty,
+                          S &from, const S &to, const ZVDiffPass &pass)
+{
+    for (const ZVDiffIndexedMember<S, B, N> &m : members)
+        zvDiffMemberVisit((bits.*(m.bit))[pass.index], m.items, m.diffWhen, groupDirty, from, to, pass);
 }
 
 // An indexed record (a light, a clip plane): `count` pairs of records, each

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -103,6 +104,20 @@ constexpr uint32_t kEquations[] = {GL_FUNC_ADD, GL_MIN, GL_MAX, GL_FUNC_SUBTRACT
 constexpr uint32_t kLogicOps[] = {GL_CLEAR, GL_XOR, GL_SET, GL_CLEAR - 1, GL_SET + 1};
 constexpr uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
                                     GL_DECR_WRAP, GL_DECR_WRAP + 1, GL_EQUAL};
+constexpr uint32_t kTransferNames[] = {GL_MAP_COLOR,  GL_MAP_STENCIL, GL_INDEX_SHIFT, GL_INDEX_OFFSET,
+                                       GL_RED_SCALE,  GL_ALPHA_BIAS,  GL_DEPTH_SCALE, GL_DEPTH_BIAS,
+                                       GL_ZOOM_X,     GL_MAP_COLOR - 1, GL_DEPTH_BIAS + 1};
+constexpr uint32_t kPixelMaps[] = {GL_PIXEL_MAP_I_TO_I, GL_PIXEL_MAP_S_TO_S, GL_PIXEL_MAP_I_TO_R,
+                                   GL_PIXEL_MAP_I_TO_A, GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_A_TO_A,
+                                   GL_PIXEL_MAP_I_TO_I - 1, GL_PIXEL_MAP_A_TO_A + 1};
+constexpr uint32_t kMapSizes[] = {0, 1, 2, 3, 4, 8, 256, 257, 0xFFFFFFFFu};
+constexpr uint32_t kMap1Targets[] = {GL_MAP1_COLOR_4,  GL_MAP1_INDEX,    GL_MAP1_NORMAL,         GL_MAP1_TEXTURE_COORD_2,
+                                     GL_MAP1_VERTEX_3, GL_MAP1_VERTEX_4, GL_MAP1_COLOR_4 - 1,    GL_MAP1_VERTEX_4 + 1,
+                                     GL_MAP2_VERTEX_3};
+constexpr uint32_t kMap2Targets[] = {GL_MAP2_COLOR_4,  GL_MAP2_INDEX,    GL_MAP2_TEXTURE_COORD_1, GL_MAP2_TEXTURE_COORD_4,
+                                     GL_MAP2_VERTEX_3, GL_MAP2_VERTEX_4, GL_MAP2_COLOR_4 - 1,     GL_MAP2_VERTEX_4 + 1,
+                                     GL_MAP1_VERTEX_3};
+constexpr uint32_t kMapQueries[] = {GL_COEFF, GL_ORDER, GL_DOMAIN, GL_COEFF - 1, GL_DOMAIN + 1};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -399,6 +414,43 @@ const DiffCall kDiffCalls[] = {
     {"StencilMask", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(StencilMask, a.e); }},
     {"ActiveStencilFaceEXT", hint(kFaces), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ActiveStencilFaceEXT, a.e); }},
+    {"PixelTransferf", hint(kTransferNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelTransferf, a.e, a.f); }},
+    {"PixelTransferi", hint(kTransferNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelTransferi, a.e, GLint(a.v[0])); }},
+    {"PixelZoom", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelZoom, a.f, -a.f); }},
+    // The entries come from client memory (an unpack buffer bound takes the
+    // pointer as an offset, out of its range).
+    {"PixelMapfv", hint(kPixelMaps), hint(kMapSizes),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(PixelMapfv, a.e, GLsizei(a.e2), reinterpret_cast<const GLfloat *>(scratch));
+     }},
+    {"GetPixelMapfv", hint(kPixelMaps), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetPixelMapfv, a.e, reinterpret_cast<GLfloat *>(results)); }},
+    {"Bitmap", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Bitmap, GLsizei(a.v[0] % 4) - 1, GLsizei(a.v[1] % 4), 0.0f, 0.0f, a.f, 1.0f, scratch);
+     }},
+    // Strides held below 64 keep the points read inside the scratch memory.
+    {"Map1f", hint(kMap1Targets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Map1f, a.e, 0.0f, a.f, std::min<GLint>(GLint(a.v[0]), 64), GLint(a.v[1]),
+              a.v[2] % 5 ? reinterpret_cast<const GLfloat *>(scratch) : nullptr);
+     }},
+    {"Map2f", hint(kMap2Targets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Map2f, a.e, 0.0f, 1.0f, std::min<GLint>(GLint(a.v[0]), 64), GLint(a.v[1]), a.f, 2.0f,
+              std::min<GLint>(GLint(a.v[2]), 64), GLint(a.e2 % 32), reinterpret_cast<const GLfloat *>(scratch));
+     }},
+    {"MapGrid1f", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(MapGrid1f, GLint(a.v[0]), a.f, 1.0f); }},
+    {"MapGrid2f", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(MapGrid2f, GLint(a.v[0]), a.f, 1.0f, GLint(a.v[1]), 1.0f, a.f);
+     }},
+    {"GetMapfv", hint(kMap1Targets), hint(kMapQueries),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetMapfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results)); }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
     {"Begin", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
@@ -603,6 +655,24 @@ protected:
             m.StencilMask(0xFFFFFFFFu);
         }
         m.ClearStencil(0);
+        // Pixel transfer, zoom and maps, evaluator maps and grids as a new
+        // context has them.
+        for (GLenum pname : {GL_RED_SCALE, GL_DEPTH_SCALE})
+            m.PixelTransferf(pname, 1.0f);
+        for (GLenum pname : {GL_MAP_COLOR, GL_MAP_STENCIL, GL_INDEX_SHIFT, GL_INDEX_OFFSET, GL_ALPHA_BIAS, GL_DEPTH_BIAS})
+            m.PixelTransferf(pname, 0.0f);
+        m.PixelZoom(1.0f, 1.0f);
+        const GLfloat zero[4] = {0, 0, 0, 1};
+        for (GLenum map = GL_PIXEL_MAP_I_TO_I; map <= GL_PIXEL_MAP_A_TO_A; map++)
+            m.PixelMapfv(map, 1, zero);
+        static const GLfloat defaults[9][4] = {{1, 1, 1, 1}, {1}, {0, 0, 1}, {0}, {0, 0}, {0, 0, 0},
+                                               {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0, 1}};
+        for (int k = 0; k < 9; k++) {
+            m.Map1f(GL_MAP1_COLOR_4 + k, 0.0f, 1.0f, 4, 1, defaults[k]);
+            m.Map2f(GL_MAP2_COLOR_4 + k, 0.0f, 1.0f, 4, 1, 0.0f, 1.0f, 4, 1, defaults[k]);
+        }
+        m.MapGrid1f(1, 0.0f, 1.0f);
+        m.MapGrid2f(1, 0.0f, 1.0f, 1, 0.0f, 1.0f);
         while (m.GetError() != GL_NO_ERROR) {
         }
         m.GenBuffersARB(4, names);
