@@ -6,6 +6,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
 #endif
 
 #include <cstdio>
@@ -106,3 +109,19 @@ ZVSPULoadFunc openPlugin(const char *path, void **handle)
         std::fprintf(stderr, "loader: %s has no SPULoad\n", path);
     return fn;
 }
+
+#ifndef _WIN32
+std::string defaultPluginPath(const char *builtPath, const char *fromBinDir)
+{
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string path(exe, static_cast<size_t>(n));
+        path.erase(path.rfind('/') + 1);
+        path += fromBinDir;
+        if (access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return builtPath;
+}
+#endif
