@@ -34,6 +34,21 @@ struct ZVBufferObjectState {
 
 static_assert(offsetof(ZVBufferObjectState, keepData) == 0);
 
+// At 32 bits the sizes, offsets and pointers are words of their own, the
+// bit values follow the flag byte at the next word.
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(offsetof(ZVBufferObject, size) == 20 && offsetof(ZVBufferObject, mappedPointer) == 24);
+static_assert(offsetof(ZVBufferObject, data) == 28 && offsetof(ZVBufferObject, packBound) == 32);
+static_assert(offsetof(ZVBufferObject, dataDirty) == 36 && offsetof(ZVBufferObject, dirtyOffset) == 100);
+static_assert(offsetof(ZVBufferObject, dirtySize) == 104 && offsetof(ZVBufferObject, usedBy) == 108);
+static_assert(sizeof(ZVBufferObject) == 172);
+static_assert(offsetof(ZVBufferObjectState, boundArray) == 4 && sizeof(ZVBufferObjectState) == 24);
+#else
+static_assert(offsetof(ZVBufferObject, size) == 24 && offsetof(ZVBufferObject, dataDirty) == 52);
+static_assert(sizeof(ZVBufferObject) == 200);
+static_assert(offsetof(ZVBufferObjectState, boundArray) == 8 && sizeof(ZVBufferObjectState) == 48);
+#endif
+
 struct ZVBufferObjectBits {
     ZVbitvalue dirty;
     ZVbitvalue arrayBindingBit;

@@ -70,6 +70,19 @@ static_assert(offsetof(ZVVertexArrays, attribArrays[ZVSTATECLIENT_MAX_ATTRIB_ARR
                   (ZVSTATECLIENT_MAX_VERTEXARRAYS - 1) * sizeof(ZVClientPointer),
               "the 31 arrays are contiguous");
 
+// One array record is ten words at 32 bits (the array stage and the other
+// stages reach its fields by position); pointer-sized words at 64.
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(offsetof(ZVClientPointer, size) == 4 && offsetof(ZVClientPointer, enabled) == 16);
+static_assert(offsetof(ZVClientPointer, normalized) == 17 && offsetof(ZVClientPointer, elementSize) == 20);
+static_assert(offsetof(ZVClientPointer, buffer) == 24 && offsetof(ZVClientPointer, locked) == 28);
+static_assert(offsetof(ZVClientPointer, previousPointer) == 32 && offsetof(ZVClientPointer, previousStride) == 36);
+static_assert(sizeof(ZVClientPointer) == 40);
+#else
+static_assert(offsetof(ZVClientPointer, buffer) == 32 && offsetof(ZVClientPointer, previousPointer) == 48);
+static_assert(sizeof(ZVClientPointer) == 64);
+#endif
+
 struct ZVClientState {
     ZVPixelPackState pack;
     ZVPixelPackState unpack;

@@ -25,6 +25,11 @@ struct ZVEvaluator2D {
     GLfloat *coeff;  // owned: components x uorder x vorder floats, v fastest
 };
 
+// The coefficient pointer is the last word: five and nine words at 32 bits.
+static_assert(offsetof(ZVEvaluator1D, coeff) == 16 && offsetof(ZVEvaluator2D, coeff) == 32);
+static_assert(sizeof(ZVEvaluator1D) == 16 + sizeof(void *));
+static_assert(sizeof(ZVEvaluator2D) == 32 + sizeof(void *));
+
 struct ZVEvaluatorGrid1D {
     GLint un;
     GLfloat u1, u2;

@@ -20,6 +20,9 @@ struct ZVMatrixStack {
     GLuint maxDepth;
 };
 
+static_assert(offsetof(ZVMatrixStack, depth) == 2 * sizeof(void *));
+static_assert(sizeof(ZVMatrixStack) == 2 * sizeof(void *) + 8);
+
 struct ZVTransformState {
     GLdouble (*clipPlane)[4];  // 8 eye-space plane equations
     GLboolean *clipEnable;     // 8 enables
