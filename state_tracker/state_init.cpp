@@ -273,7 +273,6 @@ static void contextDestructor(ZVContext *ctx)
 
 static void applyVisualBits(ZVLimitsState *limits, GLint visualBits, ZVContext *ctx)
 {
-    (void)ctx;  // the multisample group's enable joins when that group is tracked
     if (visualBits & VISUAL_RGB) {
         limits->redBits = limits->greenBits = limits->blueBits = 8;
         if (visualBits & VISUAL_ALPHA)
@@ -297,6 +296,7 @@ static void applyVisualBits(ZVLimitsState *limits, GLint visualBits, ZVContext *
     if (visualBits & VISUAL_MULTISAMPLE) {
         limits->sampleBuffers = 1;
         limits->samples = 4;
+        ctx->multisample.enabled = GL_TRUE;
     }
     if (visualBits & VISUAL_OVERLAY)
         limits->level = 1;
@@ -429,6 +429,7 @@ void zvStateDestroyContext(ZVContext *ctx)
         if (zvStateDiffAPISet())
             zvStateSwitchContext(ctx, defaultContext);
         setCurrentContext(defaultContext);
+        zvStateTransformSelectCurrentStack(defaultContext);
     }
     // A full barrier: the retired state is visible before the count is read.
     std::atomic_ref<int32_t>(ctx->enmTlsRefState).store(ORVXTLSREFDATA_STATE_RETIRED, std::memory_order_seq_cst);
@@ -512,6 +513,7 @@ void zvStateMakeCurrent(ZVContext *ctx)
     if (diffOnMakeCurrent && old && zvStateDiffAPISet())
         zvStateSwitchContext(old, ctx);
     setCurrentContext(ctx);
+    zvStateTransformSelectCurrentStack(ctx);
 }
 
 void zvStateSetCurrent(ZVContext *ctx)
@@ -521,6 +523,7 @@ void zvStateSetCurrent(ZVContext *ctx)
     if (GetCurrentContext() == ctx)
         return;
     setCurrentContext(ctx);
+    zvStateTransformSelectCurrentStack(ctx);
 }
 
 void zvStateCleanupCurrent(void)

@@ -14,6 +14,8 @@
 //   zvAlwaysItem<&State::a>(send)            sent whenever the member is
 //                                            visited (unless both records
 //                                            are the same), then copied
+// Two members over the same fields (two bits that guard one call) mark the
+// second with sharesPrevious.
 // Indexed records (eight lights, six clip planes) are the same description
 // walked once per index: the pass carries the index for the send functions.
 #pragma once
@@ -60,10 +62,14 @@ struct ZVDiffMember {
     // Diff form only: the member is left for a later diff (neither compared
     // nor cleared) while this says no.
     bool (*diffWhen)(const S &to, const ZVDiffPass &pass) = nullptr;
+    // The member compares and sends the same fields as the member before
+    // it: when that one was walked, this one is only cleared (so that a
+    // switch, which copies nothing, does not send the same call twice).
+    bool sharesPrevious = false;
 };
 
 // ---------------------------------------------------------------------------
-// Field comparison and copy: floats compare unordered as different, arrays
+// Field comparison and copy: floats and doubles compare unordered as different, arrays
 // element by element, records of plain values byte by byte.
 
 template <class T>
@@ -74,8 +80,10 @@ bool zvValuesDiffer(const T &a, const T &b)
             if (zvValuesDiffer(a[i], b[i]))
                 return true;
         return false;
-    } else if constexpr (std::is_floating_point_v<T>) {
+    } else if constexpr (std::is_same_v<T, GLfloat>) {
         return zvStateFloatsDiffer(a, b);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return !(a == b);  // doubles (the depth range) at their own precision
     } else if constexpr (std::is_class_v<T>) {
         static_assert(std::is_trivially_copyable_v<T>, "records compared byte by byte hold plain values");
         return std::memcmp(&a, &b, sizeof(T)) != 0;
@@ -156,29 +164,91 @@ constexpr ZVDiffItem<ZVStateOf<F...>> zvAlwaysItem(void (*send)(const ZVStateOf<
 // ---------------------------------------------------------------------------
 // The walk.
 
+// One member's visit, given its bit value: skipped unless the value holds
+// a target bit (or, in the diff form, while diffWhen says no); otherwise
+// every item that differs is sent, then copied (diff) or the member,
+// `groupDirty` and `outerDirty` refilled (switch), and the member is
+// cleared for the target bits. A `covered` member (one whose call the
+// previous member's visit already made) is only cleared. Answers whether
+// the member was visited.
+template <class S>
+bool zvDiffMemberVisit(uint32_t *memberBits, std::span<const ZVDiffItem<S>> items,
+                       bool (*diffWhen)(const S &to, const ZVDiffPass &pass), uint32_t *groupDirty, S &from,
+                       const S &to, const ZVDiffPass &pass, uint32_t *outerDirty = nullptr, bool covered = false)
+{
+    if (!zvBitsAny(memberBits, pass.targetBits))
+        return false;
+    if (!pass.isSwitch && diffWhen && !diffWhen(to, pass))
+        return false;
+    for (const ZVDiffItem<S> &item : items) {
+        if (covered)
+            break;
+        if (item.differs && !item.differs(from, to))
+            continue;
+        item.send(to, pass);
+        if (pass.isSwitch) {
+            zvStateSwitchRefill(memberBits, groupDirty);
+            if (outerDirty)
+                zvBitsFill(outerDirty);
+        } else if (item.copy)
+            item.copy(from, to);
+    }
+    zvBitsClearDirty(memberBits, pass.nonTargetBits);
+    return true;
+}
+
 // Visits the members in order against one pair of records and one bit
-// record; `groupDirty` is refilled with a member after a switch's call.
+// record; `groupDirty` (and `outerDirty`, the group's own when the records
+// are indexed ones) is refilled with a member after a switch's call.
 template <class S, class B>
 void zvDiffMembers(std::span<const ZVDiffMember<S, B>> members, B &bits, uint32_t *groupDirty, S &from,
-                   const S &to, const ZVDiffPass &pass)
+                   const S &to, const ZVDiffPass &pass, uint32_t *outerDirty = nullptr)
 {
+    bool previousVisited = false;
     for (const ZVDiffMember<S, B> &m : members) {
-        uint32_t *memberBits = bits.*(m.bit);
-        if (!zvBitsAny(memberBits, pass.targetBits))
-            continue;
-        if (!pass.isSwitch && m.diffWhen && !m.diffWhen(to, pass))
-            continue;
-        for (const ZVDiffItem<S> &item : m.items) {
-            if (item.differs && !item.differs(from, to))
-                continue;
-            item.send(to, pass);
-            if (pass.isSwitch)
-                zvStateSwitchRefill(memberBits, groupDirty);
-            else if (item.copy)
-                item.copy(from, to);
-        }
-        zvBitsClearDirty(memberBits, pass.nonTargetBits);
+        const bool covered = m.sharesPrevious && previousVisited;
+        previousVisited =
+            zvDiffMemberVisit(bits.*(m.bit), m.items, m.diffWhen, groupDirty, from, to, pass, outerDirty, covered);
     }
+}
+
+// Members whose bit values are arrays of the bit record, one per index
+// (nine evaluator targets, eight combiner stages): the walk at pass.index
+// takes that index's bit value. S is then usually a small view of the
+// index's fields in the group record (references into it), built by the
+// group for each index.
+template <class S, class B, size_t N>
+struct ZVDiffIndexedMember {
+    ZVbitvalue (B::*bit)[N];
+    std::span<const ZVDiffItem<S>> items;
+    bool (*diffWhen)(const S &to, const ZVDiffPass &pass) = nullptr;
+};
+
+template <class S, class B, size_t N>
+void zvDiffIndexedMembers(std::span<const ZVDiffIndexedMember<S, B, N>> members, B &bits, uint32_t *groupDirty,
+                          S &from, const S &to, const ZVDiffPass &pass)
+{
+    for (const ZVDiffIndexedMember<S, B, N> &m : members)
+        zvDiffMemberVisit((bits.*(m.bit))[pass.index], m.items, m.diffWhen, groupDirty, from, to, pass);
+}
+
+// An indexed record (a light, a clip plane): `count` pairs of records, each
+// with its own bit record whose `dirty` says whether the index is visited at
+// all. Each visited index is walked with the pass carrying its index; a
+// switch's call refills the member, the index's `dirty` and the group's;
+// the index's `dirty` is cleared for the target bits after its walk.
+template <class S, class B>
+void zvDiffIndexed(std::span<const ZVDiffMember<S, B>> members, B *bits, uint32_t *groupDirty, S *from,
+                   const S *to, int count, ZVDiffPass &pass)
+{
+    for (int i = 0; i < count; i++) {
+        if (!zvBitsAny(bits[i].dirty, pass.targetBits))
+            continue;
+        pass.index = i;
+        zvDiffMembers(members, bits[i], bits[i].dirty, from[i], to[i], pass, groupDirty);
+        zvBitsClearDirty(bits[i].dirty, pass.nonTargetBits);
+    }
+    pass.index = 0;
 }
 
 // A whole group whose members are all described: the walk over the group's

@@ -50,6 +50,41 @@ struct ZVTransformBits {
     ZVbitvalue enable;
 };
 
+// Matrix modes, stacks and operations on the current context.
+ZV_EXPORT void ZVAPIENTRY zvStateMatrixMode(GLenum mode);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadIdentity(void);
+ZV_EXPORT void ZVAPIENTRY zvStatePushMatrix(void);
+ZV_EXPORT void ZVAPIENTRY zvStatePopMatrix(void);
+ZV_EXPORT void zvStateLoadMatrix(const ZVmatrix *m);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadMatrixf(const GLfloat *m);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadMatrixd(const GLdouble *m);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadTransposeMatrixfARB(const GLfloat *m);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadTransposeMatrixdARB(const GLdouble *m);
+ZV_EXPORT void ZVAPIENTRY zvStateMultMatrixf(const GLfloat *m);
+ZV_EXPORT void ZVAPIENTRY zvStateMultMatrixd(const GLdouble *m);
+ZV_EXPORT void ZVAPIENTRY zvStateMultTransposeMatrixfARB(const GLfloat *m);
+ZV_EXPORT void ZVAPIENTRY zvStateMultTransposeMatrixdARB(const GLdouble *m);
+ZV_EXPORT void ZVAPIENTRY zvStateTranslatef(GLfloat x, GLfloat y, GLfloat z);
+ZV_EXPORT void ZVAPIENTRY zvStateTranslated(GLdouble x, GLdouble y, GLdouble z);
+ZV_EXPORT void ZVAPIENTRY zvStateRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
+ZV_EXPORT void ZVAPIENTRY zvStateRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z);
+ZV_EXPORT void ZVAPIENTRY zvStateScalef(GLfloat x, GLfloat y, GLfloat z);
+ZV_EXPORT void ZVAPIENTRY zvStateScaled(GLdouble x, GLdouble y, GLdouble z);
+ZV_EXPORT void ZVAPIENTRY zvStateFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
+                                         GLdouble zNear, GLdouble zFar);
+ZV_EXPORT void ZVAPIENTRY zvStateOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
+                                       GLdouble zNear, GLdouble zFar);
+ZV_EXPORT void ZVAPIENTRY zvStateClipPlane(GLenum plane, const GLdouble *equation);
+ZV_EXPORT void ZVAPIENTRY zvStateGetClipPlane(GLenum plane, GLdouble *equation);
+
+// Points ctx's current stack (and, for the current context, the bit record's
+// `currentMatrix`) at the stack of its stored matrix mode, without a GL error
+// and without marking anything: making a context current calls it, and so does
+// a change of the active texture unit, which in GL_TEXTURE mode selects
+// another unit's stack. False, with nothing changed, when the mode names no
+// allocated stack (a texture unit beyond the texture stacks).
+GLboolean zvStateTransformSelectCurrentStack(ZVContext *ctx);
+
 ZV_EXPORT void zvStateTransformInit(ZVContext *ctx);
 ZV_EXPORT void zvStateTransformDestroy(ZVContext *ctx);
 ZV_EXPORT void zvStateInitMatrixStack(ZVMatrixStack *stack, int maxDepth);
