@@ -4,10 +4,14 @@ from tools/preload/roundtrip-calls.txt and include/zv_dispatch_list.h.
 
     gen_roundtrip_list.py CALLS DISPATCH_LIST OUT
 
-Each entry: X(glName, Name, ret, (params), (args), tracked, trip), where
-tracked says whether the call goes to the state tracker and trip whether a
-round trip comes before it. A slot of an ARB or EXT function also gets an
-entry under GL's core name when GL declares one.
+Each entry: X(glName, Name, ret, (params), (args), tracker, trip, leave), where
+tracker is the state tracker's function the call also goes to ("zvState"
+and the slot's name unless the list gives it as Slot=TrackerName), or a
+null pointer, trip says whether a round trip comes before it, and leave
+whether the call takes its context out of the mode (state the tracker does
+not hold). A slot of
+an ARB or EXT function also gets an entry under GL's core name when GL
+declares one.
 """
 import re
 import sys
@@ -20,7 +24,7 @@ for line in open(list_path):
     if m:
         slots[m.group(2)] = (m.group(1), m.group(3))
 
-tracked, trips, order = set(), set(), []
+tracked, trips, leaves, order = {}, set(), set(), []
 declared = set()
 for header in ("/usr/include/GL/gl.h", "/usr/include/GL/glext.h"):
     for line in open(header, errors="replace"):
@@ -28,11 +32,15 @@ for header in ("/usr/include/GL/gl.h", "/usr/include/GL/glext.h"):
         if m:
             declared.add(m.group(1))
 for raw in open(calls_path):
-    line = raw.split("#", 1)[0].strip()
-    if not line:
+    line = raw.split("#", 1)[0]
+    if not line.strip():
         continue
-    group, _, names = line.partition(":")
-    for name in names.split():
+    if line[0].isspace():
+        names = line  # an indented line goes on with the group above
+    else:
+        group, _, names = line.strip().partition(":")
+    for entry in names.split():
+        name, _, tracker_name = entry.partition("=")
         if name not in slots:
             sys.exit(f"{calls_path}: {name} is no dispatch slot")
         if name not in order:
@@ -40,8 +48,10 @@ for raw in open(calls_path):
         kind = group.strip()
         if kind == "trip":
             trips.add(name)
+        elif kind == "leave":
+            leaves.add(name)
         elif kind != "watch":
-            tracked.add(name)
+            tracked[name] = "zvState" + (tracker_name or name)
 
 
 def args_of(params):
@@ -71,7 +81,8 @@ for name in order:
     for gl_name in gl_names:
         lines.append(
             f"    X({gl_name}, {name}, {ret}, ({params}), ({args_of(params)}), "
-            f"{'true' if name in tracked else 'false'}, {'true' if name in trips else 'false'}) \\"
+            f"{chr(34) + tracked[name] + chr(34) if name in tracked else 'static_cast<const char *>(nullptr)'}, "
+            f"{'true' if name in trips else 'false'}, {'true' if name in leaves else 'false'}) \\"
         )
 lines.append("")
 open(out_path, "w").write("\n".join(lines) + "\n")

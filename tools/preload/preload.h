@@ -137,6 +137,8 @@ void preloadRoundTripLoad(void *stageLibrary);
 bool preloadRoundTripEnabled();
 // Switches Mesa to the scratch context and back, when the mode is on.
 void preloadRoundTrip();
+// Enable or Disable of cap went to Mesa: the capability boolean follows.
+void preloadRoundTripCap(GLenum cap, bool on);
 // The context is going: so goes its scratch context.
 void preloadRoundTripRetire(PreloadRoundTripState *s);
 // Mesa's own functions, one per slot.

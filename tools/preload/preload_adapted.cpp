@@ -55,6 +55,7 @@ void enable(int entry, bool on, GLenum cap)
         return on ? stage->EnableClientState(cap) : stage->DisableClientState(cap);
     on ? stage->Enable(cap) : stage->Disable(cap);
     preloadCapChanged(cap);
+    preloadRoundTripCap(cap, on);
 }
 
 // ---------------------------------------------------------------------------

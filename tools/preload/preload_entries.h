@@ -190,8 +190,12 @@
     X(glXGetProcAddressARB)
 
 // The calls of the round-trip mode (preload_roundtrip.cpp), generated from
-// roundtrip-calls.txt: X(glName, Name, ret, (params), (args), tracked, trip).
+// roundtrip-calls.txt: X(glName, Name, ret, (params), (args), tracker, trip).
+// Declared here, as GL's headers leave some of the names undeclared.
 #include "preload_roundtrip_list.h"
+#define PRELOAD_DECLARE_ROUNDTRIP(glName, Name, ret, params, ...) extern "C" ret GLAPIENTRY glName params;
+PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_DECLARE_ROUNDTRIP)
+#undef PRELOAD_DECLARE_ROUNDTRIP
 
 // The names the preload exports, in one index space: the GL functions, the
 // adapted ones, the round-trip ones, then the window-system ones.

@@ -13,7 +13,9 @@
 //
 // A context leaves the mode (its draws make no more round trips) when Mesa
 // changes tracked state behind the tracker's back: a display list that was
-// compiled with tracked calls is called, or the attribute stack is popped.
+// compiled with tracked calls is called, or the attribute stack is popped;
+// or when it selects a texture unit other than the first, whose stacks the
+// tracker would not follow.
 #include "preload.h"
 #include "preload_entries.h"
 
@@ -31,6 +33,8 @@
 namespace {
 
 bool g_enabled = false;
+// ARRAYSPU_ROUNDTRIP=trace: every call a round trip sends is printed.
+bool g_trace = false;
 
 // The state tracker's functions the mode needs, from the stage.
 struct TrackerApi {
@@ -47,6 +51,17 @@ void *g_trackerFns[PRELOAD_OWN_COUNT];
 // The diff dispatch table: Mesa's functions, each counted.
 ZVDispatchTable g_counting{};
 
+template <typename T>
+void traceArg(T v)
+{
+    if constexpr (std::is_pointer_v<T>)
+        std::fprintf(stderr, " %p", static_cast<const void *>(v));
+    else if constexpr (std::is_floating_point_v<T>)
+        std::fprintf(stderr, " %g", static_cast<double>(v));
+    else
+        std::fprintf(stderr, " 0x%llx", static_cast<unsigned long long>(v));
+}
+
 template <int Slot, typename Fn>
 struct Counting;
 template <int Slot, typename R, typename... A>
@@ -54,6 +69,11 @@ struct Counting<Slot, R(ZVAPIENTRY *)(A...)> {
     static R ZVAPIENTRY call(A... a)
     {
         g_preloadCounters.roundTripCalls.fetch_add(1, std::memory_order_relaxed);
+        if (g_trace) {
+            std::fprintf(stderr, "arrayspu-preload: round trip sends %s", zvDispatchSlotName(Slot));
+            (traceArg(a), ...);
+            std::fprintf(stderr, "\n");
+        }
         return reinterpret_cast<R(ZVAPIENTRY *)(A...)>(zvDispatchSlots(preloadMesaTable())[Slot])(a...);
     }
 };
@@ -116,6 +136,7 @@ void preloadRoundTripLoad(void *stageLibrary)
     const char *env = std::getenv("ARRAYSPU_ROUNDTRIP");
     if (!env || !*env || std::strcmp(env, "0") == 0)
         return;
+    g_trace = std::strcmp(env, "trace") == 0;
     auto sym = [stageLibrary](const char *name) { return preloadRealDlsym(stageLibrary, name); };
     g_tracker.createContext = reinterpret_cast<decltype(g_tracker.createContext)>(sym("zvStateCreateContext"));
     g_tracker.destroyContext = reinterpret_cast<decltype(g_tracker.destroyContext)>(sym("zvStateDestroyContext"));
@@ -128,8 +149,8 @@ void preloadRoundTripLoad(void *stageLibrary)
         std::fprintf(stderr, "arrayspu-preload: the stage lacks the state tracker's switch; no round trips\n");
         return;
     }
-#define PRELOAD_TRACKER_FN(glName, Name, ret, params, args, tracked, trip) \
-    g_trackerFns[PRELOAD_OWN_##glName] = tracked ? sym("zvState" #Name) : nullptr;
+#define PRELOAD_TRACKER_FN(glName, Name, ret, params, args, tracker, trip, leaves) \
+    g_trackerFns[PRELOAD_OWN_##glName] = tracker ? sym(tracker) : nullptr;
     PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_TRACKER_FN)
 #undef PRELOAD_TRACKER_FN
     fillCounting();
@@ -173,15 +194,98 @@ void preloadRoundTripRetire(PreloadRoundTripState *s)
 }
 
 // ---------------------------------------------------------------------------
+// The capabilities. Enable and Disable belong to no group of the tracker:
+// the mode sets the capability boolean of the current context's record for
+// the groups that take part (the texture enables wait for their group).
+
+namespace {
+
+struct CapField {
+    GLenum cap;
+    GLboolean *(*field)(ZVContext *c, GLenum cap);
+};
+
+#define PRELOAD_CAP(capName, expr) {capName, [](ZVContext *c, GLenum) -> GLboolean * { return &c->expr; }}
+
+
+constexpr CapField kCaps[] = {
+    PRELOAD_CAP(GL_DEPTH_TEST, buffer.depthTest),
+    PRELOAD_CAP(GL_BLEND, buffer.blend),
+    PRELOAD_CAP(GL_ALPHA_TEST, buffer.alphaTest),
+    PRELOAD_CAP(GL_COLOR_LOGIC_OP, buffer.logicOp),
+    PRELOAD_CAP(GL_INDEX_LOGIC_OP, buffer.indexLogicOp),
+    PRELOAD_CAP(GL_DITHER, buffer.dither),
+    PRELOAD_CAP(GL_STENCIL_TEST, stencil.stencilTest),
+    PRELOAD_CAP(GL_STENCIL_TEST_TWO_SIDE_EXT, stencil.stencilTwoSideEXT),
+    PRELOAD_CAP(GL_LIGHTING, lighting.lighting),
+    PRELOAD_CAP(GL_COLOR_MATERIAL, lighting.colorMaterial),
+    PRELOAD_CAP(GL_COLOR_SUM_EXT, lighting.colorSumEXT),
+    PRELOAD_CAP(GL_NORMALIZE, transform.normalize),
+    PRELOAD_CAP(GL_RESCALE_NORMAL, transform.rescaleNormals),
+    PRELOAD_CAP(GL_RASTER_POSITION_UNCLIPPED_IBM, transform.rasterPositionUnclipped),
+    PRELOAD_CAP(GL_SCISSOR_TEST, viewport.scissorTest),
+    PRELOAD_CAP(GL_AUTO_NORMAL, evaluator.autoNormal),
+    PRELOAD_CAP(GL_FOG, fog.enable),
+    PRELOAD_CAP(GL_LINE_SMOOTH, line.lineSmooth),
+    PRELOAD_CAP(GL_LINE_STIPPLE, line.lineStipple),
+    PRELOAD_CAP(GL_MULTISAMPLE_ARB, multisample.enabled),
+    PRELOAD_CAP(GL_SAMPLE_ALPHA_TO_COVERAGE_ARB, multisample.sampleAlphaToCoverage),
+    PRELOAD_CAP(GL_SAMPLE_ALPHA_TO_ONE_ARB, multisample.sampleAlphaToOne),
+    PRELOAD_CAP(GL_SAMPLE_COVERAGE_ARB, multisample.sampleCoverage),
+    PRELOAD_CAP(GL_POINT_SMOOTH, point.pointSmooth),
+    PRELOAD_CAP(GL_POINT_SPRITE_ARB, point.pointSprite),
+    PRELOAD_CAP(GL_POLYGON_SMOOTH, polygon.polygonSmooth),
+    PRELOAD_CAP(GL_POLYGON_OFFSET_FILL, polygon.polygonOffsetFill),
+    PRELOAD_CAP(GL_POLYGON_OFFSET_LINE, polygon.polygonOffsetLine),
+    PRELOAD_CAP(GL_POLYGON_OFFSET_POINT, polygon.polygonOffsetPoint),
+    PRELOAD_CAP(GL_POLYGON_STIPPLE, polygon.polygonStipple),
+    PRELOAD_CAP(GL_CULL_FACE, polygon.cullFace),
+};
+#undef PRELOAD_CAP
+
+GLboolean *capField(ZVContext *c, GLenum cap)
+{
+    for (const CapField &f : kCaps)
+        if (f.cap == cap)
+            return f.field(c, cap);
+    if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + ZV_MAX_LIGHTS)
+        return c->lighting.light ? &c->lighting.light[cap - GL_LIGHT0].enable : nullptr;
+    if (cap >= GL_CLIP_PLANE0 && cap < GL_CLIP_PLANE0 + ZV_MAX_CLIP_PLANES)
+        return c->transform.clipEnable ? &c->transform.clipEnable[cap - GL_CLIP_PLANE0] : nullptr;
+    if (cap >= GL_MAP1_COLOR_4 && cap < GL_MAP1_COLOR_4 + ZV_EVALUATOR_TARGETS)
+        return &c->evaluator.enable1D[cap - GL_MAP1_COLOR_4];
+    if (cap >= GL_MAP2_COLOR_4 && cap < GL_MAP2_COLOR_4 + ZV_EVALUATOR_TARGETS)
+        return &c->evaluator.enable2D[cap - GL_MAP2_COLOR_4];
+    return nullptr;
+}
+
+}  // namespace
+
+void preloadRoundTripCap(GLenum cap, bool on)
+{
+    PreloadRoundTripState *s = state();
+    ZVContext *ctx = s && g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
+    if (!ctx)
+        return;
+    GLboolean *field = capField(ctx, cap);
+    if (!field)
+        return;
+    if (s->compileMode != 0)
+        noteTrackedList(s->compilingList);
+    if (s->compileMode != GL_COMPILE && !ctx->current.insideBeginEnd)
+        *field = on ? GL_TRUE : GL_FALSE;
+}
+
+// ---------------------------------------------------------------------------
 // The exported calls: Mesa's function, then the tracker's (unless a list is
 // being compiled only), with a round trip first for the calls that draw.
 
 namespace {
 
-template <int Own, int Slot, bool Trip, typename Fn>
+template <int Own, int Slot, bool Trip, bool Leaves, typename Fn>
 struct RoundTripCall;
-template <int Own, int Slot, bool Trip, typename R, typename... A>
-struct RoundTripCall<Own, Slot, Trip, R(ZVAPIENTRY *)(A...)> {
+template <int Own, int Slot, bool Trip, bool Leaves, typename R, typename... A>
+struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
     static R call(A... a)
     {
         auto mesa = preloadMesaEntryFn<R(ZVAPIENTRY *)(A...)>(Own);
@@ -191,6 +295,8 @@ struct RoundTripCall<Own, Slot, Trip, R(ZVAPIENTRY *)(A...)> {
         if constexpr (Trip)
             preloadRoundTrip();
         before(Slot, s);
+        if constexpr (Leaves)
+            leave(s);
         if constexpr (Slot == ZV_SLOT_NewList) {
             const auto args = std::make_tuple(a...);
             s->compilingList = static_cast<GLuint>(std::get<0>(args));
@@ -204,8 +310,18 @@ struct RoundTripCall<Own, Slot, Trip, R(ZVAPIENTRY *)(A...)> {
         } else if constexpr (Slot == ZV_SLOT_CallLists) {
             if (anyTrackedList())
                 leave(s);
+        } else if constexpr (Slot == ZV_SLOT_ActiveTextureARB) {
+            // The texture units are not held: the texture stacks would follow
+            // the first unit only.
+            if (static_cast<GLenum>(std::get<0>(std::make_tuple(a...))) != GL_TEXTURE0)
+                leave(s);
         }
         void *tracker = g_trackerFns[Own];
+        if (g_trace) {
+            std::fprintf(stderr, "arrayspu-preload: the program calls %s", zvDispatchSlotName(Slot));
+            (traceArg(a), ...);
+            std::fprintf(stderr, "\n");
+        }
         if (tracker && s->compileMode != 0 && Slot != ZV_SLOT_NewList)
             noteTrackedList(s->compilingList);
         if constexpr (std::is_void_v<R>) {
@@ -223,10 +339,10 @@ struct RoundTripCall<Own, Slot, Trip, R(ZVAPIENTRY *)(A...)> {
 
 }  // namespace
 
-#define PRELOAD_DEFINE_ROUNDTRIP(glName, Name, ret, params, args, tracked, trip)                              \
+#define PRELOAD_DEFINE_ROUNDTRIP(glName, Name, ret, params, args, tracker, trip, leaves)                              \
     PRELOAD_EXPORT ret GLAPIENTRY glName params                                                              \
     {                                                                                                        \
-        return RoundTripCall<PRELOAD_OWN_##glName, ZV_SLOT_##Name, trip, ZVProc_##Name>::call args;          \
+        return RoundTripCall<PRELOAD_OWN_##glName, ZV_SLOT_##Name, trip, leaves, ZVProc_##Name>::call args;          \
     }
 PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_DEFINE_ROUNDTRIP)
 #undef PRELOAD_DEFINE_ROUNDTRIP
