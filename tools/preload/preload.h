@@ -137,6 +137,10 @@ void preloadRoundTripLoad(void *stageLibrary);
 bool preloadRoundTripEnabled();
 // Switches Mesa to the scratch context and back, when the mode is on.
 void preloadRoundTrip();
+// The current context leaves the round-trip mode: Mesa holds state of it
+// (client arrays the tracker refused, a vertex array object's) that the
+// tracker does not.
+void preloadRoundTripLeave();
 // Enable or Disable of cap went to Mesa: the capability boolean follows.
 void preloadRoundTripCap(GLenum cap, bool on);
 // The context is going: so goes its scratch context.

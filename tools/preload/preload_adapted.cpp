@@ -71,6 +71,8 @@ void vertexArrayChanged()
     GLint bound = 0;
     mesa<decltype(&glGetIntegerv)>("glGetIntegerv")(GL_VERTEX_ARRAY_BINDING, &bound);
     d->vaoBound = bound != 0;
+    if (d->vaoBound)
+        preloadRoundTripLeave();
 }
 
 void bindVertexArray(int entry, GLuint array)

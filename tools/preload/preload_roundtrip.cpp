@@ -172,7 +172,9 @@ void preloadRoundTrip()
     if (!s || s->left)
         return;
     ZVContext *ctx = g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
-    if (!ctx || ctx->current.insideBeginEnd || s->compileMode == GL_COMPILE)
+    // While a list is being compiled Mesa would record the round trip's
+    // calls into it.
+    if (!ctx || ctx->current.insideBeginEnd || s->compileMode != 0)
         return;
     if (!s->scratch) {
         s->scratch = g_tracker.createContext(nullptr, 0, ctx);
@@ -260,6 +262,12 @@ GLboolean *capField(ZVContext *c, GLenum cap)
 }
 
 }  // namespace
+
+void preloadRoundTripLeave()
+{
+    if (PreloadRoundTripState *s = state())
+        leave(s);
+}
 
 void preloadRoundTripCap(GLenum cap, bool on)
 {
