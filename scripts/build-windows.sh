@@ -27,7 +27,7 @@ cmake -S "$root" -B "$root/build-windows" -G Ninja \
 ninja -C "$root/build-windows"
 cd "$root/build-windows"
 ctest --output-on-failure
-if command -v wine >/dev/null; then
+if ctest -N | grep -q win_loader; then
     echo "build-windows: the loader program ran the DLL under $(wine --version)"
 else
     echo "build-windows: wine is not installed: the loader program was built, not run" \
