@@ -12,6 +12,7 @@ int g_cContexts;
 ZVContext *defaultContext;
 ZVStateBits *stateBits;
 ZVtsd currentContextKey;
+ZV_CURRENT_TLS ZVContext *zvCurrentContextTLS;
 ZVDispatchTable diff_api;
 ZVSharedState *globalShared;
 
@@ -58,6 +59,7 @@ static void setCurrentContext(ZVContext *ctx)
     if (old == ctx)
         return;
     zvSetTSD(&currentContextKey, ctx);
+    zvCurrentContextTLS = ctx;
     if (old)
         releaseContext(old);
     if (ctx)
@@ -70,6 +72,7 @@ static void dropCurrentContext()
     ZVContext *old = GetCurrentContext();
     if (old) {
         zvSetTSD(&currentContextKey, nullptr);
+        zvCurrentContextTLS = nullptr;
         releaseContext(old);
     }
 }
@@ -77,6 +80,7 @@ static void dropCurrentContext()
 // A thread that ends with a current context lets go of it.
 static void threadExitRelease(void *value)
 {
+    zvCurrentContextTLS = nullptr;
     releaseContext(static_cast<ZVContext *>(value));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #define ZV_MAX_CONTEXTS 512
 #define ZV_MAX_BITARRAY 16
@@ -20,15 +21,17 @@ inline bool zvBitsAny(const uint32_t *a, const uint32_t *b)
     return acc != 0;
 }
 
+// The operands of the operations below never overlap (a member and a
+// context's own bit values), which lets the compiler move whole words.
+
 // DIRTY(a, b): a becomes a copy of b.
-inline void zvBitsDirty(uint32_t *a, const uint32_t *b)
+inline void zvBitsDirty(uint32_t *__restrict a, const uint32_t *__restrict b)
 {
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        a[i] = b[i];
+    std::memcpy(a, b, sizeof(ZVbitvalue));
 }
 
 // CLEARDIRTY(a, b): a &= b, called with a complement of the bits to clear.
-inline void zvBitsClearDirty(uint32_t *a, const uint32_t *b)
+inline void zvBitsClearDirty(uint32_t *__restrict a, const uint32_t *__restrict b)
 {
     for (int i = 0; i < ZV_MAX_BITARRAY; i++)
         a[i] &= b[i];
@@ -37,18 +40,17 @@ inline void zvBitsClearDirty(uint32_t *a, const uint32_t *b)
 // FILLDIRTY(a): every bit set.
 inline void zvBitsFill(uint32_t *a)
 {
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        a[i] = 0xffffffffu;
+    std::memset(a, 0xff, sizeof(ZVbitvalue));
 }
 
 // OR b into a (how an initialiser marks its own context).
-inline void zvBitsOr(uint32_t *a, const uint32_t *b)
+inline void zvBitsOr(uint32_t *__restrict a, const uint32_t *__restrict b)
 {
     for (int i = 0; i < ZV_MAX_BITARRAY; i++)
         a[i] |= b[i];
 }
 
-inline void zvBitsComplement(uint32_t *dst, const uint32_t *src)
+inline void zvBitsComplement(uint32_t *__restrict dst, const uint32_t *__restrict src)
 {
     for (int i = 0; i < ZV_MAX_BITARRAY; i++)
         dst[i] = ~src[i];
