@@ -209,6 +209,16 @@ inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
     zvBitsDirty(dirty, g->negBitId);
 }
 
+// The groups' initialisers in the order a context runs them, and the bytes
+// each allocated at the latest context creation.
+struct ZVGroupInit {
+    const char *name;
+    void (*init)(ZVContext *ctx);
+};
+int zvStateGroupInitCount(void);
+const char *zvStateGroupInitName(int index);
+size_t zvStateGroupInitBytes(int index);
+
 // Context record, lifecycle and current context.
 ZV_EXPORT void zvStateInit(void);
 ZV_EXPORT void zvStateDestroy(void);

@@ -12,12 +12,20 @@ typedef uint32_t ZVbitvalue[ZV_MAX_BITARRAY];
 
 static_assert(sizeof(ZVbitvalue) == 64, "a bit value is 16 words of 32 bits");
 
+// The walks test and clear bit values in 64-bit lanes, eight per value.
+inline uint64_t zvBitsLane(const uint32_t *a, int lane)
+{
+    uint64_t v;
+    std::memcpy(&v, a + 2 * lane, sizeof v);
+    return v;
+}
+
 // any(a, b): some word of a AND b is non-zero.
 inline bool zvBitsAny(const uint32_t *a, const uint32_t *b)
 {
-    uint32_t acc = 0;
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        acc |= a[i] & b[i];
+    uint64_t acc = 0;
+    for (int lane = 0; lane < ZV_MAX_BITARRAY / 2; lane++)
+        acc |= zvBitsLane(a, lane) & zvBitsLane(b, lane);
     return acc != 0;
 }
 
@@ -33,8 +41,10 @@ inline void zvBitsDirty(uint32_t *__restrict a, const uint32_t *__restrict b)
 // CLEARDIRTY(a, b): a &= b, called with a complement of the bits to clear.
 inline void zvBitsClearDirty(uint32_t *__restrict a, const uint32_t *__restrict b)
 {
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        a[i] &= b[i];
+    for (int lane = 0; lane < ZV_MAX_BITARRAY / 2; lane++) {
+        const uint64_t v = zvBitsLane(a, lane) & zvBitsLane(b, lane);
+        std::memcpy(a + 2 * lane, &v, sizeof v);
+    }
 }
 
 // FILLDIRTY(a): every bit set.
