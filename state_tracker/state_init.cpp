@@ -268,6 +268,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateTextureDestroy(ctx);
     zvStateTransformDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
+    zvStateGLSLDestroy(ctx);
     zvFree(ctx);
 }
 
@@ -368,6 +369,7 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
     zvStateTextureInit(ctx);
     zvStateTransformInit(ctx);
     zvStateViewportInit(ctx);
+    zvStateGLSLInit(ctx);
 
     ctx->renderMode = GL_RENDER;
     applyVisualBits(&ctx->limits, visualBits, ctx);
