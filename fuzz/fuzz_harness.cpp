@@ -30,6 +30,9 @@ constexpr const char *kFaultAssertions[] = {
     "Assertion failed: g_pAvailableContexts[ctx->id] == ctx,",
     "Assertion failed: false,",
     "Assertion failed: cp->buffer->refCount &&",
+    "Assertion failed: pShader->refCount>0,",
+    "Assertion failed: pRealShader,",
+    "zvStateFakeDecRefCountCB: NULL pRealShader",
 };
 
 struct ErrorName {
@@ -445,6 +448,77 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
         fault("context %d's client active unit %d is outside the arrays", c->id, cl.clientActiveUnit);
 }
 
+// The GLSL objects of a context: each shader counts exactly its holders
+// (the working attachments that point at it, and the snapshot copies of its
+// id); every shader a program holds is the one its id names; the active
+// program is one of the context's.
+struct GLSLHolders {
+    const ZVGLSLShader *shader;
+    uint32_t holders;
+};
+
+struct GLSLWalk {
+    ZVContext *ctx;
+    std::vector<GLSLHolders> *holders;
+    bool activeFound;
+};
+
+void countGLSLHolder(GLSLWalk *w, const ZVGLSLShader *s)
+{
+    for (GLSLHolders &h : *w->holders)
+        if (h.shader == s) {
+            h.holders++;
+            return;
+        }
+    w->holders->push_back({s, 1});
+}
+
+void checkGLSL(ZVContext *c)
+{
+    static std::vector<GLSLHolders> holders;
+    holders.clear();
+    GLSLWalk w{c, &holders, c->glsl.activeProgram == nullptr};
+    zvHashtableWalk(c->glsl.programs, [](unsigned long key, void *data, void *arg) {
+        auto *w = static_cast<GLSLWalk *>(arg);
+        auto *p = static_cast<ZVGLSLProgram *>(data);
+        if (p->id != key)
+            fault("context %d lists program %u under %lu", w->ctx->id, p->id, key);
+        w->activeFound = w->activeFound || p == w->ctx->glsl.activeProgram;
+        zvHashtableWalk(p->workingState.attachedShaders, [](unsigned long, void *s, void *a) {
+            auto *w = static_cast<GLSLWalk *>(a);
+            auto *shader = static_cast<ZVGLSLShader *>(s);
+            if (zvHashtableSearch(w->ctx->glsl.shaders, shader->id) != shader)
+                fault("context %d: a program holds a shader %u that its id does not name", w->ctx->id,
+                      shader->id);
+            countGLSLHolder(w, shader);
+        }, w);
+        zvHashtableWalk(p->activeState.attachedShaders, [](unsigned long, void *s, void *a) {
+            auto *w = static_cast<GLSLWalk *>(a);
+            auto *copy = static_cast<ZVGLSLShader *>(s);
+            auto *real = static_cast<ZVGLSLShader *>(zvHashtableSearch(w->ctx->glsl.shaders, copy->id));
+            if (!real)
+                fault("context %d: a link snapshot holds shader %u, which is gone", w->ctx->id, copy->id);
+            countGLSLHolder(w, real);
+        }, w);
+    }, &w);
+    if (!w.activeFound)
+        fault("context %d's active program is not one of its programs", c->id);
+    zvHashtableWalk(c->glsl.shaders, [](unsigned long key, void *data, void *arg) {
+        auto *w = static_cast<GLSLWalk *>(arg);
+        auto *s = static_cast<ZVGLSLShader *>(data);
+        if (s->id != key)
+            fault("context %d lists shader %u under %lu", w->ctx->id, s->id, key);
+        uint32_t held = 0;
+        for (const GLSLHolders &h : *w->holders)
+            if (h.shader == s)
+                held = h.holders;
+        if (held != s->refCount)
+            fault("context %d: shader %u counts %u references, %u are held", w->ctx->id, s->id, s->refCount, held);
+        if (s->deleted && held == 0)
+            fault("context %d: shader %u is deleted and unreferenced but not freed", w->ctx->id, s->id);
+    }, &w);
+}
+
 struct SharedCount {
     const ZVSharedState *shared;
     int holders;
@@ -478,6 +552,7 @@ void checkWorld(const World &w)
             fault("context %d has no shared record", id);
         countHolder(&shared, c->shared);
         checkReferences(c, &named);
+        checkGLSL(c);
     }
     if (live != g_cContexts)
         fault("%d contexts in the table, the count says %d", live, g_cContexts);

@@ -136,33 +136,34 @@ void deleteProgramIn(ZVContext *ctx, ZVGLSLProgram *p)
     freeProgram(ctx, p);
 }
 
-struct CountCopies {
-    GLuint id;
+struct Retire {
+    ZVGLSLShader *old;
     uint32_t copies;
 };
 
-void countCopiesCB(unsigned long, void *data, void *arg)
+void retireCB(unsigned long, void *data, void *arg)
 {
-    auto *c = static_cast<CountCopies *>(arg);
+    auto *r = static_cast<Retire *>(arg);
     auto *p = static_cast<ZVGLSLProgram *>(data);
-    c->copies += zvHashtableSearch(p->activeState.attachedShaders, c->id) != nullptr;
+    if (zvHashtableSearch(p->workingState.attachedShaders, r->old->id) == r->old) {
+        zvHashtableDelete(p->workingState.attachedShaders, r->old->id, nullptr);
+        if (r->old->refCount > 0)
+            r->old->refCount--;
+    }
+    r->copies += zvHashtableSearch(p->activeState.attachedShaders, r->old->id) != nullptr;
 }
 
-// A shader created under an id that still has a record: the old record
-// leaves the table. Snapshot copies name their shader by id, so their
-// references move to the new record; attachments hold the old record
-// itself, which lives on, as deleted, until the last of them lets go.
+// A shader created under an id that still has a record: the real GL gives
+// out a name again only once its object is gone, so the old record goes
+// whole. Programs let go of it, and the references of link-snapshot copies,
+// which name their shader by id, move to the new record.
 void retireShader(ZVContext *ctx, ZVGLSLShader *old, ZVGLSLShader *replacement)
 {
     zvHashtableDelete(ctx->glsl.shaders, old->id, nullptr);
-    CountCopies c{old->id, 0};
-    zvHashtableWalk(ctx->glsl.programs, countCopiesCB, &c);
-    const uint32_t moved = c.copies < old->refCount ? c.copies : old->refCount;
-    old->refCount -= moved;
-    replacement->refCount = moved;
-    old->deleted = GL_TRUE;
-    if (old->refCount == 0)
-        freeShader(old);
+    Retire r{old, 0};
+    zvHashtableWalk(ctx->glsl.programs, retireCB, &r);
+    replacement->refCount = r.copies;
+    freeShader(old);
 }
 
 }  // namespace

@@ -246,26 +246,28 @@ TEST_F(GLSLTest, RecreatingAProgramDeletesTheOldOne)
     EXPECT_EQ(nullptr, program(10)->activeState.attachedShaders);
 }
 
-// The old record of a re-created shader id leaves the table; programs that
-// hold it keep it until they let go, and the snapshot references follow the
-// id to the new record.
+// A re-created shader id replaces the old record whole: programs let go of
+// it, and the snapshot references follow the id to the new record.
 TEST_F(GLSLTest, RecreatingAShaderTakesTheOldOneOut)
 {
     makeProgram();
     zvStateLinkProgram(10);
-    ZVGLSLShader *old = shader(1);
-    ASSERT_EQ(2u, old->refCount);
+    ASSERT_EQ(2u, shader(1)->refCount);
     EXPECT_EQ(1u, zvStateCreateShader(1, GL_FRAGMENT_SHADER));
     EXPECT_TRUE(logged("Assertion failed: !zvStateGetShaderObj(stateId)"));
     ZVGLSLShader *now = shader(1);
-    ASSERT_NE(old, now);
     EXPECT_EQ(GLenum(GL_FRAGMENT_SHADER), now->type);
     EXPECT_EQ(1u, now->refCount);  // the snapshot copy's
-    EXPECT_EQ(old, zvHashtableSearch(program(10)->workingState.attachedShaders, 1));
-    zvStateDeleteProgram(10);  // frees the old record; the new one stays
+    ZVGLSLProgram *p = program(10);
+    EXPECT_EQ(nullptr, zvHashtableSearch(p->workingState.attachedShaders, 1));
+    EXPECT_NE(nullptr, zvHashtableSearch(p->activeState.attachedShaders, 1));
+    zvStateAttachShader(10, 1);
+    EXPECT_EQ(2u, now->refCount);
+    zvStateLinkProgram(10);
+    EXPECT_EQ(2u, now->refCount);
+    zvStateDeleteProgram(10);
     ASSERT_EQ(now, shader(1));
     EXPECT_EQ(0u, now->refCount);
-    // An unreferenced old record goes at once.
     EXPECT_EQ(1u, zvStateCreateShader(1, GL_VERTEX_SHADER));
     EXPECT_EQ(GLenum(GL_VERTEX_SHADER), shader(1)->type);
 }
