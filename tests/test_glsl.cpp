@@ -610,3 +610,31 @@ TEST_F(GLSLTest, ResyncRecreatesEverything)
     ASSERT_EQ(1u, glslCalls().size());
     EXPECT_EQ("UseProgram(200)", glslCalls()[0].text());
 }
+
+// The GLSL step of a switch comes after the hint group's and before the
+// current attributes'.
+TEST_F(GLSLTest, SwitchStepSitsBetweenHintsAndCurrentAttributes)
+{
+    zvStateSetCurrent(b);
+    zvStateCreateProgram(20);
+    zvStateUseProgram(20);
+    // What a sets marks b: the switch brings b's own values back.
+    zvStateSetCurrent(a);
+    zvStateHint(GL_FOG_HINT, GL_NICEST);
+    zvStateColor4f(0.5f, 0.25f, 0.125f, 1.0f);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    const std::vector<std::string> texts = calls();
+    auto at = [&texts](const std::string &prefix) {
+        for (size_t i = 0; i < texts.size(); i++)
+            if (texts[i].rfind(prefix, 0) == 0)
+                return long(i);
+        return -1L;
+    };
+    const long hint = at("Hint("), use = at("UseProgram("), colour = at("Color4fv(");
+    ASSERT_GE(hint, 0);
+    ASSERT_GE(use, 0);
+    ASSERT_GE(colour, 0);
+    EXPECT_LT(hint, use);
+    EXPECT_LT(use, colour);
+}
