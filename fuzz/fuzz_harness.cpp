@@ -285,6 +285,65 @@ uint64_t heapDigest(const ZVContext *c)
     return h;
 }
 
+// The GLSL objects of a context: shader records with their texts, program
+// records with their snapshots, bindings and caches.
+uint64_t glslShaderFields(uint64_t h, const ZVGLSLShader *s)
+{
+    h = fnv(h, &s->id, sizeof s->id);
+    h = fnv(h, &s->hwid, sizeof s->hwid);
+    h = fnv(h, &s->type, sizeof s->type);
+    h = fnv(h, &s->compiled, sizeof s->compiled);
+    h = fnv(h, &s->deleted, sizeof s->deleted);
+    h = fnv(h, &s->refCount, sizeof s->refCount);
+    return s->source ? fnv(h, s->source, std::strlen(s->source)) : h;
+}
+
+uint64_t glslAttribs(uint64_t h, const ZVGLSLAttrib *a, GLuint n)
+{
+    for (GLuint i = 0; a && i < n; i++) {
+        h = fnv(h, &a[i].index, sizeof a[i].index);
+        h = fnv(h, a[i].name, std::strlen(a[i].name));
+    }
+    return h;
+}
+
+uint64_t glslDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto shaderWalk = [](unsigned long key, void *data, void *arg) {
+        auto *d = static_cast<uint64_t *>(arg);
+        *d = fnv(*d, &key, sizeof key);
+        *d = glslShaderFields(*d, static_cast<const ZVGLSLShader *>(data));
+    };
+    zvHashtableWalk(c->glsl.shaders, shaderWalk, &h);
+    zvHashtableWalk(c->glsl.programs, [](unsigned long key, void *data, void *arg) {
+        auto *d = static_cast<uint64_t *>(arg);
+        const auto *p = static_cast<const ZVGLSLProgram *>(data);
+        *d = fnv(*d, &key, sizeof key);
+        *d = fnv(*d, p, offsetof(ZVGLSLProgram, activeState));
+        *d = fnv(*d, &p->uniformCount, sizeof p->uniformCount);
+        *d = fnv(*d, &p->attribCount, sizeof p->attribCount);
+        *d = fnv(*d, &p->uniformCacheFilled, 2 * sizeof(GLboolean));
+        for (const ZVGLSLProgramState *st : {&p->activeState, &p->workingState}) {
+            *d = fnv(*d, &st->attachedShaders, sizeof st->attachedShaders);
+            zvHashtableWalk(st->attachedShaders, [](unsigned long k, void *s, void *a) {
+                auto *dd = static_cast<uint64_t *>(a);
+                *dd = fnv(*dd, &k, sizeof k);
+                *dd = glslShaderFields(*dd, static_cast<const ZVGLSLShader *>(s));
+            }, d);
+            *d = glslAttribs(*d, st->boundAttribs, st->boundAttribCount);
+        }
+        *d = glslAttribs(*d, p->attribCache, p->attribCount);
+        for (GLuint i = 0; p->uniformCache && i < p->uniformCount; i++) {
+            const ZVGLSLUniform &u = p->uniformCache[i];
+            *d = fnv(*d, &u.type, sizeof u.type);
+            *d = fnv(*d, &u.location, sizeof u.location);
+            *d = fnv(*d, u.name, std::strlen(u.name));
+        }
+    }, &h);
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -304,6 +363,7 @@ struct Snapshot {
     uint64_t lights = 0;
     uint64_t lightBits = 0;
     uint64_t heap = 0;
+    uint64_t glsl = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -329,6 +389,7 @@ struct Snapshot {
         lights = lightsDigest(c);
         lightBits = lightBitsDigest();
         heap = heapDigest(c);
+        glsl = glslDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -351,6 +412,8 @@ struct Snapshot {
             fault("a rejected call changed the transform group's stacks or clip planes");
         if (!(skipped & SNAP_GROUPS) && heap != heapDigest(ctx))
             fault("a rejected call changed the evaluator control points");
+        if (!(skipped & SNAP_GROUPS) && glsl != glslDigest(ctx))
+            fault("a rejected call changed the context's GLSL objects");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];

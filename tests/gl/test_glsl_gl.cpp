@@ -137,6 +137,17 @@ std::vector<unsigned char> packActive(const ZVDispatchTable &gl, GLuint program,
     return bytes;
 }
 
+// A fragment text that draws something else, given after the link: the
+// linked program keeps the code it was linked with.
+const char kOtherFragmentText[] = "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n";
+
+void retext(const ZVDispatchTable &gl, GLuint fragment)
+{
+    const GLchar *t = kOtherFragmentText;
+    gl.ShaderSource(fragment, 1, &t, nullptr);
+    gl.CompileShader(fragment);
+}
+
 class GLSLGL : public MesaGroupTest {
 protected:
     bool linked(GLuint program)
@@ -145,11 +156,13 @@ protected:
         mesa.GetProgramiv(program, GL_LINK_STATUS, &status);
         return status == GL_TRUE;
     }
+
+    void recreateAndCompare(bool retextAfterLink);
 };
 
 }  // namespace
 
-TEST_F(GLSLGL, ProgramRecreatedAtSwitchDrawsAsTheDirectOne)
+void GLSLGL::recreateAndCompare(bool retextAfterLink)
 {
     // The reference: the program set on a fresh Mesa context directly.
     std::vector<uint8_t> reference;
@@ -158,6 +171,8 @@ TEST_F(GLSLGL, ProgramRecreatedAtSwitchDrawsAsTheDirectOne)
         ASSERT_TRUE(direct.ok()) << direct.error();
         Built d = buildOnMesa(mesa);
         ASSERT_TRUE(linked(d.program));
+        if (retextAfterLink)
+            retext(mesa, d.fragment);
         drawQuad(mesa);
         ASSERT_EQ(GLenum(GL_NO_ERROR), direct.glError());
         reference = direct.readPixels();
@@ -182,6 +197,10 @@ TEST_F(GLSLGL, ProgramRecreatedAtSwitchDrawsAsTheDirectOne)
     zvStateBindAttribLocation(m.program, kCol, "col");
     zvStateLinkProgram(m.program);  // reads both texts back from Mesa
     zvStateUseProgram(m.program);
+    if (retextAfterLink) {
+        retext(mesa, m.fragment);
+        zvStateCompileShader(m.fragment);
+    }
 
     auto uniforms = packActive(mesa, m.program, true);
     auto attribs = packActive(mesa, m.program, false);
@@ -257,4 +276,16 @@ TEST_F(GLSLGL, ProgramRecreatedAtSwitchDrawsAsTheDirectOne)
     EXPECT_EQ(GLint(hw), integer(GL_CURRENT_PROGRAM));
     zvStateMakeCurrent(a);
     mesa.DeleteProgram(hw);
+}
+
+TEST_F(GLSLGL, ProgramRecreatedAtSwitchDrawsAsTheDirectOne)
+{
+    recreateAndCompare(false);
+}
+
+// The re-created program is linked from the texts of the last link, not
+// from what the shaders hold since.
+TEST_F(GLSLGL, RecreationLinksTheTextsOfTheLastLink)
+{
+    recreateAndCompare(true);
 }
