@@ -559,7 +559,7 @@ void fillCache(const CacheKind &k, GLuint program, GLsizei cbData, const GLvoid 
     }
     size_t cbRead = 4;
     for (uint32_t i = 0; i < announced; i++) {
-        if (size - cbRead < 8) {
+        if (i >= entries || size - cbRead < 8) {  // no room for another entry
             zvWarning("%s: out of data reading %s %i", k.call, k.what, static_cast<int>(i));
             return;
         }
