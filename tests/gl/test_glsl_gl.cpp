@@ -289,3 +289,35 @@ TEST_F(GLSLGL, RecreationLinksTheTextsOfTheLastLink)
 {
     recreateAndCompare(true);
 }
+
+// Without re-creation a switch only selects the target's program, by its
+// name in Mesa; a context without one leaves Mesa with none.
+TEST_F(GLSLGL, SwitchSelectsEachContextsProgram)
+{
+    ZVContext *ctx[3];
+    GLuint programs[2];
+    for (int i = 0; i < 3; i++)
+        ctx[i] = zvStateCreateContext(nullptr, 0, nullptr);
+    for (int i = 0; i < 2; i++) {
+        zvStateMakeCurrent(ctx[i]);
+        Built m = buildOnMesa(mesa);
+        programs[i] = m.program;
+        zvStateCreateShader(m.vertex, GL_VERTEX_SHADER);
+        zvStateCreateShader(m.fragment, GL_FRAGMENT_SHADER);
+        zvStateCreateProgram(m.program);
+        zvStateAttachShader(m.program, m.vertex);
+        zvStateAttachShader(m.program, m.fragment);
+        zvStateLinkProgram(m.program);
+        zvStateUseProgram(m.program);
+    }
+    for (int k : {0, 2, 1, 0, 1, 2}) {
+        zvStateMakeCurrent(ctx[k]);
+        EXPECT_EQ(k < 2 ? GLint(programs[k]) : 0, integer(GL_CURRENT_PROGRAM)) << k;
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    // Two contexts without programs: nothing to send.
+    ZVContext *d = zvStateCreateContext(nullptr, 0, nullptr);
+    counting.reset();
+    zvStateMakeCurrent(d);
+    EXPECT_EQ(0u, counting.count(ZV_SLOT_UseProgram));
+}
