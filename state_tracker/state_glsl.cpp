@@ -211,24 +211,30 @@ void zvStateGLSLDestroy(ZVContext *ctx)
     s->shaders = nullptr;
 }
 
-ZVGLSLShader *zvStateGetShaderObj(GLuint id)
+namespace {
+
+// The object under id in the current context's table; none without one.
+template <class T>
+T *currentObject(ZVHashTable *ZVGLSLState::*table, GLuint id, const char *caller)
 {
     ZVContext *g = GetCurrentContext();
     if (!g) {
-        zvWarning("zvStateGetShaderObj called without current ctx");
+        zvWarning("%s called without current ctx", caller);
         return nullptr;
     }
-    return shaderIn(g, id);
+    return static_cast<T *>(zvHashtableSearch(g->glsl.*table, id));
+}
+
+}  // namespace
+
+ZVGLSLShader *zvStateGetShaderObj(GLuint id)
+{
+    return currentObject<ZVGLSLShader>(&ZVGLSLState::shaders, id, "zvStateGetShaderObj");
 }
 
 ZVGLSLProgram *zvStateGetProgramObj(GLuint id)
 {
-    ZVContext *g = GetCurrentContext();
-    if (!g) {
-        zvWarning("zvStateGetProgramObj called without current ctx");
-        return nullptr;
-    }
-    return programIn(g, id);
+    return currentObject<ZVGLSLProgram>(&ZVGLSLState::programs, id, "zvStateGetProgramObj");
 }
 
 // ---------------------------------------------------------------------------
