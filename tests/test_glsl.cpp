@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 
 using zvtest::RecordedCall;
@@ -637,4 +638,24 @@ TEST_F(GLSLTest, SwitchStepSitsBetweenHintsAndCurrentAttributes)
     ASSERT_GE(colour, 0);
     EXPECT_LT(hint, use);
     EXPECT_LT(use, colour);
+}
+
+// A thread without a current context.
+TEST(GLSLWithoutContext, LookupsFindNothing)
+{
+    zvStateInit();
+    {
+        ZVLogCapture log;
+        std::thread([] {
+            EXPECT_EQ(nullptr, zvStateGetShaderObj(1));
+            EXPECT_EQ(nullptr, zvStateGetProgramObj(1));
+            EXPECT_EQ(0u, zvStateCreateShader(1, GL_VERTEX_SHADER));
+            EXPECT_EQ(0u, zvStateCreateProgram(2));
+            EXPECT_EQ(-1, zvStateGetUniformLocation(2, "u"));
+            EXPECT_EQ(7u, zvStateGLSLShaderHWIDtoID(7));
+        }).join();
+        EXPECT_TRUE(log.warned("zvStateGetShaderObj called without current ctx"));
+        EXPECT_TRUE(log.warned("zvStateGetProgramObj called without current ctx"));
+    }
+    zvStateDestroy();
 }
