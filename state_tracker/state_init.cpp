@@ -273,6 +273,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateTextureDestroy(ctx);
     zvStateTransformDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
+    zvStateGLSLDestroy(ctx);
     zvFree(ctx);
 }
 
@@ -332,6 +333,7 @@ static const ZVGroupInit groupInits[] = {
     ZV_GROUP_INIT(Texture, texture)
     ZV_GROUP_INIT(Transform, transform)
     ZV_GROUP_INIT(Viewport, viewport)
+    ZV_GROUP_INIT(GLSL, glsl)
 };
 #undef ZV_GROUP_INIT
 static size_t groupInitBytes[std::size(groupInits)];
