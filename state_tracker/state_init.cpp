@@ -267,6 +267,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateProgramDestroy(ctx);
     zvStateTextureDestroy(ctx);
     zvStateTransformDestroy(ctx);
+    zvStateAttribDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
     zvFree(ctx);
 }
@@ -368,6 +369,7 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
     zvStateTextureInit(ctx);
     zvStateTransformInit(ctx);
     zvStateViewportInit(ctx);
+    zvStateAttribInit(&ctx->attrib);
 
     ctx->renderMode = GL_RENDER;
     applyVisualBits(&ctx->limits, visualBits, ctx);
