@@ -72,6 +72,19 @@ struct ZVGLSLState {
     GLboolean resyncPending;
 };
 
+// In bytes at each width: 32-bit words at 32 bits, pointer-aligned at 64.
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(offsetof(ZVGLSLShader, source) == 12);
+static_assert(offsetof(ZVGLSLShader, refCount) == 20);
+static_assert(offsetof(ZVGLSLProgramState, boundAttribCount) == 8);
+static_assert(offsetof(ZVGLSLProgram, activeState) == 12);
+static_assert(offsetof(ZVGLSLProgram, workingState) == 24);
+static_assert(offsetof(ZVGLSLProgram, uniformCache) == 36);
+static_assert(offsetof(ZVGLSLProgram, attribCache) == 44);
+static_assert(offsetof(ZVGLSLProgram, uniformCacheFilled) == 52);
+static_assert(offsetof(ZVGLSLUniform, location) == 12);
+static_assert(offsetof(ZVGLSLState, resyncPending) == 12);
+#else
 static_assert(offsetof(ZVGLSLShader, source) == 16);
 static_assert(offsetof(ZVGLSLShader, refCount) == 28);
 static_assert(offsetof(ZVGLSLProgramState, boundAttribCount) == 16);
@@ -82,6 +95,7 @@ static_assert(offsetof(ZVGLSLProgram, attribCache) == 80);
 static_assert(offsetof(ZVGLSLProgram, uniformCacheFilled) == 92);
 static_assert(offsetof(ZVGLSLUniform, location) == 24);
 static_assert(offsetof(ZVGLSLState, resyncPending) == 24);
+#endif
 
 ZV_EXPORT void zvStateGLSLInit(ZVContext *ctx);
 ZV_EXPORT void zvStateGLSLDestroy(ZVContext *ctx);
