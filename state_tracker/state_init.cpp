@@ -268,6 +268,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateTextureDestroy(ctx);
     zvStateTransformDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
+    zvStateFreeFBImageLegacy(ctx);
     zvFree(ctx);
 }
 
@@ -534,6 +535,11 @@ void zvStateCleanupCurrent(void)
 ZVContext *zvStateGetCurrent(void)
 {
     return GetCurrentContext();
+}
+
+GLboolean zvDiffOnMakeCurrentSet(void)
+{
+    return diffOnMakeCurrent;
 }
 
 GLboolean zvStateEnableDiffOnMakeCurrent(GLboolean flag)
