@@ -560,7 +560,7 @@ void readViewport(Query &q) { readRows(q, kViewportRows, &stateBits->viewport, &
 // read first, and points are read only for orders within the limit, into an
 // array of exactly that size. False when the map index must be left alone.
 bool readPoints(const ZVContext *c, GLenum target, int k, const GLint *orders, int dims, const char *what,
-                GLfloat **points)
+                const GLfloat *tracked, size_t trackedCount, GLfloat **points)
 {
     *points = nullptr;
     size_t count = static_cast<size_t>(zvStateEvaluatorComponents(k));
@@ -578,6 +578,12 @@ bool readPoints(const ZVContext *c, GLenum target, int k, const GLint *orders, i
         zvWarning("zvStateQueryHWState: out of memory, at %s[%i]", what, k);
         return false;
     }
+    // Like every query buffer, the array starts as the tracked points (or
+    // zeros when their number changed).
+    if (tracked && trackedCount == count)
+        zvMemcpy(*points, tracked, count * sizeof(GLfloat));
+    else
+        zvMemset(*points, 0, count * sizeof(GLfloat));
     diff_api.GetMapfv(target, GL_COEFF, *points);
     return true;
 }
@@ -597,7 +603,8 @@ bool readMap1(const ZVContext *c, int k, ZVEvaluator1D *m)
     diff_api.GetMapiv(target, GL_ORDER, &order);
     diff_api.GetMapfv(target, GL_DOMAIN, domain);
     GLfloat *points;
-    if (!readPoints(c, target, k, &order, 1, "eval1D", &points))
+    const size_t tracked = m->order > 0 ? static_cast<size_t>(m->order) * zvStateEvaluatorComponents(k) : 0;
+    if (!readPoints(c, target, k, &order, 1, "eval1D", m->coeff, tracked, &points))
         return false;
     m->order = order;
     m->u1 = domain[0];
@@ -616,7 +623,11 @@ bool readMap2(const ZVContext *c, int k, ZVEvaluator2D *m)
     diff_api.GetMapiv(target, GL_ORDER, orders);
     diff_api.GetMapfv(target, GL_DOMAIN, domain);
     GLfloat *points;
-    if (!readPoints(c, target, k, orders, 2, "eval2D", &points))
+    const size_t tracked = m->uorder > 0 && m->vorder > 0 ? static_cast<size_t>(m->uorder) *
+                                                                static_cast<size_t>(m->vorder) *
+                                                                zvStateEvaluatorComponents(k)
+                                                          : 0;
+    if (!readPoints(c, target, k, orders, 2, "eval2D", m->coeff, tracked, &points))
         return false;
     m->uorder = orders[0];
     m->vorder = orders[1];
