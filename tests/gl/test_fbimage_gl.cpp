@@ -328,3 +328,35 @@ TEST_F(FBImageGL, VersionBelow48RestoresColourAndLeavesDepthAndStencil)
     EXPECT_EQ(overwritten.stencil, after.stencil);
     EXPECT_NE(reference.stencil, after.stencil);
 }
+
+TEST_F(FBImageGL, SwitchDrawsTheOlderFrontImageOnce)
+{
+    const Captured reference = readDirect();
+    std::vector<GLubyte> color = reference.color;
+    auto *front = static_cast<ZVFBImage *>(zvCalloc(zvFBImageBytes(1)));
+    ASSERT_NE(nullptr, front);
+    front->fbo = fbo;
+    front->version = 48;
+    front->count = 1;
+    ZVFBImageElement &e = zvFBImageElements(front)[0];
+    e.fbo = fbo;
+    e.buffer = GL_COLOR_ATTACHMENT0_EXT;
+    e.width = e.height = kSize;
+    e.format = GL_RGBA;
+    e.type = GL_UNSIGNED_BYTE;
+    e.data = color.data();
+    ctx->buffer.frontImage = front;
+    ctx->buffer.drawBuffer = ctx->buffer.readBuffer = GL_COLOR_ATTACHMENT0_EXT;
+
+    overwrite();
+    zvStateSwitchContext(defaultContext, ctx);
+    EXPECT_EQ(nullptr, ctx->buffer.frontImage);
+    EXPECT_EQ(reference.color, readNeutral().color);
+    EXPECT_EQ(1u, counting.count(ZV_SLOT_DrawPixels));
+
+    overwrite();
+    counting.reset();
+    zvStateSwitchContext(defaultContext, ctx);
+    EXPECT_EQ(0u, counting.count(ZV_SLOT_DrawPixels));
+    EXPECT_NE(reference.color, readNeutral().color);
+}
