@@ -7,6 +7,5 @@
 
 struct ZVAttribState {};
 struct ZVFramebufferObjectState {};
-struct ZVGLSLState {};
 
 struct ZVAttribBits { ZVbitvalue dirty; };
