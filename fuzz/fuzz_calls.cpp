@@ -815,6 +815,20 @@ void glslResyncCall(Input &in, World &)
 
 }  // namespace
 
+// -- attrib
+// A push mask: every bit, one bit, or raw bits (so that rows mix freely and
+// unnamed bits come along).
+void pushAttribCall(Input &in, World &)
+{
+    const uint8_t kind = in.u8();
+    GLbitfield mask = in.u32();
+    if (kind % 4 == 0)
+        mask = GL_ALL_ATTRIB_BITS;
+    else if (kind % 4 == 1)
+        mask = 1u << (mask % 32);
+    zvStatePushAttrib(mask);
+}
+
 #define TRACKER(group, Name) CallKind{#Name, group, &tracker<&zvState##Name>, 0}
 #define CUSTOM(group, name, fn, flags) CallKind{name, group, fn, flags}
 #define STAGE(Name) CallKind{"array." #Name, "array", &stage<ZVProc_##Name, ZV_SLOT_##Name>, F_STAGE}
@@ -1351,6 +1365,8 @@ const CallKind kCalls[] = {
     CUSTOM("glsl", "GLSLSwitch", glslSwitchCall, 0),
     CUSTOM("glsl", "host.GLSLResync", glslResyncCall, 0),
     // -- attrib
+    CUSTOM("attrib", "PushAttrib", pushAttribCall, 0),
+    TRACKER("attrib", PopAttrib),
     // -- fbimage and hwquery
     CUSTOM("fbimage", "AcquireFBImage", &fbImageCall<zvStateAcquireFBImage>, 0),
     CUSTOM("fbimage", "ApplyFBImage", &fbImageCall<zvStateApplyFBImage>, 0),

@@ -344,6 +344,33 @@ uint64_t glslDigest(const ZVContext *c)
     return h;
 }
 
+// What the attribute stack holds through pointers: the arrays kept in its
+// entry slots and the saved control points.
+uint64_t attribDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const ZVAttribState &a = c->attrib;
+    auto bytes = [&h](const void *p, size_t n) {
+        if (p)
+            h = fnv(h, p, n);
+    };
+    for (int i = 0; i < ZV_ATTRIB_STACK_DEPTH; i++) {
+        bytes(a.enableStack.entries[i].clip, ZV_MAX_CLIP_PLANES);
+        bytes(a.enableStack.entries[i].light, ZV_MAX_LIGHTS);
+        bytes(a.lightingStack.entries[i].light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
+        bytes(a.transformStack.entries[i].clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
+        bytes(a.transformStack.entries[i].clipEnable, ZV_MAX_CLIP_PLANES);
+        const ZVAttribEvalEntry &e = a.evalStack.entries[i];
+        for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+            const size_t comps = static_cast<size_t>(zvStateEvaluatorComponents(k));
+            bytes(e.eval1D[k].coeff, comps * static_cast<size_t>(e.eval1D[k].order) * sizeof(GLfloat));
+            bytes(e.eval2D[k].coeff,
+                  comps * static_cast<size_t>(e.eval2D[k].uorder * e.eval2D[k].vorder) * sizeof(GLfloat));
+        }
+    }
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -364,6 +391,7 @@ struct Snapshot {
     uint64_t lightBits = 0;
     uint64_t heap = 0;
     uint64_t glsl = 0;
+    uint64_t attrib = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -390,6 +418,7 @@ struct Snapshot {
         lightBits = lightBitsDigest();
         heap = heapDigest(c);
         glsl = glslDigest(c);
+        attrib = attribDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -414,6 +443,8 @@ struct Snapshot {
             fault("a rejected call changed the evaluator control points");
         if (!(skipped & SNAP_GROUPS) && glsl != glslDigest(ctx))
             fault("a rejected call changed the context's GLSL objects");
+        if (!(skipped & SNAP_GROUPS) && attrib != attribDigest(ctx))
+            fault("a rejected call changed what the attribute stack saved");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];
@@ -468,6 +499,38 @@ struct RefCount {
     uint32_t refs;
 };
 
+// Every group stack of the attribute stack holds one entry per outstanding
+// push that names its bit, and no more than its array.
+void checkAttribStack(const ZVContext *c)
+{
+    const ZVAttribState &a = c->attrib;
+    const struct {
+        GLbitfield bit;
+        uint32_t depth;
+    } stacks[] = {
+        {GL_ACCUM_BUFFER_BIT, a.accumBufferStack.depth}, {GL_COLOR_BUFFER_BIT, a.colorBufferStack.depth},
+        {GL_CURRENT_BIT, a.currentStack.depth},          {GL_DEPTH_BUFFER_BIT, a.depthBufferStack.depth},
+        {GL_ENABLE_BIT, a.enableStack.depth},            {GL_EVAL_BIT, a.evalStack.depth},
+        {GL_FOG_BIT, a.fogStack.depth},                  {GL_HINT_BIT, a.hintStack.depth},
+        {GL_LIGHTING_BIT, a.lightingStack.depth},        {GL_LINE_BIT, a.lineStack.depth},
+        {GL_LIST_BIT, a.listStack.depth},                {GL_PIXEL_MODE_BIT, a.pixelModeStack.depth},
+        {GL_POINT_BIT, a.pointStack.depth},              {GL_POLYGON_BIT, a.polygonStack.depth},
+        {GL_POLYGON_STIPPLE_BIT, a.polygonStippleStack.depth}, {GL_SCISSOR_BIT, a.scissorStack.depth},
+        {GL_STENCIL_BUFFER_BIT, a.stencilStack.depth},   {GL_TEXTURE_BIT, a.textureStack.depth},
+        {GL_TRANSFORM_BIT, a.transformStack.depth},      {GL_VIEWPORT_BIT, a.viewportStack.depth},
+    };
+    if (a.pushDepth >= ZV_ATTRIB_STACK_DEPTH)
+        fault("context %d's attribute stack holds %u pushes", c->id, a.pushDepth);
+    for (const auto &s : stacks) {
+        uint32_t named = 0;
+        for (uint32_t i = 0; i < a.pushDepth; i++)
+            named += (a.savedMasks[i] & s.bit) != 0;
+        if (s.depth != named)
+            fault("context %d's attribute stack for bit 0x%x holds %u entries, %u pushes name it", c->id, s.bit,
+                  s.depth, named);
+    }
+}
+
 void checkReferences(ZVContext *c, std::vector<RefCount> *named)
 {
     ZVBufferObjectState *b = &c->bufferobject;
@@ -513,6 +576,7 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
               cl.pushDepth, cl.pixelStackDepth, cl.arrayStackDepth);
     if (cl.clientActiveUnit < 0 || cl.clientActiveUnit >= ZVSTATECLIENT_MAX_TEXCOORD_ARRAYS)
         fault("context %d's client active unit %d is outside the arrays", c->id, cl.clientActiveUnit);
+    checkAttribStack(c);
 }
 
 // The GLSL objects of a context: each shader counts exactly its holders

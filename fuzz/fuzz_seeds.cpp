@@ -665,6 +665,42 @@ std::vector<uint8_t> glslObjects()
     return p.bytes();
 }
 
+// -- attrib
+// Pushes of every kind of mask around changes of several groups, a push and
+// a pop inside Begin/End, the stack filled past its limit, pops past empty,
+// and switches with pushes outstanding.
+std::vector<uint8_t> attribStack()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    p.call("Map1f").value(GL_MAP1_VERTEX_3).real(0.0f).real(1.0f).integer(3).integer(4).data(0);
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("LineWidth").real(2.0f);
+    p.call("Map1f").value(GL_MAP1_VERTEX_3).real(0.0f).real(1.0f).integer(3).integer(2).data(0);
+    p.call("PushAttrib").u8(1).u32(GL_EVAL_BIT);
+    p.call("Fogf").value(GL_FOG_DENSITY).real(0.5f);
+    p.call("PushAttrib").u8(2).u32(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT);
+    p.call("MatrixMode").u8(1);
+    p.call("SwitchContext").context(2).context(3);
+    p.call("PopAttrib");
+    p.call("PopAttrib");
+    p.call("Begin").value(GL_POINTS);
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("PopAttrib");
+    p.call("End");
+    for (int i = 0; i < 16; i++)
+        p.call("PushAttrib").u8(2).u32(0xFFFFu << i);
+    p.call("DiffContext").context(3).context(2);
+    for (int i = 0; i < 17; i++)
+        p.call("PopAttrib");
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("MakeCurrent").context(3);
+    return p.bytes();
+}
+
 struct Seed {
     const char *name;
     std::vector<uint8_t> (*build)();
@@ -681,6 +717,7 @@ constexpr Seed kSeeds[] = {
     {"seed-pixel-evaluator-combiner", pixelEvaluatorCombiner},
     {"seed-fbimage-hwquery", fbImageAndQuery},
     {"seed-glsl", glslObjects},
+    {"seed-attrib", attribStack},
 };
 
 }  // namespace

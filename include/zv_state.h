@@ -7,6 +7,7 @@
 #include "zv_spu.h"
 #include "zv_util.h"
 
+#include "state/zv_attrib.h"
 #include "state/zv_bits.h"
 #include "state/zv_buffer.h"
 #include "state/zv_bufferobject.h"

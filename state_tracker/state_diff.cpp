@@ -97,6 +97,7 @@ const GroupStep diffSteps[] = {
 
 // Group order of the switch form.
 const GroupStep switchSteps[] = {
+    ZV_GROUP(attrib, zvStateAttribSwitch),
     ZV_GROUP(transform, zvStateTransformSwitch),
     ZV_GROUP(pixel, zvStatePixelSwitch),
     ZV_GROUP(viewport, zvStateViewportSwitch),

@@ -272,6 +272,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateProgramDestroy(ctx);
     zvStateTextureDestroy(ctx);
     zvStateTransformDestroy(ctx);
+    zvStateAttribDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
     zvStateGLSLDestroy(ctx);
     zvStateFreeFBImageLegacy(ctx);
@@ -404,6 +405,7 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
         groupInits[i].init(ctx);
         groupInitBytes[i] = zvMemBytesAllocated() - before;
     }
+    zvStateAttribInit(&ctx->attrib);
 
     ctx->renderMode = GL_RENDER;
     applyVisualBits(&ctx->limits, visualBits, ctx);

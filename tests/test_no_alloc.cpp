@@ -531,3 +531,46 @@ TEST(NoAllocationGLSL, SelectionLookupsAndSwitch)
     zvStateDestroy();
     zvtestFreeCopies(&table);
 }
+
+// The attribute stack: once a slot's kept arrays exist, pushes without the
+// evaluator row (which copies control points by design) allocate nothing,
+// nor does any pop (the evaluator's copies are handed back), nor a switch.
+TEST(NoAllocationAttrib, PushesPopsAndSwitch)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(a);
+    const GLbitfield mask = GL_ALL_ATTRIB_BITS & ~GLbitfield(GL_EVAL_BIT);
+    zvStatePushAttrib(mask);
+    zvStatePushAttrib(mask);
+    zvStatePopAttrib();
+    zvStatePopAttrib();
+    zvStatePushAttrib(GL_EVAL_BIT);
+    Recorder rec;
+    rec.setCountingOnly(true);
+    {
+        AllocationCount count;
+        for (int r = 0; r < 10; r++) {
+            zvStatePushAttrib(mask);
+            zvStateLineWidth(GLfloat(r + 2));
+            zvStatePushAttrib(mask);
+            zvStateLineWidth(GLfloat(r + 3));
+            zvStatePopAttrib();
+            zvStatePopAttrib();
+        }
+        zvStatePopAttrib();
+        for (int i = 0; i < 3; i++) {
+            zvStateSwitchContext(a, b);
+            zvStateSwitchContext(b, a);
+        }
+        EXPECT_EQ(0, count.value());
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}

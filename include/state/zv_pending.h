@@ -5,7 +5,4 @@
 
 #include "state/zv_bits.h"
 
-struct ZVAttribState {};
 struct ZVFramebufferObjectState {};
-
-struct ZVAttribBits { ZVbitvalue dirty; };

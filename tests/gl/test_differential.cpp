@@ -119,6 +119,9 @@ constexpr uint32_t kMap2Targets[] = {GL_MAP2_COLOR_4,  GL_MAP2_INDEX,    GL_MAP2
                                      GL_MAP2_VERTEX_3, GL_MAP2_VERTEX_4, GL_MAP2_COLOR_4 - 1,     GL_MAP2_VERTEX_4 + 1,
                                      GL_MAP1_VERTEX_3};
 constexpr uint32_t kMapQueries[] = {GL_COEFF, GL_ORDER, GL_DOMAIN, GL_COEFF - 1, GL_DOMAIN + 1};
+// -- attrib
+constexpr uint32_t kAttribMasks[] = {GL_ALL_ATTRIB_BITS, GL_CURRENT_BIT | GL_LIGHTING_BIT, GL_ENABLE_BIT,
+                                     GL_EVAL_BIT | GL_TRANSFORM_BIT, GL_MULTISAMPLE_BIT, GL_TEXTURE_BIT, 0};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -501,6 +504,10 @@ const DiffCall kDiffCalls[] = {
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetMaterialiv, a.e, a.e2, reinterpret_cast<GLint *>(results));
      }},
+    // -- attrib
+    {"PushAttrib", hint(kAttribMasks), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PushAttrib, a.e); }},
+    {"PopAttrib", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PopAttrib); }},
 };
 
 #undef BOTH
@@ -592,6 +599,8 @@ protected:
         const ZVDispatchTable &m = mesa;
         m.End();  // in case a Begin only Mesa accepted is still open
         m.EndList();
+        for (int i = 0; i < 20; i++)
+            m.PopAttrib();
         for (GLenum target : {GL_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB, GL_PIXEL_PACK_BUFFER_ARB,
                               GL_PIXEL_UNPACK_BUFFER_ARB}) {
             m.UnmapBufferARB(target);
@@ -757,6 +766,12 @@ TEST_F(Differential, StackDepthAndMappedBuffers)
     while (pushes < 17 && compare(index("PushClientAttrib"), a, false))
         pushes++;
     std::printf("[ differential ] %d pushes agreed\n", pushes);
+    reset();
+    a.e = GL_ALL_ATTRIB_BITS;
+    pushes = 0;
+    while (pushes < 17 && compare(index("PushAttrib"), a, false))
+        pushes++;
+    std::printf("[ differential ] %d attribute pushes agreed\n", pushes);
 
     // Each call on a freshly mapped buffer; Unmap twice.
     for (const char *call : {"BufferSubDataARB", "GetBufferSubDataARB", "BufferDataARB", "MapBufferARB",
