@@ -948,10 +948,11 @@ int zvStateNeedDummyZeroVertexArray(ZVContext *ctx, ZVCurrentPointerTable *curre
         }
         if (cp->stride <= 0)
             continue;
-        const auto count = static_cast<int>(static_cast<size_t>(cp->buffer->size) /
-                                            static_cast<size_t>(cp->stride));
-        if (count > result)
-            result = count;
+        // Counted in 64 bits (buffers may pass 4 GiB); the result saturates.
+        const uint64_t count = static_cast<uint64_t>(cp->buffer->size) / static_cast<uint64_t>(cp->stride);
+        const int clamped = count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
+        if (clamped > result)
+            result = clamped;
     }
     if (result) {
         zvStateCurrentRecoverNew(ctx, current);
