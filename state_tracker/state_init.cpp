@@ -468,6 +468,12 @@ void zvStateDestroy(void)
             releaseContext(ctx);
     }
     defaultContext = nullptr;
+    // A context still current on another thread is freed when that thread
+    // lets go of it (cleanup, detach or its end), which needs the key: it
+    // stays, for the next zvStateInit too, while such a context lives.
+    std::lock_guard<std::recursive_mutex> table(contextTableLock);
+    if (g_cContexts > 0)
+        return;
     zvFreeTSD(&currentContextKey);
     currentContextKeyReady = false;
 }

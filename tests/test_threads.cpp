@@ -350,3 +350,35 @@ TEST_F(ThreadsTest, ContextsFreedOnThreadExitWhileOthersAreCreated)
     for (int i = 1; i < ZV_MAX_CONTEXTS; i++)
         EXPECT_EQ(nullptr, g_pAvailableContexts[i]);
 }
+
+// Shut-down while a context is current on another thread: that thread still
+// frees it when it lets go, by cleanup or by its end.
+TEST_F(ThreadsTest, AContextCurrentElsewhereAtShutdownIsFreedWhenThatThreadLetsGo)
+{
+    for (Release release : {Release::Cleanup, Release::Detach, Release::ThreadExit}) {
+        ZVContext *x = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        ASSERT_NE(nullptr, x);
+        const int id = x->id;
+        countDestructions(x);
+        std::atomic<int> phase{0};
+        std::thread holder([&] {
+            zvStateMakeCurrent(x);
+            phase = 1;
+            waitFor(phase, 2);
+            EXPECT_EQ(x, zvStateGetCurrent());
+            if (release == Release::Cleanup)
+                zvStateCleanupCurrent();
+            else if (release == Release::Detach)
+                zvStateOrvxDetachThread();
+        });
+        waitFor(phase, 1);
+        zvStateDestroy();
+        EXPECT_EQ(0, destructorRuns.load());
+        phase = 2;
+        holder.join();
+        EXPECT_EQ(1, destructorRuns.load());
+        EXPECT_EQ(nullptr, g_pAvailableContexts[id]);
+        EXPECT_EQ(0, g_cContexts);
+        zvStateInit();  // for the next round and the fixture's shut-down
+    }
+}
