@@ -160,7 +160,20 @@ ZVBufferObject *rangeBinding(ZVContext *g, GLenum target, GLintptrARB offset, GL
     return obj;
 }
 
-bool keepsCopy(const ZVContext *g, const ZVBufferObject *obj) { return g->bufferobject.keepData && obj->data; }
+// Whether some live context on the shared record keeps buffer contents.
+bool sharedKeepsData(const ZVSharedState *shared)
+{
+    for (const ZVContext *ctx : g_pAvailableContexts)
+        if (ctx && ctx->shared == shared && ctx->bufferobject.keepData)
+            return true;
+    return false;
+}
+
+void dropCopy(ZVBufferObject *obj)
+{
+    zvFree(obj->data);
+    obj->data = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Unbinding from every context.
@@ -381,11 +394,11 @@ void ZVAPIENTRY zvStateBufferDataARB(GLenum target, GLsizeiptrARB size, const GL
         return;
     obj->usage = usage;
     obj->size = size;
-    // The kept copy always matches the size: the old one goes whatever
-    // keepData says now.
-    zvFree(obj->data);
-    obj->data = nullptr;
-    if (g->bufferobject.keepData) {
+    // A copy is made by a context that keeps copies; once made, it follows
+    // every write, whichever context makes it. It always has the size.
+    const bool copy = g->bufferobject.keepData || obj->data;
+    dropCopy(obj);
+    if (copy) {
         obj->data = zvAlloc(static_cast<size_t>(size));
         if (!obj->data) {
             ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glBufferDataARB");
@@ -404,7 +417,7 @@ void ZVAPIENTRY zvStateBufferSubDataARB(GLenum target, GLintptrARB offset, GLsiz
     ZVBufferObject *obj = rangeBinding(g, target, offset, size, "glBufferSubDataARB");
     if (!obj)
         return;
-    if (keepsCopy(g, obj) && data && size)
+    if (obj->data && data && size)
         zvMemcpy(static_cast<GLubyte *>(obj->data) + offset, data, static_cast<size_t>(size));
     markData(obj, g);
     // Grow the changed range to cover [offset, offset + size).
@@ -422,7 +435,7 @@ void ZVAPIENTRY zvStateGetBufferSubDataARB(GLenum target, GLintptrARB offset, GL
     ZVBufferObject *obj = rangeBinding(g, target, offset, size, "glGetBufferSubDataARB");
     if (!obj)
         return;
-    if (keepsCopy(g, obj) && data && size)
+    if (obj->data && data && size)
         zvMemcpy(data, static_cast<const GLubyte *>(obj->data) + offset, static_cast<size_t>(size));
 }
 
@@ -437,7 +450,9 @@ GLvoid *ZVAPIENTRY zvStateMapBufferARB(GLenum target, GLenum access)
         return nullptr;
     }
     obj->access = access;
-    if (keepsCopy(g, obj))
+    // The mapping is the copy, so that what is written through it is in the
+    // copy at the unmap.
+    if (obj->data)
         obj->mappedPointer = obj->data;
     return obj->mappedPointer;
 }
@@ -454,6 +469,12 @@ GLboolean ZVAPIENTRY zvStateUnmapBufferARB(GLenum target)
         return GL_FALSE;
     }
     obj->mappedPointer = nullptr;
+    // A resync kept the copy while the buffer was mapped; now its rule holds.
+    if (obj->resyncDeferred) {
+        obj->resyncDeferred = GL_FALSE;
+        if (!sharedKeepsData(g->shared))
+            dropCopy(obj);
+    }
     if (obj->access == GL_READ_ONLY_ARB)
         return GL_TRUE;
     markData(obj, g);
@@ -665,15 +686,6 @@ void zvStateBufferObjectDiff(ZVBufferObjectBits *bb, const uint32_t *bitID, ZVCo
     syncBindings(bb, bitID, fromCtx, toCtx, false);
 }
 
-// Whether some live context on the shared record keeps buffer contents.
-static bool sharedKeepsData(const ZVSharedState *shared)
-{
-    for (const ZVContext *ctx : g_pAvailableContexts)
-        if (ctx && ctx->shared == shared && ctx->bufferobject.keepData)
-            return true;
-    return false;
-}
-
 static void resyncUploadWalk(unsigned long, void *data, void *arg)
 {
     auto *pBufferObj = static_cast<ZVBufferObject *>(data);
@@ -685,10 +697,12 @@ static void resyncUploadWalk(unsigned long, void *data, void *arg)
     if (pBufferObj->data) {
         diff_api.BindBufferARB(GL_ARRAY_BUFFER_ARB, pBufferObj->hwid);
         diff_api.BufferDataARB(GL_ARRAY_BUFFER_ARB, pBufferObj->size, pBufferObj->data, pBufferObj->usage);
-        if (!keep) {
-            zvFree(pBufferObj->data);
-            pBufferObj->data = nullptr;
-        }
+        // The copy of a mapped buffer is the application's mapping: it
+        // stays until the unmap.
+        if (!keep && pBufferObj->mappedPointer)
+            pBufferObj->resyncDeferred = GL_TRUE;
+        else if (!keep)
+            dropCopy(pBufferObj);
     }
 }
 

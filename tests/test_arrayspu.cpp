@@ -390,10 +390,15 @@ TEST_F(ArraySPUTest, BufferBackedArraysReadTheKeptContents)
     gl->ArrayElement(-1);
     EXPECT_TRUE(sent().empty());
 
-    // A buffer that keeps no copy cannot be read at all.
+    // A buffer that keeps no copy cannot be read at all: one filled only by
+    // a context that keeps none has none.
     ZVContext *ctx = zvStateGetCurrent();
     ctx->bufferobject.keepData = GL_FALSE;
+    GLuint bare = 0;
+    gl->GenBuffersARB(1, &bare);
+    gl->BindBufferARB(GL_ARRAY_BUFFER_ARB, bare);
     gl->BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof data, data, GL_STATIC_DRAW_ARB);
+    gl->VertexPointer(2, GL_FLOAT, 0, reinterpret_cast<const GLvoid *>(8));
     EXPECT_EQ(nullptr, ctx->bufferobject.boundArray->data);
     rec.clear();
     gl->DrawArrays(GL_POINTS, 0, 1);

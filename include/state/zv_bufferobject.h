@@ -15,12 +15,13 @@ struct ZVBufferObject {
     GLenum access;
     GLsizeiptr size;        // bytes, from the last BufferData
     GLvoid *mappedPointer;  // null while not mapped
-    GLvoid *data;           // the kept copy: null or exactly `size` bytes
+    GLvoid *data;           // the kept copy: null or exactly `size` bytes, always current
     GLboolean packBound;
     ZVbitvalue dataDirty;   // contexts whose real GL copy of the contents is out of date
     GLintptr dirtyOffset;   // the changed byte range
     GLsizeiptr dirtySize;
     ZVbitvalue usedBy;      // contexts that have bound the object
+    GLboolean resyncDeferred;  // a resync kept this mapped buffer's copy: the unmap decides
 };
 
 struct ZVBufferObjectState {
