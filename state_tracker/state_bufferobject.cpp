@@ -44,7 +44,7 @@ ZVBufferObject *newBufferObject(GLuint name)
     auto *obj = static_cast<ZVBufferObject *>(zvCalloc(sizeof(ZVBufferObject)));
     if (!obj)
         return nullptr;
-    obj->refCount = 1;
+    obj->refCount = 1;  // its owner's: the name table, or for name 0 its context
     obj->id = name;
     obj->hwid = name;
     obj->usage = GL_STATIC_DRAW_ARB;
@@ -52,30 +52,25 @@ ZVBufferObject *newBufferObject(GLuint name)
     return obj;
 }
 
-// Deletion callback of the shared buffer table: the kept copy, then the record.
-void deleteBufferObject(void *p)
-{
-    auto *obj = static_cast<ZVBufferObject *>(p);
-    zvFree(obj->data);
-    zvFree(obj);
-}
+// Deletion callback of the shared buffer table: the table lets go of the
+// object, which its last holder frees.
+void detachBufferObject(void *p) { zvObjectDetach(static_cast<ZVBufferObject *>(p), zvBufferObjectFree); }
 
 uint32_t *bufferUsedBy(void *p) { return static_cast<ZVBufferObject *>(p)->usedBy; }
 
 // Points a reference held by ctx (a binding or a client array) at obj: obj
-// gains a reference, the old object loses one. An old named object left
-// without references leaves ctx's shared table.
+// gains a reference, the old object loses one, which frees a detached
+// object left without holders. An object still in a table that loses its
+// last reference was miscounted: ctx's table, when it lists it, lets go
+// of it.
 void moveReference(ZVContext *ctx, ZVBufferObject **ref, ZVBufferObject *obj)
 {
     ZVBufferObject *old = *ref;
-    if (obj)
-        obj->refCount++;
-    *ref = obj;
-    if (old && --old->refCount == 0) {
-        ZV_CHECK_TEXT(false, "false", ZV_SOURCE_FILE);
-        if (old->id && ctx->shared)
-            zvHashtableDelete(ctx->shared->bufferTable, old->id, deleteBufferObject);
-    }
+    if (zvObjectPoint(ref, obj, zvBufferObjectFree) != ZV_OBJECT_MISCOUNTED)
+        return;
+    ZV_CHECK_TEXT(false, "false", ZV_SOURCE_FILE);
+    if (old->id && ctx->shared && zvHashtableSearch(ctx->shared->bufferTable, old->id) == old)
+        zvHashtableDelete(ctx->shared->bufferTable, old->id, detachBufferObject);
 }
 
 // Marks the group and one binding bit for every context but marker.
@@ -160,6 +155,44 @@ ZVBufferObject *rangeBinding(ZVContext *g, GLenum target, GLintptrARB offset, GL
     return obj;
 }
 
+// ---------------------------------------------------------------------------
+// Unbinding from every context.
+
+// Deleting obj in ctx: every reference of ctx to it (its four bindings, the
+// client arrays and the arrays saved on the client attribute stack) goes to
+// ctx's default object. A binding that moves marks the group and its
+// binding bit for every context but marker.
+void unbindFrom(ZVContext *ctx, const ZVContext *marker, const ZVBufferObject *obj)
+{
+    ZVBufferObjectState *b = &ctx->bufferobject;
+    for (const BindingSlot &s : kBindings) {
+        ZVBufferObject **ref = &(b->*(s.binding));
+        if (*ref == obj) {
+            moveReference(ctx, ref, b->defaultObject);
+            markBinding(s, marker);
+        }
+    }
+    zvClientForEachArray(&ctx->client, [&](ZVClientPointer *cp) {
+        if (cp->buffer == obj)
+            moveReference(ctx, &cp->buffer, b->defaultObject);
+    });
+}
+
+// Deleting obj: the current context, then each context whose bit is set in
+// usedBy (the default context included), gets its default object instead.
+// A context that left the record meanwhile keeps its references: the
+// object then lives on detached.
+void unbindEverywhere(ZVContext *g, ZVBufferObject *obj)
+{
+    unbindFrom(g, g, obj);
+    zvBitsClear(obj->usedBy, g->id);
+    for (int id; (id = zvBitsFindAny(obj->usedBy)) >= 0;) {
+        if (ZVContext *ctx = g_pAvailableContexts[id])
+            unbindFrom(ctx, g, obj);
+        zvBitsClear(obj->usedBy, id);
+    }
+}
+
 // Whether some live context on the shared record keeps buffer contents.
 bool sharedKeepsData(const ZVSharedState *shared)
 {
@@ -175,67 +208,16 @@ void dropCopy(ZVBufferObject *obj)
     obj->data = nullptr;
 }
 
-// ---------------------------------------------------------------------------
-// Unbinding from every context.
-
-// Moves every reference of ctx that satisfies `hit` (its four bindings, the
-// client arrays and the arrays saved on the client attribute stack) to ctx's
-// default object. A binding that moves marks the group and its binding bit
-// for every context but marker. With `release` the old object loses its
-// reference as in an unbind; without it the old object is about to be
-// deleted and its count is left alone.
-template <class Hit>
-void moveToDefault(ZVContext *ctx, const ZVContext *marker, bool release, Hit hit)
-{
-    ZVBufferObjectState *b = &ctx->bufferobject;
-    auto move = [&](ZVBufferObject **ref) {
-        if (release) {
-            moveReference(ctx, ref, b->defaultObject);
-        } else {
-            *ref = b->defaultObject;
-            if (b->defaultObject)
-                b->defaultObject->refCount++;
-        }
-    };
-    for (const BindingSlot &s : kBindings) {
-        ZVBufferObject **ref = &(b->*(s.binding));
-        if (*ref && hit(*ref)) {
-            move(ref);
-            markBinding(s, marker);
-        }
-    }
-    zvClientForEachArray(&ctx->client, [&](ZVClientPointer *cp) {
-        if (cp->buffer && hit(cp->buffer))
-            move(&cp->buffer);
-    });
-}
-
-// Deleting obj: every context that may point at it (the current one, then
-// each context whose bit is set in usedBy, the default context included)
-// gets its default object instead.
-void unbindEverywhere(ZVContext *g, ZVBufferObject *obj)
-{
-    auto isObj = [obj](const ZVBufferObject *o) { return o == obj; };
-    moveToDefault(g, g, false, isObj);
-    zvBitsClear(obj->usedBy, g->id);
-    for (int id; (id = zvBitsFindAny(obj->usedBy)) >= 0;) {
-        if (ZVContext *ctx = g_pAvailableContexts[id])
-            moveToDefault(ctx, g, false, isObj);
-        zvBitsClear(obj->usedBy, id);
-    }
-}
-
-// A context about to leave its shared record drops every reference into it.
-void releaseBufferBindings(ZVContext *ctx)
-{
-    ZVContext *g = GetCurrentContext();
-    moveToDefault(ctx, g ? g : ctx, true, [](const ZVBufferObject *o) { return o->id != 0; });
-}
-
 }  // namespace
 
+void zvBufferObjectFree(ZVBufferObject *obj)
+{
+    zvFree(obj->data);
+    zvFree(obj);
+}
+
 const ZVSharedKind zvBufferSharedKind = {
-    &ZVSharedState::bufferTable, deleteBufferObject, bufferUsedBy, nullptr, releaseBufferBindings,
+    &ZVSharedState::bufferTable, detachBufferObject, bufferUsedBy, nullptr,
 };
 
 // ---------------------------------------------------------------------------
@@ -256,17 +238,21 @@ void zvStateBufferObjectInit(ZVContext *ctx)
         zvWarning("failed to allocate the default buffer object");
     for (const BindingSlot &s : kBindings) {
         b->*(s.binding) = b->defaultObject;
-        if (b->defaultObject)
-            b->defaultObject->refCount++;
+        zvObjectRetain(b->defaultObject);
     }
     if (ctx->shared)
         ctx->shared->bufferResyncNeeded = GL_FALSE;
 }
 
+// The context lets go of its four bindings and of its default object (the
+// client arrays let go first, in zvStateClientDestroy).
 void zvStateBufferObjectDestroy(ZVContext *ctx)
 {
-    zvFree(ctx->bufferobject.defaultObject);
-    ctx->bufferobject.defaultObject = nullptr;
+    ZVBufferObjectState *b = &ctx->bufferobject;
+    for (const BindingSlot &s : kBindings)
+        moveReference(ctx, &(b->*(s.binding)), nullptr);
+    zvObjectDetach(b->defaultObject, zvBufferObjectFree);
+    b->defaultObject = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,7 +287,7 @@ void ZVAPIENTRY zvStateDeleteBuffersARB(GLsizei n, const GLuint *buffers)
         if (!obj)
             continue;
         unbindEverywhere(g, obj);
-        zvHashtableDelete(table, buffers[i], deleteBufferObject);
+        zvHashtableDelete(table, buffers[i], detachBufferObject);
     }
 }
 

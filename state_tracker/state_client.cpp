@@ -41,18 +41,11 @@ const GLubyte *offsetPointer(const GLvoid *p, GLint offset)
 
 GLuint bufferHwid(const ZVBufferObject *buffer) { return buffer ? buffer->hwid : 0; }
 
-void retainBuffer(ZVBufferObject *buffer)
-{
-    if (buffer)
-        buffer->refCount++;
-}
-
+// Each array (live or saved) holds its buffer by reference: the last holder
+// of a buffer that its name table has let go of frees it.
 void releaseBuffer(ZVBufferObject *buffer)
 {
-    if (!buffer)
-        return;
-    buffer->refCount--;
-    ZV_CHECK_TEXT(buffer->refCount && buffer->refCount < UINT32_MAX / 2,
+    ZV_CHECK_TEXT(zvObjectRelease(buffer, zvBufferObjectFree) != ZV_OBJECT_MISCOUNTED,
                   "cp->buffer->refCount && cp->buffer->refCount < UINT32_MAX/2", ZV_SOURCE_FILE);
 }
 
@@ -60,15 +53,16 @@ void setArrayBuffer(ZVClientPointer *cp, ZVBufferObject *buffer)
 {
     if (cp->buffer == buffer)
         return;
-    retainBuffer(buffer);
-    releaseBuffer(cp->buffer);
+    ZVBufferObject *old = cp->buffer;
+    zvObjectRetain(buffer);
     cp->buffer = buffer;
+    releaseBuffer(old);
 }
 
 void retainBlock(ZVVertexArrays *arrays)
 {
     for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
-        retainBuffer(zvClientArraySlot(arrays, i)->buffer);
+        zvObjectRetain(zvClientArraySlot(arrays, i)->buffer);
 }
 
 void releaseBlock(ZVVertexArrays *arrays)

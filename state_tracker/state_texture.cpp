@@ -103,5 +103,5 @@ static bool textureKeptOnRelease(void *obj)
 }
 
 const ZVSharedKind zvTextureSharedKind = {
-    &ZVSharedState::textureTable, zvStateDeleteTextureCallback, textureUsedBy, textureKeptOnRelease, nullptr,
+    &ZVSharedState::textureTable, zvStateDeleteTextureCallback, textureUsedBy, textureKeptOnRelease,
 };

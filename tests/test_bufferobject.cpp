@@ -554,7 +554,10 @@ TEST_F(BufferObjectTest, DeleteSkipsNamesWithoutRecords)
     EXPECT_NE(nullptr, record(a, names[1]));
 }
 
-TEST_F(BufferObjectTest, LeavingTheSharedRecordDropsItsReferences)
+// A context leaving its shared record keeps every reference; the record
+// releases it from the objects (usedBy), and an object nobody else on the
+// record used leaves the table but lives on, detached, for its holders.
+TEST_F(BufferObjectTest, LeavingTheSharedRecordKeepsItsReferences)
 {
     ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 2, {1, 2});
     zvStateSetCurrent(b);
@@ -562,25 +565,35 @@ TEST_F(BufferObjectTest, LeavingTheSharedRecordDropsItsReferences)
     zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 2);
     zvStateVertexPointer(2, GL_FLOAT, 0, nullptr);
     zvStatePushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    ZVBufferObject *onlyB = makeBuffer(GL_PIXEL_PACK_BUFFER_ARB, 3, {3});
     const uint32_t refs = obj->refCount;
     const uint32_t bDefault = b->bufferobject.defaultObject->refCount;
+    ZVSharedState *old = b->shared;
 
     ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
     zvStateShareLists(b, c);
     EXPECT_EQ(c->shared, b->shared);
-    EXPECT_EQ(refs - 4, obj->refCount);
-    EXPECT_EQ(bDefault + 4, b->bufferobject.defaultObject->refCount);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->bufferobject.boundArray);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->bufferobject.boundPixelUnpack);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->client.array.vertexArray.buffer);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->client.savedArrays[0].vertexArray.buffer);
+    EXPECT_EQ(refs, obj->refCount);
+    EXPECT_EQ(bDefault, b->bufferobject.defaultObject->refCount);
+    EXPECT_EQ(obj, b->bufferobject.boundArray);
+    EXPECT_EQ(obj, b->bufferobject.boundPixelUnpack);
+    EXPECT_EQ(obj, b->client.array.vertexArray.buffer);
+    EXPECT_EQ(obj, b->client.savedArrays[0].vertexArray.buffer);
     EXPECT_FALSE(zvBitsTest(obj->usedBy, b->id));
     EXPECT_EQ(obj, record(a, 2));  // a still uses it
+    EXPECT_FALSE(obj->detached);
+    // Only b used buffer 3: the old record let go of it, b holds it on.
+    EXPECT_EQ(onlyB, b->bufferobject.boundPixelPack);
+    EXPECT_EQ(nullptr, zvHashtableSearch(old->bufferTable, 3));
+    EXPECT_TRUE(onlyB->detached);
+    EXPECT_EQ(1u, onlyB->refCount);
+    EXPECT_EQ(3, static_cast<uint8_t *>(onlyB->data)[0]);
 
-    // Destroying b now touches nothing of a's record.
+    // Destroying b gives back its references; a's record keeps buffer 2.
     zvStateSetCurrent(a);
     zvStateDestroyContext(b);
     EXPECT_EQ(refs - 4, obj->refCount);
+    EXPECT_EQ(obj, record(a, 2));
 }
 
 // ---------------------------------------------------------------------------
