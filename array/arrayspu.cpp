@@ -593,7 +593,14 @@ GLint ZVAPIENTRY arrayspu_CreateContext(const char *dpyName, GLint visual, GLint
     int slot = 0;
     while (slot < array_spu.numContexts && array_spu.context[slot].stateContext)
         slot++;
-    ZVContext *ctx = slot < ARRAY_SPU_MAX_CONTEXTS ? zvStateCreateContext(nullptr, visual, nullptr) : nullptr;
+    // A context that shares objects with a mirrored one shares its objects
+    // in the state tracker too, so that a buffer filled in one draws in the
+    // other.
+    ZVContext *share = nullptr;
+    for (int i = 0; shareCtx && i < array_spu.numContexts; i++)
+        if (array_spu.context[i].stateContext && array_spu.context[i].childContextId == shareCtx)
+            share = array_spu.context[i].stateContext;
+    ZVContext *ctx = slot < ARRAY_SPU_MAX_CONTEXTS ? zvStateCreateContext(nullptr, visual, share) : nullptr;
     if (!ctx) {
         // A full table or a state tracker out of contexts refuses the
         // creation: the next stage's context goes again.

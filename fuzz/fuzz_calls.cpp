@@ -35,7 +35,7 @@ T arg(Input &in, World &w)
         return in.u8();
     else if constexpr (std::is_same_v<T, GLushort>)
         return in.u16();
-    else if constexpr (std::is_same_v<T, GLfloat>)
+    else if constexpr (std::is_same_v<T, GLfloat> || std::is_same_v<T, GLdouble>)
         return in.real();
     else if constexpr (std::is_same_v<T, long>)  // GLsizeiptr, GLintptr
         return static_cast<long>(in.size64());
@@ -582,6 +582,16 @@ void multiDrawElementsCall(Input &in, World &)
 }
 
 // ---------------------------------------------------------------------------
+// Fog: the integer vector (room for the colour's four values).
+
+void fogivCall(Input &in, World &)
+{
+    GLenum pname = in.value();
+    const void *p = in.dataPointer(4 * sizeof(GLint));
+    zvStateFogiv(pname, static_cast<const GLint *>(p ? p : arena()));
+}
+
+// ---------------------------------------------------------------------------
 // Diff and switch against the recording table.
 
 void diffAPICall(Input &, World &w) { zvStateDiffAPI(&w.diffTable); }
@@ -599,6 +609,115 @@ void diffCall(Input &in, World &)
 
 // Never run: the harness runs the wrapped call itself.
 void otherThreadCall(Input &, World &) {}
+
+// ---------------------------------------------------------------------------
+// Pixel maps, evaluator maps and combiner colours: arrays as long as the call
+// reads, in the arena; offsets while a buffer object takes their place.
+
+bool boundForStage(GLenum target)
+{
+    ZVContext *c = GetCurrentContext();
+    return c && zvStateIsBufferBoundForCtx(c, target);
+}
+
+// Map entries: with an unpack buffer bound an offset, else room for a whole
+// map in the arena (or null).
+template <class T>
+const T *mapSource(Input &in)
+{
+    if (boundForStage(GL_PIXEL_UNPACK_BUFFER_ARB))
+        return static_cast<const T *>(in.pointer());
+    return static_cast<const T *>(in.dataPointer(ZV_MAX_PIXEL_MAP_TABLE * sizeof(T)));
+}
+
+template <class T, void (*Fn)(GLenum, GLint, const T *)>
+void pixelMapCall(Input &in, World &)
+{
+    GLenum map = in.value();
+    GLint size = in.integer();
+    Fn(map, size, mapSource<T>(in));
+}
+
+// Query results: with a pack buffer bound a small offset, else the output
+// area.
+template <class T, void (*Fn)(GLenum, T *)>
+void getPixelMapCall(Input &in, World &w)
+{
+    GLenum map = in.value();
+    uintptr_t offset = in.u16();
+    Fn(map, boundForStage(GL_PIXEL_PACK_BUFFER_ARB) ? reinterpret_cast<T *>(offset) : reinterpret_cast<T *>(w.out));
+}
+
+void bitmapCall(Input &in, World &)
+{
+    GLsizei width = in.integer();
+    GLsizei height = in.integer();
+    GLfloat xorig = in.real(), yorig = in.real(), xmove = in.real(), ymove = in.real();
+    zvStateBitmap(width, height, xorig, yorig, xmove, ymove, static_cast<const GLubyte *>(in.pointer()));
+}
+
+// The control points a Map call reads: up to the furthest element of the
+// points it copies, with four components at most. Null when that does not
+// fit in the arena (the call then reads nothing or is not issued).
+template <class T>
+const T *controlPoints(Input &in, int64_t uorder, int64_t ustride, int64_t vorder, int64_t vstride, bool *issue)
+{
+    const bool reads = uorder >= 1 && uorder <= ZV_MAX_EVAL_ORDER && vorder >= 1 && vorder <= ZV_MAX_EVAL_ORDER &&
+                       ustride >= 1 && vstride >= 1;
+    const int64_t last = (uorder - 1) * ustride + (vorder - 1) * vstride + 4;
+    const void *p = in.dataPointer(reads ? last * static_cast<int64_t>(sizeof(T)) : 16);
+    *issue = p || !reads || in.u8() % 4 == 0;  // a null array, now and then
+    return static_cast<const T *>(p);
+}
+
+template <class T, class D, void (*Fn)(GLenum, D, D, GLint, GLint, const T *)>
+void map1Call(Input &in, World &)
+{
+    GLenum target = in.value();
+    D u1 = in.real(), u2 = in.real();
+    GLint stride = in.integer(), order = in.integer();
+    bool issue = false;
+    const T *points = controlPoints<T>(in, order, stride, 1, 1, &issue);
+    if (issue)
+        Fn(target, u1, u2, stride, order, points);
+}
+
+template <class T, class D, void (*Fn)(GLenum, D, D, GLint, GLint, D, D, GLint, GLint, const T *)>
+void map2Call(Input &in, World &)
+{
+    GLenum target = in.value();
+    D u1 = in.real(), u2 = in.real();
+    GLint ustride = in.integer(), uorder = in.integer();
+    D v1 = in.real(), v2 = in.real();
+    GLint vstride = in.integer(), vorder = in.integer();
+    bool issue = false;
+    const T *points = controlPoints<T>(in, uorder, ustride, vorder, vstride, &issue);
+    if (issue)
+        Fn(target, u1, u2, ustride, uorder, v1, v2, vstride, vorder, points);
+}
+
+void mapGrid1dCall(Input &in, World &)
+{
+    GLint un = in.integer();
+    GLdouble u1 = in.real(), u2 = in.real();
+    zvStateMapGrid1d(un, u1, u2);
+}
+
+void mapGrid2dCall(Input &in, World &)
+{
+    GLint un = in.integer();
+    GLdouble u1 = in.real(), u2 = in.real();
+    GLint vn = in.integer();
+    GLdouble v1 = in.real(), v2 = in.real();
+    zvStateMapGrid2d(un, u1, u2, vn, v1, v2);
+}
+
+void combinerParameterivCall(Input &in, World &)
+{
+    GLenum pname = in.value();
+    const void *p = in.dataPointer(4 * sizeof(GLint));
+    zvStateCombinerParameterivNV(pname, static_cast<const GLint *>(p ? p : arena()));
+}
 
 }  // namespace
 
@@ -767,6 +886,280 @@ const CallKind kCalls[] = {
     // current there, drawn with there, destroyed from here and let go of
     // there, between the sharing calls and draws of this thread.
     CUSTOM("host", "host.OnOtherThread", otherThreadCall, F_OTHER_THREAD),
+
+    // Each group's entry points below its own marker, in the order the groups
+    // joined the table.
+    // -- transform
+    CallKind{"MatrixMode", "transform",
+             [](Input &in, World &) {
+                 static const GLenum modes[] = {GL_MODELVIEW,     GL_PROJECTION,    GL_TEXTURE,       GL_COLOR,
+                                                GL_MATRIX0_NV,    GL_MATRIX7_NV,    GL_MATRIX0_ARB,   GL_MATRIX5_ARB,
+                                                GL_MATRIX7_ARB + 1, GL_MODELVIEW + 3, GL_MATRIX0_NV - 1};
+                 unsigned s = in.u8();
+                 zvStateMatrixMode(s < std::size(modes) * 16 ? modes[s % std::size(modes)] : in.value());
+             },
+             0},
+    TRACKER("transform", LoadIdentity),
+    TRACKER("transform", PushMatrix),
+    TRACKER("transform", PopMatrix),
+    CallKind{"LoadMatrix", "transform",
+             [](Input &in, World &) {
+                 zvStateLoadMatrix(static_cast<const ZVmatrix *>(in.dataPointer(sizeof(ZVmatrix))));
+             },
+             0},
+#define ZV_FUZZ_MATRIX(Name, T)                                                                   \
+    CallKind{#Name, "transform",                                                                  \
+             [](Input &in, World &) { zvState##Name(static_cast<const T *>(in.dataPointer(16 * sizeof(T)))); }, 0}
+    ZV_FUZZ_MATRIX(LoadMatrixf, GLfloat),
+    ZV_FUZZ_MATRIX(LoadMatrixd, GLdouble),
+    ZV_FUZZ_MATRIX(LoadTransposeMatrixfARB, GLfloat),
+    ZV_FUZZ_MATRIX(LoadTransposeMatrixdARB, GLdouble),
+    ZV_FUZZ_MATRIX(MultMatrixf, GLfloat),
+    ZV_FUZZ_MATRIX(MultMatrixd, GLdouble),
+    ZV_FUZZ_MATRIX(MultTransposeMatrixfARB, GLfloat),
+    ZV_FUZZ_MATRIX(MultTransposeMatrixdARB, GLdouble),
+#undef ZV_FUZZ_MATRIX
+    TRACKER("transform", Translatef),
+    TRACKER("transform", Rotatef),
+    TRACKER("transform", Scalef),
+    TRACKER("transform", Translated),
+    TRACKER("transform", Rotated),
+    TRACKER("transform", Scaled),
+    TRACKER("transform", Frustum),
+    TRACKER("transform", Ortho),
+    CallKind{"ClipPlane", "transform",
+             [](Input &in, World &) {
+                 unsigned s = in.u8();
+                 GLenum plane = s < 192 ? GL_CLIP_PLANE0 + s % 12 - 1 : in.value();
+                 zvStateClipPlane(plane, static_cast<const GLdouble *>(in.dataPointer(4 * sizeof(GLdouble))));
+             },
+             0},
+    CallKind{"GetClipPlane", "transform",
+             [](Input &in, World &w) {
+                 unsigned s = in.u8();
+                 GLenum plane = s < 192 ? GL_CLIP_PLANE0 + s % 12 - 1 : in.value();
+                 zvStateGetClipPlane(plane, in.u8() == 0 ? nullptr : reinterpret_cast<GLdouble *>(w.out));
+             },
+             0},
+    // What the texture group does when the active unit changes (units past
+    // the stacks included), and the generic enables of the group's booleans.
+    CallKind{"host.ActiveUnit", "transform",
+             [](Input &in, World &) {
+                 ZVContext *c = chooseContext(in, false);
+                 GLuint unit = in.u8() % 10;
+                 if (!c)
+                     return;
+                 c->texture.activeUnit = unit;
+                 zvStateTransformSelectCurrentStack(c);
+             },
+             0},
+    CallKind{"host.TransformCapability", "transform",
+             [](Input &in, World &) {
+                 ZVContext *c = chooseContext(in, false);
+                 unsigned bits = in.u16();
+                 if (!c)
+                     return;
+                 ZVTransformState *t = &c->transform;
+                 t->clipEnable[bits % ZV_MAX_CLIP_PLANES] = bits >> 3 & 1;
+                 t->normalize = bits >> 4 & 1;
+                 t->rescaleNormals = bits >> 5 & 1;
+                 t->rasterPositionUnclipped = bits >> 6 & 1;
+                 zvStateMark(stateBits->transform.enable, stateBits->transform.dirty, c);
+             },
+             0},
+    // -- lighting
+    TRACKER("lighting", ShadeModel),
+    TRACKER("lighting", ColorMaterial),
+    TRACKER("lighting", LightModelf),
+    TRACKER("lighting", LightModeli),
+    TRACKER("lighting", LightModelfv),
+    CUSTOM("lighting", "LightModeliv",
+           [](Input &in, World &) {
+               GLenum pname = in.value();
+               const void *p = in.dataPointer(4 * sizeof(GLint));
+               zvStateLightModeliv(pname, static_cast<const GLint *>(p ? p : arena()));
+           },
+           0),
+    TRACKER("lighting", Lightf),
+    TRACKER("lighting", Lighti),
+    TRACKER("lighting", Lightfv),
+    CUSTOM("lighting", "Lightiv",
+           [](Input &in, World &) {
+               GLenum light = in.value();
+               GLenum pname = in.value();
+               const void *p = in.dataPointer(4 * sizeof(GLint));
+               zvStateLightiv(light, pname, static_cast<const GLint *>(p ? p : arena()));
+           },
+           0),
+    TRACKER("lighting", Materialf),
+    TRACKER("lighting", Materiali),
+    TRACKER("lighting", Materialfv),
+    CUSTOM("lighting", "Materialiv",
+           [](Input &in, World &) {
+               GLenum face = in.value();
+               GLenum pname = in.value();
+               const void *p = in.dataPointer(4 * sizeof(GLint));
+               zvStateMaterialiv(face, pname, static_cast<const GLint *>(p ? p : arena()));
+           },
+           0),
+    TRACKER("lighting", GetLightfv),
+    TRACKER("lighting", GetLightiv),
+    TRACKER("lighting", GetMaterialfv),
+    TRACKER("lighting", GetMaterialiv),
+    TRACKER("lighting", ColorMaterialRecover),
+    // -- viewport
+    TRACKER("viewport", Viewport),
+    CUSTOM("viewport", "DepthRange", +[](Input &in, World &) {
+        const GLclampd znear = in.real();
+        const GLclampd zfar = in.real();
+        zvStateDepthRange(znear, zfar);
+    }, 0),
+    TRACKER("viewport", Scissor),
+    CUSTOM("viewport", "ViewportApply", +[](Input &in, World &w) {
+        if (const ZVContext *c = chooseContext(in, false))
+            zvStateViewportApply(&c->viewport, reinterpret_cast<GLfloat *>(w.out));
+    }, 0),
+    CUSTOM("viewport", "host.ScissorTest", +[](Input &in, World &) {
+        ZVContext *c = chooseContext(in, false);
+        const GLboolean on = in.u8() & 1;
+        if (!c)
+            return;
+        c->viewport.scissorTest = on;
+        zvStateMark(stateBits->viewport.enable, stateBits->viewport.dirty, c);
+    }, 0),
+    // -- polygon and point
+    TRACKER("polygon", CullFace),
+    TRACKER("polygon", FrontFace),
+    TRACKER("polygon", PolygonMode),
+    TRACKER("polygon", PolygonOffset),
+    // With an unpack (pack) buffer bound the pointer is an offset and may
+    // be anything; otherwise it has the pattern's 128 bytes behind it.
+    CUSTOM("polygon", "PolygonStipple", +[](Input &in, World &) {
+        const bool offset = zvStateIsBufferBound(GL_PIXEL_UNPACK_BUFFER_ARB);
+        zvStatePolygonStipple(static_cast<const GLubyte *>(offset ? in.pointer() : in.dataPointer(128)));
+    }, 0),
+    CUSTOM("polygon", "GetPolygonStipple", +[](Input &in, World &w) {
+        const bool offset = zvStateIsBufferBound(GL_PIXEL_PACK_BUFFER_ARB);
+        zvStateGetPolygonStipple(offset ? static_cast<GLubyte *>(const_cast<void *>(in.pointer())) : w.out);
+    }, 0),
+    CUSTOM("polygon", "host.PolygonCapability", (+[](Input &in, World &) {
+        ZVContext *c = chooseContext(in, false);
+        const unsigned bits = in.u8();
+        if (!c)
+            return;
+        GLboolean *flags[] = {&c->polygon.polygonSmooth, &c->polygon.polygonOffsetFill,
+                              &c->polygon.polygonOffsetLine, &c->polygon.polygonOffsetPoint,
+                              &c->polygon.polygonStipple, &c->polygon.cullFace};
+        for (size_t i = 0; i < std::size(flags); i++)
+            *flags[i] = bits >> i & 1;
+        zvStateMark(stateBits->polygon.enable, stateBits->polygon.dirty, c);
+    }), 0),
+    TRACKER("point", PointSize),
+    TRACKER("point", PointParameterfARB),
+    TRACKER("point", PointParameterfvARB),
+    TRACKER("point", PointParameteri),
+    CUSTOM("point", "PointParameteriv", +[](Input &in, World &) {
+        const GLenum pname = in.value();
+        const void *p = in.dataPointer(3 * sizeof(GLint));
+        zvStatePointParameteriv(pname, static_cast<const GLint *>(p ? p : arena()));
+    }, 0),
+    // The generic enables, and the texture environment's coordinate
+    // replacement of one unit.
+    CUSTOM("point", "host.PointCapability", +[](Input &in, World &) {
+        ZVContext *c = chooseContext(in, false);
+        const unsigned bits = in.u8();
+        const unsigned unit = in.u8() % ZV_MAX_TEXTURE_UNITS;
+        if (!c)
+            return;
+        c->point.pointSmooth = bits & 1;
+        c->point.pointSprite = bits >> 1 & 1;
+        zvStateMark(stateBits->point.enableSmooth, stateBits->point.dirty, c);
+        zvStateMark(stateBits->point.enableSprite, stateBits->point.dirty, c);
+        c->point.coordReplacement[unit] = bits >> 2 & 1;
+        zvStateMark(stateBits->point.coordReplacement[unit], stateBits->point.dirty, c);
+    }, 0),
+    // -- fog, hint and multisample
+    TRACKER("fog", Fogf),
+    TRACKER("fog", Fogi),
+    TRACKER("fog", Fogfv),
+    CUSTOM("fog", "Fogiv", fogivCall, 0),
+    TRACKER("hint", Hint),
+    TRACKER("multisample", SampleCoverageARB),
+    // -- buffer and stencil
+    TRACKER("buffer", AlphaFunc),
+    TRACKER("buffer", DepthFunc),
+    TRACKER("buffer", BlendFunc),
+    TRACKER("buffer", BlendFuncSeparateEXT),
+    TRACKER("buffer", BlendColorEXT),
+    TRACKER("buffer", BlendEquationEXT),
+    TRACKER("buffer", LogicOp),
+    TRACKER("buffer", DrawBuffer),
+    TRACKER("buffer", ReadBuffer),
+    TRACKER("buffer", IndexMask),
+    TRACKER("buffer", ColorMask),
+    TRACKER("buffer", ClearColor),
+    TRACKER("buffer", ClearIndex),
+    CUSTOM("buffer", "ClearDepth", [](Input &in, World &) { zvStateClearDepth(in.real()); }, 0),
+    TRACKER("buffer", ClearAccum),
+    TRACKER("buffer", DepthMask),
+    TRACKER("stencil", StencilFunc),
+    TRACKER("stencil", StencilFuncSeparate),
+    TRACKER("stencil", StencilOp),
+    TRACKER("stencil", StencilOpSeparate),
+    TRACKER("stencil", ClearStencil),
+    TRACKER("stencil", StencilMask),
+    TRACKER("stencil", ActiveStencilFaceEXT),
+    // -- pixel
+    TRACKER("pixel", PixelTransferf),
+    TRACKER("pixel", PixelTransferi),
+    TRACKER("pixel", PixelZoom),
+    CUSTOM("pixel", "PixelMapfv", (pixelMapCall<GLfloat, zvStatePixelMapfv>), 0),
+    CUSTOM("pixel", "PixelMapuiv", (pixelMapCall<GLuint, zvStatePixelMapuiv>), 0),
+    CUSTOM("pixel", "PixelMapusv", (pixelMapCall<GLushort, zvStatePixelMapusv>), 0),
+    CUSTOM("pixel", "GetPixelMapfv", (getPixelMapCall<GLfloat, zvStateGetPixelMapfv>), 0),
+    CUSTOM("pixel", "GetPixelMapuiv", (getPixelMapCall<GLuint, zvStateGetPixelMapuiv>), 0),
+    CUSTOM("pixel", "GetPixelMapusv", (getPixelMapCall<GLushort, zvStateGetPixelMapusv>), 0),
+    CUSTOM("pixel", "Bitmap", bitmapCall, 0),
+    // -- evaluator
+    CUSTOM("evaluator", "Map1f", (map1Call<GLfloat, GLfloat, zvStateMap1f>), 0),
+    CUSTOM("evaluator", "Map1d", (map1Call<GLdouble, GLdouble, zvStateMap1d>), 0),
+    CUSTOM("evaluator", "Map2f", (map2Call<GLfloat, GLfloat, zvStateMap2f>), 0),
+    CUSTOM("evaluator", "Map2d", (map2Call<GLdouble, GLdouble, zvStateMap2d>), 0),
+    TRACKER("evaluator", MapGrid1f),
+    CUSTOM("evaluator", "MapGrid1d", mapGrid1dCall, 0),
+    TRACKER("evaluator", MapGrid2f),
+    CUSTOM("evaluator", "MapGrid2d", mapGrid2dCall, 0),
+    TRACKER("evaluator", GetMapfv),
+    TRACKER("evaluator", GetMapdv),
+    TRACKER("evaluator", GetMapiv),
+    // -- regcombiner
+    TRACKER("regcombiner", CombinerParameterfvNV),
+    CUSTOM("regcombiner", "CombinerParameterivNV", combinerParameterivCall, 0),
+    TRACKER("regcombiner", CombinerParameterfNV),
+    TRACKER("regcombiner", CombinerParameteriNV),
+    TRACKER("regcombiner", CombinerInputNV),
+    TRACKER("regcombiner", CombinerOutputNV),
+    TRACKER("regcombiner", FinalCombinerInputNV),
+    TRACKER("regcombiner", CombinerStageParameterfvNV),
+    TRACKER("regcombiner", GetCombinerStageParameterfvNV),
+    TRACKER("regcombiner", GetCombinerInputParameterivNV),
+    TRACKER("regcombiner", GetCombinerInputParameterfvNV),
+    TRACKER("regcombiner", GetCombinerOutputParameterfvNV),
+    TRACKER("regcombiner", GetCombinerOutputParameterivNV),
+    TRACKER("regcombiner", GetFinalCombinerInputParameterfvNV),
+    TRACKER("regcombiner", GetFinalCombinerInputParameterivNV),
+    // -- texture
+    // -- lists and occlusion
+    TRACKER("lists", NewList),
+    TRACKER("lists", EndList),
+    TRACKER("lists", GenLists),
+    TRACKER("lists", DeleteLists),
+    TRACKER("lists", IsList),
+    TRACKER("lists", ListBase),
+    // -- program
+    // -- framebuffer
+    // -- glsl
+    // -- attrib
 };
 
 #undef STAGE_CUSTOM

@@ -202,7 +202,7 @@ void digestBuffer(unsigned long key, void *data, void *arg)
 }
 
 // The shared record, its buffer objects (first KiB of each kept copy) and
-// which of the low names are in use.
+// which of the low buffer and display-list names are in use.
 uint64_t sharedDigest(ZVSharedState *shared)
 {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -213,6 +213,71 @@ uint64_t sharedDigest(ZVSharedState *shared)
     for (GLuint key = 1; key <= 96; key++) {
         GLboolean used = zvHashtableIsKeyUsed(shared->bufferTable, key);
         h = fnv(h, &used, sizeof used);
+        used = zvHashtableIsKeyUsed(shared->dlistTable, key);
+        h = fnv(h, &used, sizeof used);
+    }
+    for (GLuint key = 0xFFFFFFFCu; key != 0; key++) {  // the largest list names
+        GLboolean used = zvHashtableIsKeyUsed(shared->dlistTable, key);
+        h = fnv(h, &used, sizeof used);
+    }
+    return h;
+}
+
+// The transform group's stacks (their live levels) and clip arrays, which
+// its record reaches through pointers.
+uint64_t transformDigest(const ZVContext *c)
+{
+    const ZVTransformState *t = &c->transform;
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto stack = [&h](const ZVMatrixStack &s) {
+        if (s.stack && s.depth < s.maxDepth)
+            h = fnv(h, s.stack, sizeof(ZVmatrix) * (s.depth + 1));
+    };
+    stack(t->modelViewStack);
+    stack(t->projectionStack);
+    stack(t->colorStack);
+    for (const ZVMatrixStack &s : t->textureStack)
+        stack(s);
+    for (const ZVMatrixStack &s : t->programStack)
+        stack(s);
+    if (t->clipPlane)
+        h = fnv(h, t->clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
+    if (t->clipEnable)
+        h = fnv(h, t->clipEnable, ZV_MAX_CLIP_PLANES);
+    return h;
+}
+
+// The lights a context owns, and the per-light bits.
+uint64_t lightsDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (c->lighting.light)
+        h = fnv(h, c->lighting.light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
+    return h;
+}
+
+uint64_t lightBitsDigest()
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (stateBits->lighting.light)
+        h = fnv(h, stateBits->lighting.light, sizeof(ZVLightBits) * ZV_MAX_LIGHTS);
+    return h;
+}
+
+// The group state reached through pointers of the context's records: the
+// evaluator control points.
+uint64_t heapDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const ZVEvaluatorState &e = c->evaluator;
+    for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+        const GLint comps = zvStateEvaluatorComponents(k);
+        const ZVEvaluator1D &m1 = e.eval1D[k];
+        const ZVEvaluator2D &m2 = e.eval2D[k];
+        if (m1.coeff)
+            h = fnv(h, m1.coeff, static_cast<size_t>(comps * m1.order) * sizeof(GLfloat));
+        if (m2.coeff)
+            h = fnv(h, m2.coeff, static_cast<size_t>(comps * m2.uorder * m2.vorder) * sizeof(GLfloat));
     }
     return h;
 }
@@ -232,6 +297,10 @@ struct Snapshot {
     alignas(16) unsigned char bits[sizeof(ZVStateBits)];
     alignas(16) unsigned char arrayBits[kArrayBitsBytes];
     uint64_t shared = 0;
+    uint64_t transform = 0;
+    uint64_t lights = 0;
+    uint64_t lightBits = 0;
+    uint64_t heap = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -249,6 +318,10 @@ struct Snapshot {
         std::memcpy(groups, reinterpret_cast<const unsigned char *>(c) + kGroupsBegin, kGroupsSize);
         copyBits(bits, arrayBits);
         shared = sharedDigest(c->shared);
+        transform = transformDigest(c);
+        lights = lightsDigest(c);
+        lightBits = lightBitsDigest();
+        heap = heapDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -267,6 +340,10 @@ struct Snapshot {
             fault("a rejected call changed the context's `%s` group (byte %zu of it)", m.name,
                   kGroupsBegin + at - m.offset);
         }
+        if (!(skipped & SNAP_GROUPS) && transform != transformDigest(ctx))
+            fault("a rejected call changed the transform group's stacks or clip planes");
+        if (!(skipped & SNAP_GROUPS) && heap != heapDigest(ctx))
+            fault("a rejected call changed the evaluator control points");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];
@@ -280,7 +357,11 @@ struct Snapshot {
             }
             if (std::memcmp(arrayBits, arraysNow, sizeof arrayBits) != 0)
                 fault("a rejected call marked a client array's dirty bits");
+            if (lightBits != lightBitsDigest())
+                fault("a rejected call marked a light's dirty bits");
         }
+        if (!(skipped & SNAP_GROUPS) && lights != lightsDigest(ctx))
+            fault("a rejected call changed one of the context's lights");
         if (!(skipped & SNAP_SHARED) && shared != sharedDigest(ctx->shared))
             fault("a rejected call changed the shared record or one of its buffer objects");
         if (!(skipped & SNAP_DEFAULT_BUFFER) && ctx->bufferobject.defaultObject &&

@@ -356,6 +356,102 @@ std::vector<uint8_t> contextsAndSharing()
     return p.bytes();
 }
 
+// Matrix modes, each kind of stack to its ends, clip planes and enables in
+// two contexts, then diff and switch between them.
+std::vector<uint8_t> transformCalls()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    const unsigned modes[] = {0, 1, 2, 3, 6, 8};  // entries of the entry's own mode table
+    for (unsigned m : modes) {
+        p.call("MatrixMode").u8(m);
+        p.call("Translatef").real(1.0f).real(2.0f).real(0.5f);
+        for (int i = 0; i < 33; i++)
+            p.call("PushMatrix");
+        p.call("Rotatef").real(10.0f).real(0.0f).real(0.0f).real(1.0f);
+        for (int i = 0; i < 3; i++)
+            p.call("PopMatrix");
+    }
+    p.call("MatrixMode").u8(0);
+    p.call("ClipPlane").u8(3).data(64);
+    p.call("ClipPlane").u8(11).data(64);
+    p.call("GetClipPlane").u8(3).u8(1);
+    p.call("host.TransformCapability").context(2).u16(0x1A);
+    p.call("host.ActiveUnit").context(2).u8(3);
+    p.call("MatrixMode").u8(2);
+    p.call("Scalef").real(2.0f).real(2.0f).real(2.0f);
+    p.call("LoadMatrixf").data(128);
+    p.call("MultTransposeMatrixdARB").data(256);
+    p.call("Frustum").real(-1.0f).real(1.0f).real(-1.0f).real(1.0f).real(1.0f).real(10.0f);
+    p.call("host.ActiveUnit").context(2).u8(9);
+    p.call("MatrixMode").u8(2);
+    p.call("MakeCurrent").context(3);
+    p.call("MatrixMode").u8(1);
+    p.call("Ortho").real(0.0f).real(2.0f).real(0.0f).real(2.0f).real(-1.0f).real(1.0f);
+    for (int i = 0; i < 31; i++)
+        p.call("PushMatrix");
+    p.call("MatrixMode").u8(0);
+    for (int i = 0; i < 31; i++)
+        p.call("PushMatrix");
+    p.call("ClipPlane").u8(1).data(0);
+    p.call("SwitchContext").context(3).context(2);
+    p.call("DiffContext").context(2).context(3);
+    p.call("MakeCurrent").context(2);
+    p.call("host.Limits").context(2).integer(2).integer(16);
+    p.call("host.ActiveUnit").context(2).u8(5);
+    p.call("MakeCurrent").context(3);
+    p.call("DestroyContext").context(2);
+    return p.bytes();
+}
+
+// Fog, hints, sample coverage and display lists in two contexts, accepted
+// and rejected calls, then diffs and switches between them.
+std::vector<uint8_t> fogAndLists()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(0x80).context(2);
+    p.call("MakeCurrent").context(2);
+    p.call("Fogf").value(GL_FOG_DENSITY).real(-1.0f);
+    p.call("Fogf").value(GL_FOG_MODE).real(float(GL_LINEAR));
+    p.call("Fogf").value(GL_FOG_COLOR).real(1.0f);
+    p.call("Fogi").value(GL_FOG_MODE).integer(GL_EXP);
+    p.call("Fogi").value(GL_FOG_COORDINATE_SOURCE_EXT).integer(GL_FOG_COORDINATE_EXT);
+    p.call("Fogi").value(GL_FOG_DISTANCE_MODE_NV).integer(GL_EYE_RADIAL_NV);
+    p.call("Fogi").value(GL_FOG_INDEX).integer(0x7FFFFFFF);
+    p.call("Fogfv").value(GL_FOG_COLOR).arenaAt(0);
+    p.call("Fogfv").value(0x1234).arenaAt(0);
+    p.call("Fogiv").value(GL_FOG_COLOR).data(0);
+    p.call("Fogiv").value(GL_FOG_END).data(4);
+    p.call("Hint").value(GL_FOG_HINT).value(GL_NICEST);
+    p.call("Hint").value(GL_CLIP_VOLUME_CLIPPING_HINT_EXT).value(GL_NICEST);
+    p.call("Hint").value(0x1234).value(0);
+    p.call("SampleCoverageARB").real(0.5f).u8(1);
+    p.call("NewList").value(5).value(GL_COMPILE);
+    p.call("NewList").value(6).value(GL_COMPILE);
+    p.call("EndList");
+    p.call("EndList");
+    p.call("GenLists").integer(3);
+    p.call("GenLists").integer(-1);
+    p.call("NewList").value(0xFFFFFFFEu).value(GL_COMPILE_AND_EXECUTE);
+    p.call("EndList");
+    p.call("DeleteLists").value(0xFFFFFFFEu).integer(10);
+    p.call("DeleteLists").value(1).integer(-1);
+    p.call("IsList").value(2);
+    p.call("ListBase").value(10);
+    p.call("MakeCurrent").context(3);
+    p.call("Fogf").value(GL_FOG_START).real(2.0f);
+    p.call("Hint").value(GL_GENERATE_MIPMAP_HINT_SGIS).value(GL_NICEST);
+    p.call("DiffContext").context(2).context(3);
+    p.call("SwitchContext").context(3).context(2);
+    p.call("MakeCurrent").context(2);
+    return p.bytes();
+}
+
 std::vector<uint8_t> diffAndSwitch()
 {
     Program p;
@@ -496,6 +592,62 @@ std::vector<uint8_t> sharingBetweenDraws()
     return p.bytes();
 }
 
+// Pixel, evaluator and register-combiner state in two contexts, diffed and
+// switched, with rejected calls among them.
+std::vector<uint8_t> pixelEvaluatorCombiner()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    p.call("PixelTransferf").value(GL_RED_SCALE).real(2.0f);
+    p.call("PixelTransferi").value(GL_INDEX_SHIFT).integer(3);
+    p.call("PixelTransferf").value(GL_ZOOM_X).real(2.0f);
+    p.call("PixelZoom").real(2.0f).real(0.5f);
+    p.call("PixelMapfv").value(GL_PIXEL_MAP_I_TO_R).integer(4).data(0);
+    p.call("PixelMapuiv").value(GL_PIXEL_MAP_I_TO_I).integer(2).data(64);
+    p.call("PixelMapusv").value(GL_PIXEL_MAP_R_TO_R).integer(257).data(0);
+    p.call("GetPixelMapfv").value(GL_PIXEL_MAP_I_TO_R).u16(0);
+    p.call("GetPixelMapusv").value(GL_PIXEL_MAP_I_TO_I).u16(0);
+    p.call("Bitmap").integer(8).integer(8).real(0.0f).real(0.0f).real(1.0f).real(2.0f).null();
+    p.call("Map1f").value(GL_MAP1_VERTEX_3).real(0.0f).real(1.0f).integer(3).integer(4).data(0);
+    p.call("Map1d").value(GL_MAP1_COLOR_4).real(0.0f).real(2.0f).integer(4).integer(2).data(0);
+    p.call("Map2f").value(GL_MAP2_VERTEX_4).real(0.0f).real(1.0f).integer(8).integer(3).real(0.0f).real(1.0f)
+        .integer(4).integer(2).data(0);
+    p.call("Map2d").value(GL_MAP2_NORMAL).real(0.0f).real(1.0f).integer(3).integer(31).real(0.0f).real(1.0f)
+        .integer(3).integer(2).data(0);
+    p.call("MapGrid1f").integer(4).real(0.0f).real(1.0f);
+    p.call("MapGrid2d").integer(4).real(0.0f).real(1.0f).integer(0).real(0.0f).real(1.0f);
+    p.call("GetMapfv").value(GL_MAP2_VERTEX_4).value(GL_COEFF);
+    p.call("GetMapiv").value(GL_MAP1_VERTEX_3).value(GL_DOMAIN);
+    p.call("CombinerParameteriNV").value(GL_NUM_GENERAL_COMBINERS_NV).integer(2);
+    p.call("CombinerParameterfvNV").value(GL_CONSTANT_COLOR0_NV).data(0);
+    p.call("CombinerParameterivNV").value(GL_CONSTANT_COLOR1_NV).data(0);
+    p.call("CombinerParameterfNV").value(GL_CONSTANT_COLOR1_NV).real(1.0f);
+    p.call("CombinerInputNV").value(GL_COMBINER0_NV + 1).value(GL_RGB).value(GL_VARIABLE_B_NV)
+        .value(GL_TEXTURE0_ARB).value(GL_UNSIGNED_IDENTITY_NV).value(GL_RGB);
+    p.call("CombinerOutputNV").value(GL_COMBINER0_NV).value(GL_RGB).value(GL_SPARE1_NV).value(GL_DISCARD_NV)
+        .value(GL_DISCARD_NV).value(GL_NONE).value(GL_NONE).u8(1).u8(0).u8(0);
+    p.call("FinalCombinerInputNV").value(GL_VARIABLE_G_NV).value(GL_SPARE0_NV).value(GL_UNSIGNED_IDENTITY_NV)
+        .value(GL_RGB);
+    p.call("CombinerStageParameterfvNV").value(GL_COMBINER0_NV + 7).value(GL_CONSTANT_COLOR0_NV).data(0);
+    p.call("GetCombinerInputParameterivNV").value(GL_COMBINER0_NV).value(GL_BLUE).value(GL_VARIABLE_A_NV)
+        .value(GL_COMBINER_MAPPING_NV);
+    p.call("DiffContext").context(3).context(2);
+    p.call("MakeCurrent").context(3);
+    p.call("SwitchContext").context(3).context(2);
+    p.call("GenBuffersARB").integer(1);
+    p.call("BindBufferARB").value(GL_PIXEL_PACK_BUFFER_ARB).value(1);
+    p.call("BufferDataARB").value(GL_PIXEL_PACK_BUFFER_ARB).size64(16).data(0).value(GL_STATIC_DRAW_ARB);
+    p.call("GetPixelMapfv").value(GL_PIXEL_MAP_A_TO_A).u16(12);
+    p.call("GetPixelMapfv").value(GL_PIXEL_MAP_A_TO_A).u16(13);
+    p.call("BindBufferARB").value(GL_PIXEL_UNPACK_BUFFER_ARB).value(1);
+    p.call("PixelMapfv").value(GL_PIXEL_MAP_G_TO_G).integer(8).offset(4);
+    p.call("SwitchContext").context(3).context(2);
+    return p.bytes();
+}
+
 struct Seed {
     const char *name;
     std::vector<uint8_t> (*build)();
@@ -506,8 +658,11 @@ constexpr Seed kSeeds[] = {
     {"seed-rejected-calls", rejectedCalls},   {"seed-contexts-sharing", contextsAndSharing},
     {"seed-diff-switch", diffAndSwitch},      {"seed-stage-contexts", stageContexts},
     {"seed-current-recovery", currentRecovery}, {"seed-every-array", everyArray},
+    {"seed-transform", transformCalls},
+    {"seed-fog-lists", fogAndLists},
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
     {"seed-sharing-between-draws", sharingBetweenDraws},
+    {"seed-pixel-evaluator-combiner", pixelEvaluatorCombiner},
 };
 
 }  // namespace

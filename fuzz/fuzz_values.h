@@ -64,6 +64,11 @@ inline constexpr uint32_t kValues[] = {
     GL_OUT_OF_MEMORY, GL_TABLE_TOO_LARGE, 0x0506,
     // visual bits
     0x3, 0x7F, 0x80, 0x1FF,
+    // fog parameters and their values, hint targets and modes, list modes
+    GL_FOG_INDEX, GL_FOG_DENSITY, GL_FOG_START, GL_FOG_END, GL_FOG_MODE, GL_FOG_COLOR,
+    GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_DISTANCE_MODE_NV, GL_EXP, GL_LINEAR, GL_FOG_COORDINATE_EXT,
+    GL_EYE_RADIAL_NV, GL_FOG_HINT, GL_GENERATE_MIPMAP_HINT_SGIS, GL_CLIP_VOLUME_CLIPPING_HINT_EXT, GL_NICEST,
+    GL_COMPILE, GL_COMPILE_AND_EXECUTE,
 };
 static_assert(std::size(kValues) <= 224, "the selector byte leaves room for raw values");
 

@@ -67,7 +67,7 @@ result() {
     echo "${r:-crash}"
 }
 
-printf '%-58s %-7s %-7s %9s %10s  %s\n' test native preload draws vertices verdict
+printf '%-58s %-7s %-7s %9s %7s %10s  %s\n' test native preload converted as-is vertices verdict
 bad=0
 passed=0
 for i in "${!tests[@]}"; do
@@ -75,6 +75,7 @@ for i in "${!tests[@]}"; do
     staged=$(result "$out/$i.preload")
     summary=$(grep -o 'arrayspu-preload: .*' "$out/$i.preload" | tail -n 1 || true)
     draws=$(sed -n 's/^arrayspu-preload: \([0-9]*\) draw.*/\1/p' <<<"$summary")
+    asis=$(sed -n 's/.* \([0-9]*\) drawn by Mesa as they are.*/\1/p' <<<"$summary")
     vertices=$(sed -n 's/.* \([0-9]*\) vertices sent.*/\1/p' <<<"$summary")
     contexts=$(sed -n 's/.*(\([0-9]*\) of [0-9]* contexts staged).*/\1/p' <<<"$summary")
     verdict=ok
@@ -86,7 +87,8 @@ for i in "${!tests[@]}"; do
         verdict="(fails natively)"
     fi
     [[ "$staged" == pass ]] && passed=$((passed + 1))
-    printf '%-58s %-7s %-7s %9s %10s  %s\n' "${tests[$i]}" "$native" "$staged" "${draws:--}" "${vertices:--}" "$verdict"
+    printf '%-58s %-7s %-7s %9s %7s %10s  %s\n' "${tests[$i]}" "$native" "$staged" "${draws:--}" "${asis:--}" \
+        "${vertices:--}" "$verdict"
     if [[ "$verdict" == REGRESSION || "$verdict" == "NOT STAGED" ]]; then
         bad=$((bad + 1))
         echo "    --- last lines under the preload:"

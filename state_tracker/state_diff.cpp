@@ -48,20 +48,66 @@ void groupRun(const uint32_t *targetBits, ZVContext *from, ZVContext *to)
 
 #define ZV_GROUP(member, fn) \
     GroupStep { &groupDirty<&ZVStateBits::member>, &groupRun<&ZVStateBits::member, fn>, nullptr }
+#define ZV_GROUP_WHEN(member, fn, when) \
+    GroupStep { &groupDirty<&ZVStateBits::member>, &groupRun<&ZVStateBits::member, fn>, when }
+
+bool toHasRegisterCombiners(const ZVContext *, const ZVContext *to)
+{
+    return to->extensions.NV_register_combiners;
+}
+
+bool fromHasMultisample(const ZVContext *from, const ZVContext *)
+{
+    return from->extensions.ARB_multisample;
+}
 
 // Group order of the diff form.
 const GroupStep diffSteps[] = {
+    ZV_GROUP(transform, zvStateTransformDiff),
+    ZV_GROUP(pixel, zvStatePixelDiff),
+    ZV_GROUP(viewport, zvStateViewportDiff),
+    ZV_GROUP(fog, zvStateFogDiff),
+    ZV_GROUP(texture, zvStateTextureDiff),
+    ZV_GROUP(lists, zvStateListsDiff),
+    ZV_GROUP(buffer, zvStateBufferDiff),
     ZV_GROUP(bufferobject, zvStateBufferObjectDiff),
     ZV_GROUP(client, zvStateClientDiff),
+    ZV_GROUP(hint, zvStateHintDiff),
+    ZV_GROUP(lighting, zvStateLightingDiff),
     ZV_GROUP(line, zvStateLineDiff),
+    ZV_GROUP(occlusion, zvStateOcclusionDiff),
+    ZV_GROUP(point, zvStatePointDiff),
+    ZV_GROUP(polygon, zvStatePolygonDiff),
+    ZV_GROUP(program, zvStateProgramDiff),
+    ZV_GROUP(stencil, zvStateStencilDiff),
+    ZV_GROUP(evaluator, zvStateEvaluatorDiff),
+    ZV_GROUP_WHEN(regcombiner, zvStateRegCombinerDiff, toHasRegisterCombiners),
+    ZV_GROUP_WHEN(multisample, zvStateMultisampleDiff, fromHasMultisample),
     ZV_GROUP(current, zvStateCurrentDiff),
 };
 
 // Group order of the switch form.
 const GroupStep switchSteps[] = {
+    ZV_GROUP(transform, zvStateTransformSwitch),
+    ZV_GROUP(pixel, zvStatePixelSwitch),
+    ZV_GROUP(viewport, zvStateViewportSwitch),
+    ZV_GROUP(fog, zvStateFogSwitch),
+    ZV_GROUP(texture, zvStateTextureSwitch),
+    ZV_GROUP(lists, zvStateListsSwitch),
+    ZV_GROUP(buffer, zvStateBufferSwitch),
     ZV_GROUP(bufferobject, zvStateBufferObjectSwitch),
     ZV_GROUP(client, zvStateClientSwitch),
+    ZV_GROUP(lighting, zvStateLightingSwitch),
+    ZV_GROUP(occlusion, zvStateOcclusionSwitch),
     ZV_GROUP(line, zvStateLineSwitch),
+    ZV_GROUP(point, zvStatePointSwitch),
+    ZV_GROUP(polygon, zvStatePolygonSwitch),
+    ZV_GROUP(program, zvStateProgramSwitch),
+    ZV_GROUP(stencil, zvStateStencilSwitch),
+    ZV_GROUP(evaluator, zvStateEvaluatorSwitch),
+    ZV_GROUP_WHEN(regcombiner, zvStateRegCombinerSwitch, toHasRegisterCombiners),
+    ZV_GROUP(multisample, zvStateMultisampleSwitch),
+    ZV_GROUP(hint, zvStateHintSwitch),
     ZV_GROUP(current, zvStateCurrentSwitch),
 };
 

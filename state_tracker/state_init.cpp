@@ -252,13 +252,19 @@ static void contextDestructor(ZVContext *ctx)
     zvStateClientDestroy(ctx);
     zvStateLimitsDestroy(&ctx->limits);
     zvStateBufferObjectDestroy(ctx);
+    zvStateEvaluatorDestroy(ctx);
+    zvStateListsDestroy(ctx);
+    zvStateLightingDestroy(ctx);
+    zvStateOcclusionDestroy(ctx);
+    zvStateProgramDestroy(ctx);
+    zvStateTextureDestroy(ctx);
+    zvStateTransformDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
     zvFree(ctx);
 }
 
 static void applyVisualBits(ZVLimitsState *limits, GLint visualBits, ZVContext *ctx)
 {
-    (void)ctx;  // the multisample group's enable joins when that group is tracked
     if (visualBits & VISUAL_RGB) {
         limits->redBits = limits->greenBits = limits->blueBits = 8;
         if (visualBits & VISUAL_ALPHA)
@@ -282,6 +288,7 @@ static void applyVisualBits(ZVLimitsState *limits, GLint visualBits, ZVContext *
     if (visualBits & VISUAL_MULTISAMPLE) {
         limits->sampleBuffers = 1;
         limits->samples = 4;
+        ctx->multisample.enabled = GL_TRUE;
     }
     if (visualBits & VISUAL_OVERLAY)
         limits->level = 1;
@@ -334,9 +341,25 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
     zvStateExtensionsInit(&ctx->limits, &ctx->extensions);
     zvStateBufferObjectInit(ctx);
     zvStateClientInit(ctx);
+    zvStateBufferInit(ctx);
     zvStateCurrentInit(ctx);
+    zvStateEvaluatorInit(ctx);
+    zvStateFogInit(ctx);
+    zvStateHintInit(ctx);
+    zvStateLightingInit(ctx);
     zvStateLineInit(ctx);
+    zvStateListsInit(ctx);
+    zvStateMultisampleInit(ctx);
+    zvStateOcclusionInit(ctx);
+    zvStatePixelInit(ctx);
+    zvStatePolygonInit(ctx);
+    zvStatePointInit(ctx);
     zvStateProgramInit(ctx);
+    zvStateRegCombinerInit(ctx);
+    zvStateStencilInit(ctx);
+    zvStateTextureInit(ctx);
+    zvStateTransformInit(ctx);
+    zvStateViewportInit(ctx);
 
     ctx->renderMode = GL_RENDER;
     applyVisualBits(&ctx->limits, visualBits, ctx);
@@ -398,6 +421,7 @@ void zvStateDestroyContext(ZVContext *ctx)
         if (zvStateDiffAPISet())
             zvStateSwitchContext(ctx, defaultContext);
         setCurrentContext(defaultContext);
+        zvStateTransformSelectCurrentStack(defaultContext);
     }
     // A full barrier: the retired state is visible before the count is read.
     std::atomic_ref<int32_t>(ctx->enmTlsRefState).store(ORVXTLSREFDATA_STATE_RETIRED, std::memory_order_seq_cst);
@@ -421,6 +445,7 @@ void zvStateInit(void)
     } else {
         stateBits = static_cast<ZVStateBits *>(zvCalloc(sizeof(ZVStateBits)));
         zvStateClientInitBits(&stateBits->client);
+        zvStateLightingInitBits(&stateBits->lighting);
     }
     for (auto &slot : g_pAvailableContexts)
         slot = nullptr;
@@ -450,6 +475,7 @@ void zvStateDestroy(void)
 {
     if (stateBits) {
         zvStateClientDestroyBits(&stateBits->client);
+        zvStateLightingDestroyBits(&stateBits->lighting);
         zvFree(stateBits);
         stateBits = nullptr;
     }
@@ -485,6 +511,7 @@ void zvStateMakeCurrent(ZVContext *ctx)
     if (diffOnMakeCurrent && old && zvStateDiffAPISet())
         zvStateSwitchContext(old, ctx);
     setCurrentContext(ctx);
+    zvStateTransformSelectCurrentStack(ctx);
 }
 
 void zvStateSetCurrent(ZVContext *ctx)
@@ -494,6 +521,7 @@ void zvStateSetCurrent(ZVContext *ctx)
     if (GetCurrentContext() == ctx)
         return;
     setCurrentContext(ctx);
+    zvStateTransformSelectCurrentStack(ctx);
 }
 
 void zvStateCleanupCurrent(void)

@@ -1,5 +1,5 @@
 // The line group: smooth and stipple enables, width, stipple pattern.
-#include "zv_state.h"
+#include "state/zv_diff_members.h"
 
 #define ZV_SOURCE_FILE "state_tracker/state_line"
 
@@ -41,67 +41,32 @@ void ZVAPIENTRY zvStateLineStipple(GLint factor, GLushort pattern)
     zvStateMark(stateBits->line.stipple, stateBits->line.dirty, g);
 }
 
-// The diff form (Switch false) brings the GL from `from` to `to` and copies
-// what it sent into `from`; the switch form leaves `from` alone and marks
-// every member it sent for all contexts.
-template <bool Switch>
-static void lineDiffOrSwitch(ZVLineBits *b, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
-{
-    ZVLineState *from = &fromCtx->line;
-    const ZVLineState *to = &toCtx->line;
-    ZVbitvalue nonTargetBits;
-    zvBitsComplement(nonTargetBits, targetBits);
-
-    auto sent = [&](uint32_t *member) {
-        if (Switch)
-            zvStateSwitchRefill(member, b->dirty);
-    };
-
-    if (zvBitsAny(b->enable, targetBits)) {
-        if (from->lineSmooth != to->lineSmooth) {
-            zvStateDiffSetEnable(GL_LINE_SMOOTH, to->lineSmooth);
-            if (!Switch)
-                from->lineSmooth = to->lineSmooth;
-            sent(b->enable);
-        }
-        if (from->lineStipple != to->lineStipple) {
-            zvStateDiffSetEnable(GL_LINE_STIPPLE, to->lineStipple);
-            if (!Switch)
-                from->lineStipple = to->lineStipple;
-            sent(b->enable);
-        }
-        zvBitsClearDirty(b->enable, nonTargetBits);
-    }
-    if (zvBitsAny(b->width, targetBits)) {
-        if (zvStateFloatsDiffer(from->width, to->width)) {
-            diff_api.LineWidth(to->width);
-            if (!Switch)
-                from->width = to->width;
-            sent(b->width);
-        }
-        zvBitsClearDirty(b->width, nonTargetBits);
-    }
-    // The diff leaves the stipple for later while the target has it off.
-    if ((Switch || to->lineStipple) && zvBitsAny(b->stipple, targetBits)) {
-        if (from->repeat != to->repeat || from->pattern != to->pattern) {
-            diff_api.LineStipple(to->repeat, to->pattern);
-            if (!Switch) {
-                from->repeat = to->repeat;
-                from->pattern = to->pattern;
-            }
-            sent(b->stipple);
-        }
-        zvBitsClearDirty(b->stipple, nonTargetBits);
-    }
-    zvBitsClearDirty(b->dirty, nonTargetBits);
-}
+// Diff and switch: the members in the order of the bit record. The diff
+// leaves the stipple for later while the target has it off.
+static const ZVDiffItem<ZVLineState> lineEnableItems[] = {
+    zvEnableItem<&ZVLineState::lineSmooth, GL_LINE_SMOOTH>(),
+    zvEnableItem<&ZVLineState::lineStipple, GL_LINE_STIPPLE>(),
+};
+static const ZVDiffItem<ZVLineState> lineWidthItems[] = {
+    zvValueItem<&ZVLineState::width>([](const ZVLineState &to, const ZVDiffPass &) { diff_api.LineWidth(to.width); }),
+};
+static const ZVDiffItem<ZVLineState> lineStippleItems[] = {
+    zvValueItem<&ZVLineState::repeat, &ZVLineState::pattern>(
+        [](const ZVLineState &to, const ZVDiffPass &) { diff_api.LineStipple(to.repeat, to.pattern); }),
+};
+static const ZVDiffMember<ZVLineState, ZVLineBits> lineMembers[] = {
+    {&ZVLineBits::enable, lineEnableItems},
+    {&ZVLineBits::width, lineWidthItems},
+    {&ZVLineBits::stipple, lineStippleItems,
+     [](const ZVLineState &to, const ZVDiffPass &) -> bool { return to.lineStipple; }},
+};
 
 void zvStateLineDiff(ZVLineBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
 {
-    lineDiffOrSwitch<false>(bits, targetBits, fromCtx, toCtx);
+    zvDiffGroup<ZVLineState, ZVLineBits>(lineMembers, &ZVContext::line, bits, false, targetBits, fromCtx, toCtx);
 }
 
 void zvStateLineSwitch(ZVLineBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
 {
-    lineDiffOrSwitch<true>(bits, targetBits, fromCtx, toCtx);
+    zvDiffGroup<ZVLineState, ZVLineBits>(lineMembers, &ZVContext::line, bits, true, targetBits, fromCtx, toCtx);
 }

@@ -10,3 +10,18 @@ void zvStateProgramInit(ZVContext *ctx)
     p->vertexProgramPointSizeEnabled = GL_FALSE;
     p->vertexProgramTwoSideEnabled = GL_FALSE;
 }
+
+void zvStateProgramDestroy(ZVContext *ctx)
+{
+    (void)ctx;
+}
+
+void zvStateProgramDiff(ZVProgramBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
+{
+    (void)bits, (void)targetBits, (void)fromCtx, (void)toCtx;
+}
+
+void zvStateProgramSwitch(ZVProgramBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
+{
+    (void)bits, (void)targetBits, (void)fromCtx, (void)toCtx;
+}

@@ -105,3 +105,13 @@ static bool textureKeptOnRelease(void *obj)
 const ZVSharedKind zvTextureSharedKind = {
     &ZVSharedState::textureTable, zvStateDeleteTextureCallback, textureUsedBy, textureKeptOnRelease,
 };
+
+void zvStateTextureInit(ZVContext *ctx)
+{
+    ctx->texture.activeUnit = 0;
+}
+
+void zvStateTextureDestroy(ZVContext *ctx)
+{
+    (void)ctx;
+}

@@ -413,6 +413,33 @@ TEST_F(ArraySPUTest, BufferBackedArraysReadTheKeptContents)
     EXPECT_EQ((Texts{"Vertex2fv(3,4)"}), sent());
 }
 
+TEST_F(ArraySPUTest, AContextSharingWithAMirroredOneDrawsItsBuffers)
+{
+    const GLint a = gl->CreateContext(nullptr, VISUAL_RGB, 0);
+    const GLint b = gl->CreateContext(nullptr, VISUAL_RGB, a);     // shares a's objects
+    const GLint c = gl->CreateContext(nullptr, VISUAL_RGB, 4242);  // no mirrored context of that id
+    gl->MakeCurrent(0, 0, a);
+    ZVContext *ctxA = zvStateGetCurrent();
+    GLuint buf = 0;
+    gl->GenBuffersARB(1, &buf);
+    gl->BindBufferARB(GL_ARRAY_BUFFER_ARB, buf);
+    const GLfloat data[] = {5, 6, 7, 8};
+    gl->BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof data, data, GL_STATIC_DRAW_ARB);
+
+    gl->MakeCurrent(0, 0, b);
+    EXPECT_EQ(ctxA->shared, zvStateGetCurrent()->shared);
+    gl->BindBufferARB(GL_ARRAY_BUFFER_ARB, buf);
+    gl->VertexPointer(2, GL_FLOAT, 0, reinterpret_cast<const GLvoid *>(8));
+    gl->EnableClientState(GL_VERTEX_ARRAY);
+    rec.clear();
+    gl->ArrayElement(0);
+    EXPECT_EQ((Texts{"Vertex2fv(7,8)"}), sent());
+
+    gl->MakeCurrent(0, 0, c);
+    EXPECT_NE(ctxA->shared, zvStateGetCurrent()->shared);
+    gl->MakeCurrent(0, 0, 0);
+}
+
 TEST_F(ArraySPUTest, BadCountsModesAndTypesAreReported)
 {
     ZVLogCapture log;

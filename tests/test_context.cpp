@@ -13,17 +13,20 @@ namespace {
 int lineWidthCalls;
 void ZVAPIENTRY countLineWidth(GLfloat) { lineWidthCalls++; }
 void ZVAPIENTRY noAlphaFunc(GLenum, GLclampf) {}
+void ZVAPIENTRY noPolygonStipple(const GLubyte *) {}
 
 class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override { zvStateInit(); }
     void TearDown() override { zvStateDestroy(); }
 
-    // A diff table whose only effect is counting LineWidth calls.
+    // A diff table whose only effect is counting LineWidth calls (the
+    // stipple goes out at the first switch into a context).
     static void installCountingDiffTable()
     {
         static ZVDispatchTable table{};
         table.AlphaFunc = noAlphaFunc;
+        table.PolygonStipple = noPolygonStipple;
         table.LineWidth = countLineWidth;
         zvtestFreeCopies(&table);
         zvStateDiffAPI(&table);

@@ -230,3 +230,218 @@ TEST_F(NoAllocation, DrawsAllocateNothing)
     EXPECT_EQ(uint64_t(kRounds * kElementBufferVertices), rec.count(ZV_SLOT_Vertex3fv));
     EXPECT_EQ(uint64_t(kRounds * kElementBufferVertices), rec.count(ZV_SLOT_Normal3fv));
 }
+
+// The transform group's setters, and switches and diffs that send its stacks,
+// planes and enables, allocate nothing either.
+TEST(NoAllocationTransform, SettersSwitchesAndDiffs)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    Recorder rec;
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    rec.setCountingOnly(true);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    static const GLfloat m[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 4, 5, 6, 1};
+    static const GLdouble plane[4] = {1, 2, 3, 4};
+    auto round = [&](GLfloat k) {
+        zvStateMakeCurrent(a);
+        zvStateMatrixMode(GL_PROJECTION);
+        zvStateFrustum(-1, 1, -1, 1, 1, 10 + k);
+        zvStateMatrixMode(GL_MODELVIEW);
+        zvStatePushMatrix();
+        zvStateMultTransposeMatrixfARB(m);
+        zvStateRotated(k, 0, 0, 1);
+        zvStateClipPlane(GL_CLIP_PLANE0 + 3, plane);
+        zvStateMakeCurrent(b);
+        zvStateMatrixMode(GL_TEXTURE);
+        zvStateLoadMatrixf(m);
+        zvStateTranslatef(k, 0, 0);
+        zvStateMakeCurrent(a);
+        zvStatePopMatrix();
+        zvStateDiffContext(b, a);
+    };
+    round(0);
+    {
+        AllocationCount count;
+        for (int r = 1; r <= 20; r++)
+            round(GLfloat(r));
+        EXPECT_EQ(0, count.value());
+    }
+    EXPECT_GT(rec.count(ZV_SLOT_LoadMatrixf), 20u);
+    EXPECT_GT(rec.count(ZV_SLOT_ClipPlane), 0u);
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}
+
+// The lighting setters, getters and a switch between two contexts that
+// differ in every light allocate nothing.
+TEST(NoAllocationLighting, SettersAndSwitch)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    Recorder rec;
+    rec.setCountingOnly(true);
+    long counted;
+    {
+        AllocationCount count;
+        for (int r = 0; r < 20; r++) {
+            for (ZVContext *c : {a, b}) {
+                zvStateSetCurrent(c);
+                const GLfloat v[4] = {0.1f * r, 0.2f, c == a ? 0.3f : 0.4f, 1};
+                for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; light++) {
+                    zvStateLightfv(light, GL_DIFFUSE, v);
+                    zvStateLightfv(light, GL_POSITION, v);
+                    zvStateLightfv(light, GL_SPOT_DIRECTION, v);
+                    zvStateLightf(light, GL_SPOT_CUTOFF, c == a ? 10.0f : 20.0f);
+                    zvStateLightf(light, GL_POSITION, 1.0f);  // rejected
+                }
+                zvStateMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, v);
+                zvStateLightModelfv(GL_LIGHT_MODEL_AMBIENT, v);
+                zvStateShadeModel(c == a ? GL_FLAT : GL_SMOOTH);
+                GLfloat out[4];
+                zvStateGetLightfv(GL_LIGHT3, GL_POSITION, out);
+                zvStateGetMaterialfv(GL_BACK, GL_DIFFUSE, out);
+            }
+            zvStateSwitchContext(a, b);
+            zvStateSwitchContext(b, a);
+            zvStateDiffContext(a, b);
+        }
+        counted = count.value();
+    }
+    EXPECT_EQ(0, counted);
+    EXPECT_LT(0u, rec.count(ZV_SLOT_Lightfv));
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}
+
+// The viewport, polygon and point setters, and switches between two
+// contexts that differ in every member of those groups.
+TEST_F(NoAllocation, ViewportPolygonAndPointAllocateNothing)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    ZVDispatchTable diffTable = Recorder::table();
+    zvStateDiffAPI(&diffTable);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    static GLubyte pattern[128];
+    static GLubyte readBack[128];
+    auto setAndSwitch = [&] {
+        for (ZVContext *c : {a, b}) {
+            const GLint k = c == a ? 1 : 2;
+            zvStateSetCurrent(c);
+            zvStateViewport(k, k, 10 * k, 10 * k);
+            zvStateDepthRange(0.1 * k, 0.3 * k);
+            zvStateScissor(k, k, k, k);
+            zvStateCullFace(c == a ? GL_FRONT : GL_BACK);
+            zvStateFrontFace(c == a ? GL_CW : GL_CCW);
+            zvStatePolygonMode(GL_FRONT_AND_BACK, c == a ? GL_LINE : GL_POINT);
+            zvStatePolygonOffset(GLfloat(k), GLfloat(-k));
+            pattern[0] = static_cast<GLubyte>(k);
+            zvStatePolygonStipple(pattern);
+            zvStateGetPolygonStipple(readBack);
+            zvStatePointSize(GLfloat(k));
+            zvStatePointParameterfARB(GL_POINT_SIZE_MIN_ARB, GLfloat(k));
+            const GLint att[3] = {k, 0, k};
+            zvStatePointParameteriv(GL_POINT_DISTANCE_ATTENUATION_ARB, att);
+            c->point.coordReplacement[k] = GL_TRUE;
+            zvStateMark(stateBits->point.coordReplacement[k], stateBits->point.dirty, c);
+        }
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+        zvStateDiffContext(a, b);
+    };
+    EXPECT_EQ(0, allocationsOver(setAndSwitch, 20));
+    // b set its values last: the switch back to a carries the stipple.
+    EXPECT_EQ(uint64_t(20), rec.count(ZV_SLOT_PolygonStipple));
+    EXPECT_EQ(uint64_t(20), rec.count(ZV_SLOT_TexEnviv));
+    zvtestFreeCopies(&diffTable);
+}
+
+// The fog, hint, multisample and list-base setters and their switches.
+TEST_F(NoAllocation, FogHintMultisampleAndListBaseAllocateNothing)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    ZVDispatchTable diffTable = Recorder::table();
+    zvStateDiffAPI(&diffTable);
+    ZVContext *a = zvStateGetCurrent();
+    ZVContext *b = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+    int round = 0;
+    auto setAndSwitch = [&] {
+        const GLfloat color[4] = {0.5f, 0.25f, 0.125f, float(round & 1)};
+        const GLint index[1] = {round};
+        zvStateFogfv(GL_FOG_COLOR, color);
+        zvStateFogiv(GL_FOG_INDEX, index);
+        zvStateFogf(GL_FOG_DENSITY, float(round));
+        zvStateFogi(GL_FOG_MODE, round & 1 ? GL_LINEAR : GL_EXP2);
+        zvStateFogf(GL_FOG_COLOR, 1.0f);  // refused
+        zvStateHint(GL_FOG_HINT, round & 1 ? GL_NICEST : GL_FASTEST);
+        zvStateSampleCoverageARB(0.5f, GLboolean(round & 1));
+        zvStateListBase(GLuint(round));
+        zvStateNewList(3, GL_COMPILE);
+        zvStateEndList();
+        zvStateIsList(3);
+        zvStateGetError();
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+        round++;
+    };
+    EXPECT_EQ(0, allocationsOver(setAndSwitch, 20));
+    EXPECT_EQ(20u, rec.count(ZV_SLOT_Fogfv) / 2);
+    zvStateDestroyContext(b);
+    zvtestFreeCopies(&diffTable);
+}
+
+// The pixel, evaluator and register-combiner setters (but Map1 and Map2,
+// which copy the control points by design) and a switch between contexts
+// that differ in all three groups.
+TEST(NoAllocationGroups, PixelEvaluatorCombinerSettersAndSwitch)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    for (ZVContext *c : {a, b})
+        c->extensions.NV_register_combiners = GL_TRUE;
+    const GLfloat ramp[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+    const GLfloat points[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    zvStateSetCurrent(b);
+    zvStateMap1f(GL_MAP1_VERTEX_4, 0, 1, 4, 2, points);
+    zvStateMap2f(GL_MAP2_INDEX, 0, 1, 1, 2, 0, 1, 2, 4, points);
+    Recorder rec;
+    rec.setCountingOnly(true);
+    AllocationCount count;
+    zvStateSetCurrent(a);
+    zvStatePixelTransferf(GL_RED_SCALE, 2.0f);
+    zvStatePixelTransferi(GL_INDEX_OFFSET, 3);
+    zvStatePixelZoom(2.0f, 3.0f);
+    zvStatePixelMapfv(GL_PIXEL_MAP_I_TO_R, 4, ramp);
+    const GLushort us[2] = {1, 2};
+    zvStatePixelMapusv(GL_PIXEL_MAP_S_TO_S, 2, us);
+    GLfloat out[256];
+    zvStateGetPixelMapfv(GL_PIXEL_MAP_I_TO_R, out);
+    zvStateMapGrid2f(4, 0, 1, 4, 0, 1);
+    zvStateGetMapfv(GL_MAP2_INDEX, GL_COEFF, out);
+    zvStateCombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, ramp);
+    zvStateCombinerInputNV(GL_COMBINER0_NV + 2, GL_RGB, GL_VARIABLE_C_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV,
+                           GL_RGB);
+    zvStateCombinerStageParameterfvNV(GL_COMBINER0_NV + 5, GL_CONSTANT_COLOR1_NV, ramp);
+    for (int i = 0; i < 3; i++) {
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+    }
+    EXPECT_EQ(0, count.value());
+    EXPECT_LT(20u, rec.totalCount());  // the switches sent the differences
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}

@@ -31,7 +31,7 @@
 namespace {
 
 struct Options {
-    std::string plugin = ZV_PLUGIN_PATH;
+    std::string plugin = defaultPluginPath(ZV_PLUGIN_PATH, ZV_PLUGIN_FROM_BINDIR);
     std::string outDir = "out";
     int size = 256;
     int frames = 100;
@@ -45,7 +45,7 @@ void usage(const char *argv0)
                  "  --out DIR       where the two PNG images go (default ./out, created if missing)\n"
                  "  --size PIXELS   width and height of the images (default 256)\n"
                  "  --frames N      frames drawn through the stage for the conversion rate (default 100)\n",
-                 argv0, ZV_PLUGIN_PATH);
+                 argv0, defaultPluginPath(ZV_PLUGIN_PATH, ZV_PLUGIN_FROM_BINDIR).c_str());
 }
 
 // Parses the command line; false (after a message) when it is unusable.

@@ -10,7 +10,8 @@
 
 int main(int argc, char **argv)
 {
-    const char *path = argc > 1 ? argv[1] : ZV_PLUGIN_PATH;
+    const std::string fallback = defaultPluginPath(ZV_PLUGIN_PATH, ZV_PLUGIN_FROM_BINDIR);
+    const char *path = argc > 1 ? argv[1] : fallback.c_str();
     void *handle = nullptr;
     ZVSPULoadFunc load = openPlugin(path, &handle);
     if (!load)

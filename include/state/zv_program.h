@@ -21,3 +21,8 @@ struct ZVProgramBits { ZVbitvalue dirty; };
 
 struct ZVContext;
 ZV_EXPORT void zvStateProgramInit(ZVContext *ctx);
+ZV_EXPORT void zvStateProgramDestroy(ZVContext *ctx);
+ZV_EXPORT void zvStateProgramDiff(ZVProgramBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
+                                  ZVContext *toCtx);
+ZV_EXPORT void zvStateProgramSwitch(ZVProgramBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
+                                    ZVContext *toCtx);

@@ -55,5 +55,22 @@ ZV_EXPORT void zvStateDeleteTextureObject(ZVTextureObject *tobj);
 ZV_EXPORT void zvStateDeleteTextureCallback(void *texture);
 ZV_EXPORT void zvStateReleaseTexture(ZVContext *ctx, ZVTextureObject *texture);
 
+// The per-context texture group. The active unit leads for now; the default
+// and proxy objects and the units join it with texture-unit tracking.
+struct ZVTextureState {
+    GLuint activeUnit;
+};
+
+struct ZVTextureBits {
+    ZVbitvalue dirty;
+};
+
+ZV_EXPORT void zvStateTextureInit(ZVContext *ctx);
+ZV_EXPORT void zvStateTextureDestroy(ZVContext *ctx);
+ZV_EXPORT void zvStateTextureDiff(ZVTextureBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
+                                  ZVContext *toCtx);
+ZV_EXPORT void zvStateTextureSwitch(ZVTextureBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
+                                    ZVContext *toCtx);
+
 struct ZVSharedKind;
 extern const ZVSharedKind zvTextureSharedKind;

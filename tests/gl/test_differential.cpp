@@ -1,8 +1,8 @@
 // The differential run: short random sequences of the calls that both the
 // state tracker and a GL implementation validate by the same GL rules
-// (client arrays, pixel store, buffer objects, line, Begin/End) go to a
-// fresh tracker context and to Mesa, and after every call the two error
-// latches are compared. A call that one side rejects and the other accepts,
+// (the calls of the table below, group by group) go to a fresh tracker
+// context and to Mesa, and after every call the two error latches are
+// compared. A call that one side rejects and the other accepts,
 // or that both reject with different errors, is a finding: the run lists
 // the findings with a count and an example, and does not fail on them (the
 // two sides may differ on purpose). A sequence ends at its first finding,
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -61,7 +62,62 @@ constexpr uint32_t kFormats[] = {GL_V2F,          GL_V3F,          GL_C4UB_V2F, 
                                  GL_T2F_C4F_N3F_V3F, GL_T4F_C4F_N3F_V4F, GL_V2F - 1, GL_T4F_C4F_N3F_V4F + 1};
 constexpr uint32_t kMasks[] = {GL_CLIENT_PIXEL_STORE_BIT, GL_CLIENT_VERTEX_ARRAY_BIT, GL_CLIENT_ALL_ATTRIB_BITS, 0};
 constexpr uint32_t kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_POLYGON, GL_POLYGON + 1, 16};
+constexpr uint32_t kFogNames[] = {GL_FOG_INDEX, GL_FOG_DENSITY, GL_FOG_START, GL_FOG_END, GL_FOG_MODE, GL_FOG_COLOR,
+                                  GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_DISTANCE_MODE_NV, GL_FOG_HINT, 0x1234};
+constexpr uint32_t kFogValues[] = {GL_EXP, GL_EXP2, GL_LINEAR, GL_LINE, GL_FOG_COORDINATE_EXT, GL_FRAGMENT_DEPTH_EXT,
+                                   GL_EYE_RADIAL_NV, GL_EYE_PLANE, GL_EYE_PLANE_ABSOLUTE_NV, 0, 1};
+constexpr uint32_t kHintNames[] = {GL_PERSPECTIVE_CORRECTION_HINT, GL_POINT_SMOOTH_HINT, GL_LINE_SMOOTH_HINT,
+                                   GL_POLYGON_SMOOTH_HINT, GL_FOG_HINT, GL_CLIP_VOLUME_CLIPPING_HINT_EXT,
+                                   GL_TEXTURE_COMPRESSION_HINT_ARB, GL_GENERATE_MIPMAP_HINT_SGIS, GL_FOG, 0x1234};
+constexpr uint32_t kHintModes[] = {GL_DONT_CARE, GL_FASTEST, GL_NICEST, GL_NICEST + 1, 0};
+constexpr uint32_t kListModes[] = {GL_COMPILE, GL_COMPILE_AND_EXECUTE, GL_COMPILE_AND_EXECUTE + 1, 0};
 constexpr uint32_t kSmall[] = {0, 1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 32, 0xFFFFFFFFu, 0x80000000u};
+constexpr uint32_t kMatrixModes[] = {GL_MODELVIEW,      GL_PROJECTION,     GL_TEXTURE,     GL_COLOR,
+                                     GL_MATRIX0_ARB,    GL_MATRIX0_ARB + 3, GL_MATRIX0_NV, GL_MODELVIEW + 3,
+                                     GL_MATRIX0_ARB + 8};
+constexpr uint32_t kClipPlanes[] = {GL_CLIP_PLANE0,     GL_CLIP_PLANE0 + 1, GL_CLIP_PLANE0 + 5,
+                                    GL_CLIP_PLANE0 + 7, GL_CLIP_PLANE0 + 8, GL_CLIP_PLANE0 - 1};
+constexpr uint32_t kLights[] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT7, GL_LIGHT0 + 8, GL_LIGHT0 - 1};
+constexpr uint32_t kLightPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_POSITION, GL_SPOT_DIRECTION,
+                                     GL_SPOT_EXPONENT, GL_SPOT_CUTOFF, GL_CONSTANT_ATTENUATION,
+                                     GL_LINEAR_ATTENUATION, GL_QUADRATIC_ATTENUATION, GL_EMISSION};
+constexpr uint32_t kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, 0, GL_LEFT, GL_FRONT_LEFT, GL_CW, GL_CCW};
+constexpr uint32_t kMaterialPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_SHININESS,
+                                        GL_AMBIENT_AND_DIFFUSE, GL_COLOR_INDEXES, GL_POSITION};
+constexpr uint32_t kModelPnames[] = {GL_LIGHT_MODEL_AMBIENT, GL_LIGHT_MODEL_LOCAL_VIEWER, GL_LIGHT_MODEL_TWO_SIDE,
+                                     GL_LIGHT_MODEL_COLOR_CONTROL, GL_LIGHT_MODEL_AMBIENT + 4};
+constexpr uint32_t kShadeModes[] = {GL_FLAT, GL_SMOOTH, GL_FILL};
+constexpr uint32_t kModelValues[] = {GL_SINGLE_COLOR, GL_SEPARATE_SPECULAR_COLOR, 0, 1, 90, 128, 129, 180};
+constexpr uint32_t kPolygonModes[] = {GL_POINT, GL_LINE, GL_FILL, GL_FILL + 1, GL_FRONT, 0};
+constexpr uint32_t kPointNames[] = {GL_POINT_SIZE_MIN_ARB, GL_POINT_SIZE_MAX_ARB, GL_POINT_FADE_THRESHOLD_SIZE_ARB,
+                                    GL_POINT_DISTANCE_ATTENUATION_ARB, GL_POINT_SPRITE_COORD_ORIGIN, GL_POINT_SIZE,
+                                    0};
+constexpr uint32_t kOrigins[] = {GL_LOWER_LEFT, GL_UPPER_LEFT, GL_LOWER_LEFT + 2, 0};
+constexpr uint32_t kCompareFuncs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_GREATER, GL_ALWAYS, GL_NEVER - 1,
+                                      GL_ALWAYS + 1};
+constexpr uint32_t kBlendFactors[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
+                                      GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+                                      GL_SRC_ALPHA_SATURATE, GL_SRC_ALPHA_SATURATE + 1, GL_CONSTANT_COLOR,
+                                      GL_ONE_MINUS_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA + 1};
+constexpr uint32_t kEquations[] = {GL_FUNC_ADD, GL_MIN, GL_MAX, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+                                   GL_LOGIC_OP, GL_FUNC_ADD - 1, 0x1234};
+constexpr uint32_t kLogicOps[] = {GL_CLEAR, GL_XOR, GL_SET, GL_CLEAR - 1, GL_SET + 1};
+constexpr uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
+                                    GL_DECR_WRAP, GL_DECR_WRAP + 1, GL_EQUAL};
+constexpr uint32_t kTransferNames[] = {GL_MAP_COLOR,  GL_MAP_STENCIL, GL_INDEX_SHIFT, GL_INDEX_OFFSET,
+                                       GL_RED_SCALE,  GL_ALPHA_BIAS,  GL_DEPTH_SCALE, GL_DEPTH_BIAS,
+                                       GL_ZOOM_X,     GL_MAP_COLOR - 1, GL_DEPTH_BIAS + 1};
+constexpr uint32_t kPixelMaps[] = {GL_PIXEL_MAP_I_TO_I, GL_PIXEL_MAP_S_TO_S, GL_PIXEL_MAP_I_TO_R,
+                                   GL_PIXEL_MAP_I_TO_A, GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_A_TO_A,
+                                   GL_PIXEL_MAP_I_TO_I - 1, GL_PIXEL_MAP_A_TO_A + 1};
+constexpr uint32_t kMapSizes[] = {0, 1, 2, 3, 4, 8, 256, 257, 0xFFFFFFFFu};
+constexpr uint32_t kMap1Targets[] = {GL_MAP1_COLOR_4,  GL_MAP1_INDEX,    GL_MAP1_NORMAL,         GL_MAP1_TEXTURE_COORD_2,
+                                     GL_MAP1_VERTEX_3, GL_MAP1_VERTEX_4, GL_MAP1_COLOR_4 - 1,    GL_MAP1_VERTEX_4 + 1,
+                                     GL_MAP2_VERTEX_3};
+constexpr uint32_t kMap2Targets[] = {GL_MAP2_COLOR_4,  GL_MAP2_INDEX,    GL_MAP2_TEXTURE_COORD_1, GL_MAP2_TEXTURE_COORD_4,
+                                     GL_MAP2_VERTEX_3, GL_MAP2_VERTEX_4, GL_MAP2_COLOR_4 - 1,     GL_MAP2_VERTEX_4 + 1,
+                                     GL_MAP1_VERTEX_3};
+constexpr uint32_t kMapQueries[] = {GL_COEFF, GL_ORDER, GL_DOMAIN, GL_COEFF - 1, GL_DOMAIN + 1};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -94,6 +150,8 @@ struct Args {
     GLsizei n;         // a name count (at most 8, or negative)
     GLuint names[8];
     GLushort pattern;
+    GLfloat fv[4];  // the values of a vector call
+    GLint iv[4];
 };
 
 std::string argsText(const Args &a)
@@ -201,6 +259,198 @@ const DiffCall kDiffCalls[] = {
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineWidth, a.f); }},
     {"LineStipple", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineStipple, GLint(a.v[0]), a.pattern); }},
+    {"MatrixMode", hint(kMatrixModes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(MatrixMode, a.e); }},
+    {"LoadIdentity", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(LoadIdentity); }},
+    {"PushMatrix", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PushMatrix); }},
+    {"PopMatrix", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PopMatrix); }},
+    {"LoadMatrixf", hint(kSmall), hint(kSmall),
+     [](const Args &, const ZVDispatchTable *gl) { BOTH(LoadMatrixf, reinterpret_cast<const GLfloat *>(scratch)); }},
+    {"MultTransposeMatrixdARB", hint(kSmall), hint(kSmall),
+     [](const Args &, const ZVDispatchTable *gl) {
+         BOTH(MultTransposeMatrixdARB, reinterpret_cast<const GLdouble *>(scratch));
+     }},
+    {"Translatef", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Translatef, a.f, GLfloat(a.v[0]), 1.0f); }},
+    {"Rotated", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Rotated, a.f, GLdouble(a.v[0]), 0.0, 1.0); }},
+    {"Scalef", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Scalef, a.f, 1.0f, GLfloat(a.v[1])); }},
+    {"Frustum", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Frustum, -1.0, GLdouble(a.f), -1.0, 1.0, GLdouble(GLint(a.v[0])), GLdouble(GLint(a.v[1])));
+     }},
+    {"Ortho", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Ortho, -1.0, GLdouble(a.f), -1.0, 1.0, GLdouble(GLint(a.v[0])), GLdouble(GLint(a.v[1])));
+     }},
+    {"ClipPlane", hint(kClipPlanes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClipPlane, a.e, reinterpret_cast<const GLdouble *>(scratch)); }},
+    {"GetClipPlane", hint(kClipPlanes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetClipPlane, a.e, reinterpret_cast<GLdouble *>(results)); }},
+    {"Viewport", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Viewport, GLint(a.v[0]), GLint(a.v[1]), GLsizei(a.v[2]), GLsizei(a.e2));
+     }},
+    {"DepthRange", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthRange, GLclampd(a.f), GLclampd(a.v[0])); }},
+    {"Scissor", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Scissor, GLint(a.v[0]), GLint(a.v[1]), GLsizei(a.v[2]), GLsizei(a.e2));
+     }},
+    {"CullFace", hint(kFaces), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(CullFace, a.e); }},
+    {"FrontFace", hint(kFaces), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(FrontFace, a.e); }},
+    {"PolygonMode", hint(kFaces), hint(kPolygonModes),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PolygonMode, a.e, a.e2); }},
+    {"PolygonOffset", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PolygonOffset, a.f, GLfloat(a.v[0])); }},
+    // With a pixel buffer bound the pointer is an offset into it.
+    {"PolygonStipple", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const bool offset = zvStateIsBufferBound(GL_PIXEL_UNPACK_BUFFER_ARB);
+         BOTH(PolygonStipple, static_cast<const GLubyte *>(offset ? a.p : scratch));
+     }},
+    {"GetPolygonStipple", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const bool offset = zvStateIsBufferBound(GL_PIXEL_PACK_BUFFER_ARB);
+         BOTH(GetPolygonStipple, offset ? static_cast<GLubyte *>(const_cast<void *>(a.p)) : results);
+     }},
+    {"PointSize", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(PointSize, a.f); }},
+    {"PointParameterfARB", hint(kPointNames), hint(kOrigins),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(PointParameterfARB, a.e, a.v[0] % 2 ? GLfloat(a.e2) : a.f);
+     }},
+    {"PointParameterfvARB", hint(kPointNames), hint(kOrigins),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const GLfloat v[3] = {a.v[0] % 2 ? GLfloat(a.e2) : a.f, a.f, 1.0f};
+         BOTH(PointParameterfvARB, a.e, v);
+     }},
+    {"Fogf", hint(kFogNames), hint(kFogValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Fogf, a.e, a.v[0] & 1 ? float(a.e2) : a.f); }},
+    {"Fogi", hint(kFogNames), hint(kFogValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Fogi, a.e, GLint(a.e2)); }},
+    {"Fogfv", hint(kFogNames), hint(kFogValues),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const GLfloat v[4] = {a.v[0] & 1 ? float(a.e2) : a.f, a.f, 0.5f, 1.0f};
+         BOTH(Fogfv, a.e, v);
+     }},
+    {"Fogiv", hint(kFogNames), hint(kFogValues),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const GLint v[4] = {GLint(a.e2), GLint(a.v[1]), GLint(a.v[2]), 0};
+         BOTH(Fogiv, a.e, v);
+     }},
+    {"Hint", hint(kHintNames), hint(kHintModes),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Hint, a.e, a.e2); }},
+    {"SampleCoverageARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(SampleCoverageARB, a.f, GLboolean(a.e2 & 1)); }},
+    // A list is closed at once: between NewList and EndList Mesa would
+    // compile the calls that follow instead of running them.
+    {"NewList", hint(kListModes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(NewList, a.v[0], a.e);
+         BOTH(EndList);
+     }},
+    {"EndList", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(EndList); }},
+    {"GenLists", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         // Only negative ranges: generated names would differ.
+         BOTH(GenLists, -(a.n & 7) - 1);
+     }},
+    {"DeleteLists", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteLists, a.v[0], GLsizei(a.v[1])); }},
+    {"IsList", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsList, a.v[0]); }},
+    {"ListBase", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ListBase, a.v[0]); }},
+    // Colour buffer and stencil; further enums of a call are picked from
+    // their list by the counts. Draw and read buffer stay out: the harness
+    // renders into a framebuffer object that the tracker does not know.
+    {"AlphaFunc", hint(kCompareFuncs), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(AlphaFunc, a.e, a.f); }},
+    {"DepthFunc", hint(kCompareFuncs), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthFunc, a.e); }},
+    {"BlendFunc", hint(kBlendFactors), hint(kBlendFactors),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendFunc, a.e, a.e2); }},
+    {"BlendFuncSeparateEXT", hint(kBlendFactors), hint(kBlendFactors),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BlendFuncSeparateEXT, a.e, a.e2, kBlendFactors[a.v[0] % std::size(kBlendFactors)],
+              kBlendFactors[a.v[1] % std::size(kBlendFactors)]);
+     }},
+    {"BlendColorEXT", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendColorEXT, a.f, a.f, 0.5f, a.f); }},
+    {"BlendEquationEXT", hint(kEquations), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendEquationEXT, a.e); }},
+    {"LogicOp", hint(kLogicOps), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(LogicOp, a.e); }},
+    {"IndexMask", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IndexMask, a.e); }},
+    {"ColorMask", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(ColorMask, GLboolean(a.e & 1), GLboolean(a.e2 & 1), GLboolean(a.v[0] & 1), GLboolean(a.v[1] & 1));
+     }},
+    {"ClearColor", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearColor, a.f, 0.25f, a.f, 1.0f); }},
+    {"ClearIndex", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearIndex, a.f); }},
+    {"ClearDepth", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearDepth, a.f); }},
+    {"ClearAccum", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearAccum, a.f, -a.f, 0.5f, a.f); }},
+    {"DepthMask", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthMask, GLboolean(a.e & 1)); }},
+    {"StencilFunc", hint(kCompareFuncs), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(StencilFunc, a.e, GLint(a.v[0]), a.e2); }},
+    {"StencilFuncSeparate", hint(kFaces), hint(kCompareFuncs),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(StencilFuncSeparate, a.e, a.e2, GLint(a.v[0]), a.v[1]);
+     }},
+    {"StencilOp", hint(kStencilOps), hint(kStencilOps),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(StencilOp, a.e, a.e2, kStencilOps[a.v[0] % std::size(kStencilOps)]);
+     }},
+    {"StencilOpSeparate", hint(kFaces), hint(kStencilOps),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(StencilOpSeparate, a.e, a.e2, kStencilOps[a.v[0] % std::size(kStencilOps)],
+              kStencilOps[a.v[1] % std::size(kStencilOps)]);
+     }},
+    {"ClearStencil", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearStencil, GLint(a.v[0])); }},
+    {"StencilMask", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(StencilMask, a.e); }},
+    {"ActiveStencilFaceEXT", hint(kFaces), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ActiveStencilFaceEXT, a.e); }},
+    {"PixelTransferf", hint(kTransferNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelTransferf, a.e, a.f); }},
+    {"PixelTransferi", hint(kTransferNames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelTransferi, a.e, GLint(a.v[0])); }},
+    {"PixelZoom", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelZoom, a.f, -a.f); }},
+    // The entries come from client memory (an unpack buffer bound takes the
+    // pointer as an offset, out of its range).
+    {"PixelMapfv", hint(kPixelMaps), hint(kMapSizes),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(PixelMapfv, a.e, GLsizei(a.e2), reinterpret_cast<const GLfloat *>(scratch));
+     }},
+    {"GetPixelMapfv", hint(kPixelMaps), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetPixelMapfv, a.e, reinterpret_cast<GLfloat *>(results)); }},
+    {"Bitmap", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Bitmap, GLsizei(a.v[0] % 4) - 1, GLsizei(a.v[1] % 4), 0.0f, 0.0f, a.f, 1.0f, scratch);
+     }},
+    // Strides held below 64 keep the points read inside the scratch memory.
+    {"Map1f", hint(kMap1Targets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Map1f, a.e, 0.0f, a.f, std::min<GLint>(GLint(a.v[0]), 64), GLint(a.v[1]),
+              a.v[2] % 5 ? reinterpret_cast<const GLfloat *>(scratch) : nullptr);
+     }},
+    {"Map2f", hint(kMap2Targets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(Map2f, a.e, 0.0f, 1.0f, std::min<GLint>(GLint(a.v[0]), 64), GLint(a.v[1]), a.f, 2.0f,
+              std::min<GLint>(GLint(a.v[2]), 64), GLint(a.e2 % 32), reinterpret_cast<const GLfloat *>(scratch));
+     }},
+    {"MapGrid1f", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(MapGrid1f, GLint(a.v[0]), a.f, 1.0f); }},
+    {"MapGrid2f", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(MapGrid2f, GLint(a.v[0]), a.f, 1.0f, GLint(a.v[1]), 1.0f, a.f);
+     }},
+    {"GetMapfv", hint(kMap1Targets), hint(kMapQueries),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetMapfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results)); }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
     {"Begin", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
@@ -208,6 +458,48 @@ const DiffCall kDiffCalls[] = {
          BOTH(End);
      }},
     {"End", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(End); }},
+    {"ShadeModel", hint(kShadeModes), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ShadeModel, a.e); }},
+    {"ColorMaterial", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ColorMaterial, a.e, a.e2); }},
+    {"LightModelf", hint(kModelPnames), hint(kModelValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModelf, a.e, a.f); }},
+    {"LightModeli", hint(kModelPnames), hint(kModelValues),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModeli, a.e, GLint(a.e2)); }},
+    {"LightModelfv", hint(kModelPnames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModelfv, a.e, a.fv); }},
+    {"LightModeliv", hint(kModelPnames), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModeliv, a.e, a.iv); }},
+    {"Lightf", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightf, a.e, a.e2, a.f); }},
+    {"Lighti", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lighti, a.e, a.e2, a.iv[0]); }},
+    {"Lightfv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightfv, a.e, a.e2, a.fv); }},
+    {"Lightiv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightiv, a.e, a.e2, a.iv); }},
+    {"Materialf", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialf, a.e, a.e2, a.f); }},
+    {"Materiali", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materiali, a.e, a.e2, a.iv[0]); }},
+    {"Materialfv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialfv, a.e, a.e2, a.fv); }},
+    {"Materialiv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialiv, a.e, a.e2, a.iv); }},
+    {"GetLightfv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetLightfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetLightiv", hint(kLights), hint(kLightPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetLightiv, a.e, a.e2, reinterpret_cast<GLint *>(results)); }},
+    {"GetMaterialfv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetMaterialfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetMaterialiv", hint(kFaces), hint(kMaterialPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetMaterialiv, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
 };
 
 #undef BOTH
@@ -283,6 +575,11 @@ protected:
         for (GLuint &n : a.names)
             n = rng() % 6 == 0 ? 0 : names[rng() % std::size(names)];
         a.pattern = static_cast<GLushort>(rng());
+        for (int k = 0; k < 4; k++) {
+            a.fv[k] = rng() % 2 ? kFloats[rng() % std::size(kFloats)] : static_cast<float>(rng() % 200) - 10.0f;
+            a.iv[k] = rng() % 2 ? static_cast<GLint>(kValues[rng() % std::size(kValues)])
+                                : static_cast<GLint>(rng() % 200) - 10;
+        }
         return a;
     }
 
@@ -293,6 +590,7 @@ protected:
     {
         const ZVDispatchTable &m = mesa;
         m.End();  // in case a Begin only Mesa accepted is still open
+        m.EndList();
         for (GLenum target : {GL_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB, GL_PIXEL_PACK_BUFFER_ARB,
                               GL_PIXEL_UNPACK_BUFFER_ARB}) {
             m.UnmapBufferARB(target);
@@ -319,6 +617,62 @@ protected:
         m.ColorPointer(4, GL_FLOAT, 0, nullptr);
         m.LineWidth(1.0f);
         m.LineStipple(1, 0xFFFF);
+        // Every matrix stack back to one identity, the planes to zero.
+        auto resetStack = [&m](GLenum mode, int depth) {
+            m.MatrixMode(mode);
+            for (int i = 0; i < depth; i++)
+                m.PopMatrix();
+            m.LoadIdentity();
+        };
+        for (int u = 7; u >= 0; u--) {
+            m.ActiveTextureARB(GL_TEXTURE0_ARB + u);
+            resetStack(GL_TEXTURE, 10);
+        }
+        for (GLenum i = 0; i < 8; i++)
+            resetStack(GL_MATRIX0_ARB + i, 4);
+        resetStack(GL_PROJECTION, 32);
+        resetStack(GL_MODELVIEW, 32);
+        static const GLdouble zeros[4] = {};
+        for (GLenum i = 0; i < 8; i++)
+            m.ClipPlane(GL_CLIP_PLANE0 + i, zeros);
+        m.AlphaFunc(GL_ALWAYS, 0.0f);
+        m.DepthFunc(GL_LESS);
+        m.BlendFunc(GL_ONE, GL_ZERO);
+        m.BlendColorEXT(0, 0, 0, 0);
+        m.BlendEquationEXT(GL_FUNC_ADD);
+        m.LogicOp(GL_COPY);
+        m.IndexMask(0xFFFFFFFFu);
+        m.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m.ClearColor(0, 0, 0, 0);
+        m.ClearIndex(0);
+        m.ClearDepth(1.0);
+        m.ClearAccum(0, 0, 0, 0);
+        m.DepthMask(GL_TRUE);
+        for (GLenum face : {GL_BACK, GL_FRONT}) {
+            m.ActiveStencilFaceEXT(face);
+            m.StencilFunc(GL_ALWAYS, 0, 0xFFFFFFFFu);
+            m.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            m.StencilMask(0xFFFFFFFFu);
+        }
+        m.ClearStencil(0);
+        // Pixel transfer, zoom and maps, evaluator maps and grids as a new
+        // context has them.
+        for (GLenum pname : {GL_RED_SCALE, GL_DEPTH_SCALE})
+            m.PixelTransferf(pname, 1.0f);
+        for (GLenum pname : {GL_MAP_COLOR, GL_MAP_STENCIL, GL_INDEX_SHIFT, GL_INDEX_OFFSET, GL_ALPHA_BIAS, GL_DEPTH_BIAS})
+            m.PixelTransferf(pname, 0.0f);
+        m.PixelZoom(1.0f, 1.0f);
+        const GLfloat zero[4] = {0, 0, 0, 1};
+        for (GLenum map = GL_PIXEL_MAP_I_TO_I; map <= GL_PIXEL_MAP_A_TO_A; map++)
+            m.PixelMapfv(map, 1, zero);
+        static const GLfloat defaults[9][4] = {{1, 1, 1, 1}, {1}, {0, 0, 1}, {0}, {0, 0}, {0, 0, 0},
+                                               {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0, 1}};
+        for (int k = 0; k < 9; k++) {
+            m.Map1f(GL_MAP1_COLOR_4 + k, 0.0f, 1.0f, 4, 1, defaults[k]);
+            m.Map2f(GL_MAP2_COLOR_4 + k, 0.0f, 1.0f, 4, 1, 0.0f, 1.0f, 4, 1, defaults[k]);
+        }
+        m.MapGrid1f(1, 0.0f, 1.0f);
+        m.MapGrid2f(1, 0.0f, 1.0f, 1, 0.0f, 1.0f);
         while (m.GetError() != GL_NO_ERROR) {
         }
         m.GenBuffersARB(4, names);

@@ -181,7 +181,8 @@ TEST_F(Preload, DrawsWhatMesaDrawsAndCountsTheConversions)
     expectMesaAnswers(r);
     // DrawArrays and DrawElements of six vertices each, and a MultiDrawArrays
     // of two triangles: four primitives, eighteen vertices.
-    EXPECT_EQ("arrayspu-preload: 4 draw calls converted, 18 vertices sent (1 of 1 contexts staged)", r.summary())
+    EXPECT_EQ("arrayspu-preload: 4 draw calls converted, 0 drawn by Mesa as they are, 18 vertices sent (1 of 1 "
+              "contexts staged)", r.summary())
         << r.err;
 }
 
@@ -215,14 +216,35 @@ TEST_F(Preload, EachContextDrawsWithItsOwnArrays)
     ProbeRun r = runProbe({kPreload, kSummary}, {"--two"});
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(kBands, r.line("two"));
-    EXPECT_EQ("arrayspu-preload: 2 draw calls converted, 12 vertices sent (2 of 2 contexts staged)", r.summary());
+    EXPECT_EQ("arrayspu-preload: 2 draw calls converted, 0 drawn by Mesa as they are, 12 vertices sent (2 of 2 "
+              "contexts staged)", r.summary());
+}
+
+TEST_F(Preload, SharedContextsPackBuffersAndDrawsTheStageCannotConvert)
+{
+    // A buffer filled in one context draws in a context sharing with it; a
+    // pack buffer Mesa filled reads back through a mapping; a half-float
+    // array goes to Mesa as it is. The same answers as Mesa's own.
+    ProbeRun alone = runProbe({}, {"--shared"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("ff0000ff", alone.line("shared"));
+    EXPECT_EQ("00ff00ff", alone.line("half"));
+    EXPECT_EQ("ff0000ff", alone.line("pack"));
+    ProbeRun r = runProbe({kPreload, kSummary}, {"--shared"});
+    ASSERT_EQ(0, r.status) << r.err;
+    for (const char *key : {"shared", "half", "pack", "error"})
+        EXPECT_EQ(alone.line(key), r.line(key)) << key;
+    EXPECT_EQ("arrayspu-preload: 1 draw calls converted, 1 drawn by Mesa as they are, 6 vertices sent (2 of 2 "
+              "contexts staged)",
+              r.summary());
 }
 
 TEST_F(Preload, CoreProfileContextStaysWithMesa)
 {
     ProbeRun r = runProbe({kPreload, kSummary}, {"--core"});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("arrayspu-preload: 0 draw calls converted, 0 vertices sent (0 of 1 contexts staged)", r.summary());
+    EXPECT_EQ("arrayspu-preload: 0 draw calls converted, 0 drawn by Mesa as they are, 0 vertices sent (0 of 1 "
+              "contexts staged)", r.summary());
 }
 
 TEST_F(Preload, WithoutTheStageTheProgramStillRunsOnMesa)
@@ -231,7 +253,8 @@ TEST_F(Preload, WithoutTheStageTheProgramStillRunsOnMesa)
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("cannot load the array stage from /nonexistent/libarrayspu.so")) << r.err;
     expectMesaAnswers(r);
-    EXPECT_EQ("arrayspu-preload: 0 draw calls converted, 0 vertices sent (0 of 1 contexts staged)", r.summary());
+    EXPECT_EQ("arrayspu-preload: 0 draw calls converted, 0 drawn by Mesa as they are, 0 vertices sent (0 of 1 "
+              "contexts staged)", r.summary());
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "copy_list.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cstdio>
 #include <cstring>
@@ -70,4 +73,18 @@ ZVSPULoadFunc openPlugin(const char *path, void **handle)
     if (!fn)
         std::fprintf(stderr, "loader: %s has no SPULoad\n", path);
     return fn;
+}
+
+std::string defaultPluginPath(const char *builtPath, const char *fromBinDir)
+{
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string path(exe, static_cast<size_t>(n));
+        path.erase(path.rfind('/') + 1);
+        path += fromBinDir;
+        if (access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return builtPath;
 }

@@ -42,6 +42,12 @@ struct LoadedStage {
 // Returns false when SPULoad fails or a named function has no slot.
 bool loadStage(LoadedStage *stage, ZVSPULoadFunc spuLoad, const ZVDispatchTable *next, int id = 0);
 
+// The plug-in a tool loads by default: once installed, the one in the
+// library folder beside its own binary folder (`fromBinDir` is that
+// library's path relative to the binary folder); else the one it was built
+// with.
+std::string defaultPluginPath(const char *builtPath, const char *fromBinDir);
+
 // SPULoad from a shared object opened with dlopen; null (with a message on
 // stderr) when it cannot be loaded.
 ZVSPULoadFunc openPlugin(const char *path, void **handle);

@@ -17,7 +17,32 @@ struct SlotInfo {
     std::uint32_t enumArgs = 0; // bit n: parameter n is a GLenum or GLbitfield
     int vectorCount = 0;        // values behind the last pointer, 0 for none
     GLenum vectorType = 0;
+    // Calls whose count depends on the pname before the pointer (Lightfv).
+    int (*countByPname)(GLenum pname) = nullptr;
 };
+
+// Fogfv and Fogiv: four values for the colour, one for the rest.
+int fogValueCount(GLenum pname) {
+    return pname == GL_FOG_COLOR ? 4 : 1;
+}
+
+// Lightfv, Materialfv, LightModelfv and their iv forms: colours and
+// positions four values, a spot direction and colour indexes three, the
+// rest one.
+int lightingValueCount(GLenum pname) {
+    switch (pname) {
+    case GL_SPOT_DIRECTION:
+    case GL_COLOR_INDEXES: return 3;
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_EMISSION:
+    case GL_AMBIENT_AND_DIFFUSE:
+    case GL_POSITION:
+    case GL_LIGHT_MODEL_AMBIENT: return 4;
+    default: return 1;
+    }
+}
 
 constexpr const char *kParamTexts[] = {
 #define ZV_PARAM_TEXT(ret, name, params) #params,
@@ -58,10 +83,35 @@ bool endsWith(std::string_view s, std::string_view tail, std::string_view *rest)
 void vectorShape(std::string_view name, std::string_view params, SlotInfo *info) {
     if (params.find("GLsizei") != params.npos)
         return;
+    // Arrays of a fixed size that the name does not tell.
+    static constexpr struct {
+        std::string_view name;
+        int count;
+        GLenum type;
+    } kFixed[] = {{"LoadMatrixf", 16, GL_FLOAT}, {"LoadMatrixd", 16, GL_DOUBLE}, {"ClipPlane", 4, GL_DOUBLE}};
+    for (const auto &f : kFixed)
+        if (name == f.name) {
+            info->vectorCount = f.count;
+            info->vectorType = f.type;
+            return;
+        }
     std::string_view base = name;
     for (std::string_view suffix : {"ARB", "EXT", "NV"})
         if (endsWith(name, suffix, &base))
             break;
+    for (std::string_view lighting : {"Light", "Material", "LightModel"}) {
+        std::string_view code = base.starts_with(lighting) ? base.substr(lighting.size()) : std::string_view();
+        if (code == "fv" || code == "iv") {
+            info->countByPname = lightingValueCount;
+            info->vectorType = code == "fv" ? GL_FLOAT : GL_INT;
+            return;
+        }
+    }
+    if (base == "Fogfv" || base == "Fogiv") {
+        info->countByPname = fogValueCount;
+        info->vectorType = base == "Fogfv" ? GL_FLOAT : GL_INT;
+        return;
+    }
     if (base == "EdgeFlagv") {
         info->vectorCount = 1;
         info->vectorType = GL_BOOL;
@@ -91,12 +141,29 @@ void vectorShape(std::string_view name, std::string_view params, SlotInfo *info)
     }
 }
 
+// Vector entry points whose names do not tell the count: the values the
+// calls of the tests pass (TexEnviv: the first value, as GL_COORD_REPLACE
+// takes one).
+void namedVectorShape(std::string_view name, SlotInfo *info) {
+    static constexpr struct {
+        std::string_view name;
+        int count;
+        GLenum type;
+    } kNamed[] = {{"PointParameterfvARB", 3, GL_FLOAT}, {"TexEnviv", 1, GL_INT}};
+    for (const auto &n : kNamed)
+        if (name == n.name) {
+            info->vectorCount = n.count;
+            info->vectorType = n.type;
+        }
+}
+
 const std::array<SlotInfo, ZV_SLOT_COUNT> &slotInfo() {
     static const std::array<SlotInfo, ZV_SLOT_COUNT> table = [] {
         std::array<SlotInfo, ZV_SLOT_COUNT> t{};
         for (int slot = 0; slot < ZV_SLOT_COUNT; ++slot) {
             t[slot].enumArgs = enumParams(kParamTexts[slot]);
             vectorShape(zvDispatchSlotName(slot), kParamTexts[slot], &t[slot]);
+            namedVectorShape(zvDispatchSlotName(slot), &t[slot]);
         }
         return t;
     }();
@@ -152,18 +219,18 @@ void readValues(const void *p, int n, std::vector<double> *out) {
         out->push_back(static_cast<double>(v[k]));
 }
 
-void readVector(const SlotInfo &info, const void *p, RecordedCall *call) {
+void readVector(const SlotInfo &info, int count, const void *p, RecordedCall *call) {
     call->valueType = info.vectorType;
     switch (info.vectorType) {
-    case GL_BYTE: readValues<GLbyte>(p, info.vectorCount, &call->values); break;
+    case GL_BYTE: readValues<GLbyte>(p, count, &call->values); break;
     case GL_BOOL:
-    case GL_UNSIGNED_BYTE: readValues<GLubyte>(p, info.vectorCount, &call->values); break;
-    case GL_SHORT: readValues<GLshort>(p, info.vectorCount, &call->values); break;
-    case GL_UNSIGNED_SHORT: readValues<GLushort>(p, info.vectorCount, &call->values); break;
-    case GL_INT: readValues<GLint>(p, info.vectorCount, &call->values); break;
-    case GL_UNSIGNED_INT: readValues<GLuint>(p, info.vectorCount, &call->values); break;
-    case GL_FLOAT: readValues<GLfloat>(p, info.vectorCount, &call->values); break;
-    case GL_DOUBLE: readValues<GLdouble>(p, info.vectorCount, &call->values); break;
+    case GL_UNSIGNED_BYTE: readValues<GLubyte>(p, count, &call->values); break;
+    case GL_SHORT: readValues<GLshort>(p, count, &call->values); break;
+    case GL_UNSIGNED_SHORT: readValues<GLushort>(p, count, &call->values); break;
+    case GL_INT: readValues<GLint>(p, count, &call->values); break;
+    case GL_UNSIGNED_INT: readValues<GLuint>(p, count, &call->values); break;
+    case GL_FLOAT: readValues<GLfloat>(p, count, &call->values); break;
+    case GL_DOUBLE: readValues<GLdouble>(p, count, &call->values); break;
     default: call->valueType = 0; break;
     }
 }
@@ -187,8 +254,10 @@ ArgValue record(int slot, const ArgValue *args, size_t n, GLenum pointee) {
             call.args[k].kind = ArgValue::Enum;
     const bool sameType = pointee == info.vectorType ||
                           (info.vectorType == GL_BOOL && pointee == GL_UNSIGNED_BYTE);
-    if (info.vectorCount > 0 && n > 0 && sameType && call.args[n - 1].u != 0)
-        readVector(info, reinterpret_cast<const void *>(call.args[n - 1].asPointer()), &call);
+    const int count = info.countByPname && n >= 2 ? info.countByPname(static_cast<GLenum>(call.args[n - 2].u))
+                                                  : info.vectorCount;
+    if (count > 0 && n > 0 && sameType && call.args[n - 1].u != 0)
+        readVector(info, count, reinterpret_cast<const void *>(call.args[n - 1].asPointer()), &call);
 
     Recorder::Hook hook;
     {

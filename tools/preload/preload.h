@@ -65,6 +65,7 @@ extern thread_local GLint t_preloadPendingId;
 // What the summary line reports.
 struct PreloadCounters {
     std::atomic<unsigned long long> drawsConverted{0};  // Begin calls from the stage
+    std::atomic<unsigned long long> drawsAsIs{0};       // draw calls handed to Mesa as they are
     std::atomic<unsigned long long> verticesSent{0};    // vertex calls from the stage
     std::atomic<unsigned long long> contextsSeen{0};    // contexts made current
     std::atomic<unsigned long long> contextsStaged{0};  // of those, mirrored by the stage
@@ -84,6 +85,37 @@ void preloadContextCreated(void *context, void *share);
 void preloadContextCurrent(void *context);
 // After the application destroyed a context.
 void preloadContextDestroyed(void *context);
+
+// ---- Which draws the stage converts (preload_draws.cpp) ---------------------
+
+// What the preload knows of a staged context beyond the stage's own state.
+struct PreloadDrawState {
+    bool vaoBound;            // a vertex array object other than 0 is bound
+    bool primitiveRestart;    // GL_PRIMITIVE_RESTART(_FIXED_INDEX) enabled
+    uint32_t divergedArrays;  // arrays (storage positions) whose last pointer call the tracker refused
+};
+// The calling thread's current context's, or null when it has none.
+PreloadDrawState *preloadDrawState();
+
+// The state tracker's current context and error latch, from the stage.
+struct ZVContext;
+extern ZVContext *(*g_preloadTrackerCurrent)(void);
+extern GLenum(ZVAPIENTRY *g_preloadTrackerGetError)(void);
+
+// Around a pointer call that went to the stage: the state tracker's verdict
+// on it marks or clears the arrays it names.
+void preloadArrayCallStart();
+void preloadArrayCallDone(int slot, GLuint index);
+// A generic attribute array set by a call the stage does not take (integer
+// and double attributes): draws with it go to Mesa.
+void preloadArrayForMesa(GLuint index);
+// A buffer whose contents Mesa writes itself (pixel-pack target, or filled
+// inside a vertex array object): arrays in it are not converted.
+void preloadMesaWritesBuffer(GLuint name);
+// After a capability changed in Mesa: keeps the primitive-restart state.
+void preloadCapChanged(GLenum cap);
+// Whether the stage converts the draw the current context is about to make.
+bool preloadDrawFaithful(bool indexed);
 
 // ---- Typed stand-ins ---------------------------------------------------------
 
@@ -110,6 +142,18 @@ Fn preloadMesaEntryFn(int entry)
 // ---- Adapted GL functions the preload exports (glEnable and glDisable are
 // declared by GL/gl.h) ---------------------------------------------------------
 
+PRELOAD_EXPORT void GLAPIENTRY glBindVertexArray(GLuint array);
+PRELOAD_EXPORT void GLAPIENTRY glBindVertexArrayAPPLE(GLuint array);
+PRELOAD_EXPORT void GLAPIENTRY glDeleteVertexArrays(GLsizei n, const GLuint *arrays);
+PRELOAD_EXPORT void GLAPIENTRY glDeleteVertexArraysAPPLE(GLsizei n, const GLuint *arrays);
+PRELOAD_EXPORT void GLAPIENTRY glCopyBufferSubData(GLenum readTarget, GLenum writeTarget, GLintptr readOffset,
+                                                   GLintptr writeOffset, GLsizeiptr size);
+PRELOAD_EXPORT void GLAPIENTRY glVertexAttribIPointer(GLuint index, GLint size, GLenum type, GLsizei stride,
+                                                      const void *pointer);
+PRELOAD_EXPORT void GLAPIENTRY glVertexAttribIPointerEXT(GLuint index, GLint size, GLenum type, GLsizei stride,
+                                                         const void *pointer);
+PRELOAD_EXPORT void GLAPIENTRY glVertexAttribLPointer(GLuint index, GLint size, GLenum type, GLsizei stride,
+                                                      const void *pointer);
 PRELOAD_EXPORT void *GLAPIENTRY glMapBuffer(GLenum target, GLenum access);
 PRELOAD_EXPORT void *GLAPIENTRY glMapBufferARB(GLenum target, GLenum access);
 PRELOAD_EXPORT GLboolean GLAPIENTRY glUnmapBuffer(GLenum target);

@@ -40,14 +40,48 @@ bool clientArrayCap(GLenum cap)
     }
 }
 
+bool primitiveRestartCap(GLenum cap)
+{
+    return cap == GL_PRIMITIVE_RESTART || cap == GL_PRIMITIVE_RESTART_FIXED_INDEX || cap == GL_PRIMITIVE_RESTART_NV;
+}
+
 void enable(int entry, bool on, GLenum cap)
 {
     if (!t_preloadStaged)
         return preloadMesaEntryFn<decltype(&glEnable)>(entry)(cap);
     ZVDispatchTable *stage = g_preloadStageTable;
-    if (clientArrayCap(cap))
+    PreloadDrawState *d = preloadDrawState();
+    if (clientArrayCap(cap) && !(d && d->vaoBound))
         return on ? stage->EnableClientState(cap) : stage->DisableClientState(cap);
     on ? stage->Enable(cap) : stage->Disable(cap);
+    preloadCapChanged(cap);
+}
+
+// ---------------------------------------------------------------------------
+// Vertex array objects. They go to Mesa; while one is bound the client
+// arrays are its own, which the stage does not hold, so its draws and its
+// client-state calls go to Mesa alone.
+
+void vertexArrayChanged()
+{
+    PreloadDrawState *d = preloadDrawState();
+    if (!t_preloadStaged || !d)
+        return;
+    GLint bound = 0;
+    mesa<decltype(&glGetIntegerv)>("glGetIntegerv")(GL_VERTEX_ARRAY_BINDING, &bound);
+    d->vaoBound = bound != 0;
+}
+
+void bindVertexArray(int entry, GLuint array)
+{
+    preloadMesaEntryFn<PFNGLBINDVERTEXARRAYPROC>(entry)(array);
+    vertexArrayChanged();
+}
+
+void deleteVertexArrays(int entry, GLsizei n, const GLuint *arrays)
+{
+    preloadMesaEntryFn<PFNGLDELETEVERTEXARRAYSPROC>(entry)(n, arrays);
+    vertexArrayChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -68,17 +102,36 @@ void *mapBuffer(int entry, GLenum target, GLenum access)
 {
     auto mesaMap = preloadMesaEntryFn<decltype(&glMapBuffer)>(entry);
     void *mapped = mesaMap(target, access);
-    if (!t_preloadStaged || !mapped)
+    PreloadDrawState *d = preloadDrawState();
+    if (!t_preloadStaged || !mapped || (d && d->vaoBound && target == GL_ELEMENT_ARRAY_BUFFER))
         return mapped;
-    void *kept = g_preloadStageTable->MapBufferARB(target, access);
-    return kept ? kept : mapped;
+    ZVDispatchTable *stage = g_preloadStageTable;
+    void *kept = stage->MapBufferARB(target, access);
+    if (!kept)
+        return mapped;
+    // Mesa's contents are the buffer's: what Mesa wrote into it (a pixel
+    // pack, a query result) is read back through the stage's copy.
+    if (access != GL_WRITE_ONLY) {
+        GLint keptSize = 0, mesaSize = 0;
+        stage->GetBufferParameterivARB(target, GL_BUFFER_SIZE, &keptSize);
+        mesa<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv")(target, GL_BUFFER_SIZE, &mesaSize);
+        std::memcpy(kept, mapped, static_cast<size_t>(std::max(0, std::min(keptSize, mesaSize))));
+    }
+    return kept;
 }
 
 GLboolean unmapBuffer(int entry, GLenum target)
 {
     auto mesaUnmap = preloadMesaEntryFn<decltype(&glUnmapBuffer)>(entry);
-    if (!t_preloadStaged)
+    PreloadDrawState *d = preloadDrawState();
+    if (!t_preloadStaged || (d && d->vaoBound && target == GL_ELEMENT_ARRAY_BUFFER)) {
+        if (t_preloadStaged) {
+            GLint bound = 0;
+            mesa<decltype(&glGetIntegerv)>("glGetIntegerv")(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+            preloadMesaWritesBuffer(static_cast<GLuint>(bound));
+        }
         return mesaUnmap(target);
+    }
     ZVDispatchTable *stage = g_preloadStageTable;
     auto getPointerv = mesa<PFNGLGETBUFFERPOINTERVPROC>("glGetBufferPointerv");
     auto getParameteriv = mesa<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv");
@@ -123,6 +176,18 @@ GLboolean unmapBuffer(int entry, GLenum target)
 
 }  // namespace
 
+// Indexed draws with primitive restart on (by glEnable, or by
+// glEnableClientState for the NV form) go to Mesa as they are.
+void preloadCapChanged(GLenum cap)
+{
+    PreloadDrawState *d = preloadDrawState();
+    if (!primitiveRestartCap(cap) || !d)
+        return;
+    auto isEnabled = mesa<decltype(&glIsEnabled)>("glIsEnabled");
+    d->primitiveRestart = isEnabled(GL_PRIMITIVE_RESTART) || isEnabled(GL_PRIMITIVE_RESTART_FIXED_INDEX) ||
+                          isEnabled(GL_PRIMITIVE_RESTART_NV);
+}
+
 PRELOAD_EXPORT void GLAPIENTRY glEnable(GLenum cap)
 {
     enable(PRELOAD_OWN_glEnable, true, cap);
@@ -131,6 +196,77 @@ PRELOAD_EXPORT void GLAPIENTRY glEnable(GLenum cap)
 PRELOAD_EXPORT void GLAPIENTRY glDisable(GLenum cap)
 {
     enable(PRELOAD_OWN_glDisable, false, cap);
+}
+
+PRELOAD_EXPORT void GLAPIENTRY glBindVertexArray(GLuint array)
+{
+    bindVertexArray(PRELOAD_OWN_glBindVertexArray, array);
+}
+
+PRELOAD_EXPORT void GLAPIENTRY glBindVertexArrayAPPLE(GLuint array)
+{
+    bindVertexArray(PRELOAD_OWN_glBindVertexArrayAPPLE, array);
+}
+
+PRELOAD_EXPORT void GLAPIENTRY glDeleteVertexArrays(GLsizei n, const GLuint *arrays)
+{
+    deleteVertexArrays(PRELOAD_OWN_glDeleteVertexArrays, n, arrays);
+}
+
+PRELOAD_EXPORT void GLAPIENTRY glDeleteVertexArraysAPPLE(GLsizei n, const GLuint *arrays)
+{
+    deleteVertexArrays(PRELOAD_OWN_glDeleteVertexArraysAPPLE, n, arrays);
+}
+
+// A copy between buffers happens in Mesa alone: the destination's contents
+// are then Mesa's, and draws from it go to Mesa as they are.
+PRELOAD_EXPORT void GLAPIENTRY glCopyBufferSubData(GLenum readTarget, GLenum writeTarget, GLintptr readOffset,
+                                                   GLintptr writeOffset, GLsizeiptr size)
+{
+    preloadMesaEntryFn<PFNGLCOPYBUFFERSUBDATAPROC>(PRELOAD_OWN_glCopyBufferSubData)(readTarget, writeTarget,
+                                                                                  readOffset, writeOffset, size);
+    if (!t_preloadStaged)
+        return;
+    static const GLenum bindings[][2] = {
+        {GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING},
+        {GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING},
+        {GL_PIXEL_PACK_BUFFER, GL_PIXEL_PACK_BUFFER_BINDING},
+        {GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_UNPACK_BUFFER_BINDING},
+        {GL_COPY_READ_BUFFER, GL_COPY_READ_BUFFER_BINDING},
+        {GL_COPY_WRITE_BUFFER, GL_COPY_WRITE_BUFFER_BINDING},
+    };
+    for (const auto &b : bindings)
+        if (b[0] == writeTarget) {
+            GLint name = 0;
+            mesa<decltype(&glGetIntegerv)>("glGetIntegerv")(b[1], &name);
+            preloadMesaWritesBuffer(static_cast<GLuint>(name));
+        }
+}
+
+// Integer and double generic attribute arrays have no counterpart in the
+// stage: Mesa takes them, and draws that use them go to Mesa.
+PRELOAD_EXPORT void GLAPIENTRY glVertexAttribIPointer(GLuint index, GLint size, GLenum type, GLsizei stride,
+                                                      const void *pointer)
+{
+    preloadMesaEntryFn<PFNGLVERTEXATTRIBIPOINTERPROC>(PRELOAD_OWN_glVertexAttribIPointer)(index, size, type, stride,
+                                                                                        pointer);
+    preloadArrayForMesa(index);
+}
+
+PRELOAD_EXPORT void GLAPIENTRY glVertexAttribIPointerEXT(GLuint index, GLint size, GLenum type, GLsizei stride,
+                                                         const void *pointer)
+{
+    preloadMesaEntryFn<PFNGLVERTEXATTRIBIPOINTERPROC>(PRELOAD_OWN_glVertexAttribIPointerEXT)(index, size, type,
+                                                                                           stride, pointer);
+    preloadArrayForMesa(index);
+}
+
+PRELOAD_EXPORT void GLAPIENTRY glVertexAttribLPointer(GLuint index, GLint size, GLenum type, GLsizei stride,
+                                                      const void *pointer)
+{
+    preloadMesaEntryFn<PFNGLVERTEXATTRIBLPOINTERPROC>(PRELOAD_OWN_glVertexAttribLPointer)(index, size, type, stride,
+                                                                                        pointer);
+    preloadArrayForMesa(index);
 }
 
 PRELOAD_EXPORT void *GLAPIENTRY glMapBuffer(GLenum target, GLenum access)

@@ -234,6 +234,9 @@ std::string loadStage()
         slots[slot] = f->fn;
     }
     selfDispatch(&g_array.dispatch_table);
+    g_preloadTrackerCurrent = reinterpret_cast<ZVContext *(*)(void)>(preloadRealDlsym(handle, "zvStateGetCurrent"));
+    g_preloadTrackerGetError =
+        reinterpret_cast<GLenum(ZVAPIENTRY *)(void)>(preloadRealDlsym(handle, "zvStateGetError"));
     g_preloadStageTable = &g_array.dispatch_table;
     return {};
 }
@@ -249,8 +252,11 @@ __attribute__((destructor)) void printSummary()
     const PreloadCounters &c = g_preloadCounters;
     if (c.contextsSeen.load() == 0)
         return;
-    std::fprintf(stderr, "arrayspu-preload: %llu draw calls converted, %llu vertices sent (%llu of %llu contexts staged)\n",
-                 c.drawsConverted.load(), c.verticesSent.load(), c.contextsStaged.load(), c.contextsSeen.load());
+    std::fprintf(stderr,
+                 "arrayspu-preload: %llu draw calls converted, %llu drawn by Mesa as they are, %llu vertices sent "
+                 "(%llu of %llu contexts staged)\n",
+                 c.drawsConverted.load(), c.drawsAsIs.load(), c.verticesSent.load(), c.contextsStaged.load(),
+                 c.contextsSeen.load());
 }
 
 }  // namespace

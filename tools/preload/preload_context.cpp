@@ -34,6 +34,7 @@ struct ContextRecord {
     Route route;
     int currentOn;   // threads it is current on
     bool destroyed;  // destroyed by the application, still current somewhere
+    PreloadDrawState draw;
 };
 
 // Contexts beyond the table's size are not tracked and go to Mesa.
@@ -57,7 +58,7 @@ ContextRecord *addRecord(void *native, void *share)
 {
     ContextRecord *r = findRecord(nullptr);
     if (r)
-        *r = ContextRecord{native, share, 0, Route::Unprobed, 0, false};
+        *r = ContextRecord{native, share, 0, Route::Unprobed, 0, false, {}};
     return r;
 }
 
@@ -200,6 +201,11 @@ void preloadContextDestroyed(void *context)
 }
 
 thread_local bool t_preloadStaged = false;
+
+PreloadDrawState *preloadDrawState()
+{
+    return t_current ? &t_current->draw : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // The wrappers: the real function first, then the registry when it

@@ -71,12 +71,26 @@
 //   Stage   the stage alone (it hands the call on to Mesa itself);
 //   Draw    the stage converts the draw; a draw that GL rejects goes to Mesa
 //           instead, which records the error and draws nothing;
+//   Element ArrayElement: the stage when it would convert a draw (primitive
+//           restart counting as on), else Mesa.
 //   Shadow  Mesa's function first, then the stage's: for the entry points the
 //           stage keeps to itself, so that Mesa's state and its errors stay
 //           those of the application's calls (the result is the stage's).
+//   Array   a pointer call: the stage (which hands it on to Mesa), and the
+//           state tracker's verdict on it decides whether draws with that
+//           array are converted (preload_draws.cpp); ArrayShadow the same
+//           for a call the stage keeps to itself.
+//   Client  client state that a vertex array object holds: to the stage, but
+//           to Mesa alone while an object is bound (ClientShadow: Shadow,
+//           but Mesa alone while an object is bound). ClientCap: Client, for
+//           the client capabilities, which include primitive restart.
+//   Buffer  a buffer call with a target: to the stage, but to Mesa alone for
+//           the element-array target while a vertex array object is bound.
+//   Mesa    Mesa alone: a query whose answer Mesa holds (what it wrote into
+//           a pixel-pack buffer is not in the stage's copy).
 #define PRELOAD_GL_ENTRIES(X) \
-    X(glArrayElement, ArrayElement, ArrayElement, Stage) \
-    X(glArrayElementEXT, ArrayElement, ArrayElement, Stage) \
+    X(glArrayElement, ArrayElement, ArrayElement, Element) \
+    X(glArrayElementEXT, ArrayElement, ArrayElement, Element) \
     X(glDrawArrays, DrawArrays, DrawArrays, Draw) \
     X(glDrawArraysEXT, DrawArrays, DrawArrays, Draw) \
     X(glDrawElements, DrawElements, DrawElements, Draw) \
@@ -86,56 +100,56 @@
     X(glMultiDrawArraysEXT, MultiDrawArraysEXT, MultiDrawArrays, Draw) \
     X(glMultiDrawElements, MultiDrawElementsEXT, MultiDrawElements, Draw) \
     X(glMultiDrawElementsEXT, MultiDrawElementsEXT, MultiDrawElements, Draw) \
-    X(glColorPointer, ColorPointer, SizedPointer, Stage) \
-    X(glColorPointerEXT, ColorPointer, SizedPointerEXT, Stage) \
-    X(glSecondaryColorPointer, SecondaryColorPointerEXT, SizedPointer, Stage) \
-    X(glSecondaryColorPointerEXT, SecondaryColorPointerEXT, SizedPointer, Stage) \
-    X(glVertexPointer, VertexPointer, SizedPointer, Stage) \
-    X(glVertexPointerEXT, VertexPointer, SizedPointerEXT, Stage) \
-    X(glTexCoordPointer, TexCoordPointer, SizedPointer, Stage) \
-    X(glTexCoordPointerEXT, TexCoordPointer, SizedPointerEXT, Stage) \
-    X(glNormalPointer, NormalPointer, TypedPointer, Stage) \
-    X(glNormalPointerEXT, NormalPointer, TypedPointerEXT, Stage) \
-    X(glIndexPointer, IndexPointer, TypedPointer, Stage) \
-    X(glIndexPointerEXT, IndexPointer, TypedPointerEXT, Stage) \
-    X(glFogCoordPointer, FogCoordPointerEXT, TypedPointer, Stage) \
-    X(glFogCoordPointerEXT, FogCoordPointerEXT, TypedPointer, Stage) \
-    X(glEdgeFlagPointer, EdgeFlagPointer, EdgeFlagPointer, Stage) \
-    X(glEdgeFlagPointerEXT, EdgeFlagPointer, EdgeFlagPointerEXT, Stage) \
-    X(glVertexAttribPointerNV, VertexAttribPointerNV, VertexAttribPointerNV, Stage) \
-    X(glVertexAttribPointer, VertexAttribPointerARB, VertexAttribPointer, Stage) \
-    X(glVertexAttribPointerARB, VertexAttribPointerARB, VertexAttribPointer, Stage) \
-    X(glGetPointerv, GetPointerv, GetPointerv, Shadow) \
-    X(glGetPointervEXT, GetPointerv, GetPointerv, Shadow) \
-    X(glEnableClientState, EnableClientState, Enum, Stage) \
-    X(glDisableClientState, DisableClientState, Enum, Stage) \
+    X(glColorPointer, ColorPointer, SizedPointer, Array) \
+    X(glColorPointerEXT, ColorPointer, SizedPointerEXT, Array) \
+    X(glSecondaryColorPointer, SecondaryColorPointerEXT, SizedPointer, Array) \
+    X(glSecondaryColorPointerEXT, SecondaryColorPointerEXT, SizedPointer, Array) \
+    X(glVertexPointer, VertexPointer, SizedPointer, Array) \
+    X(glVertexPointerEXT, VertexPointer, SizedPointerEXT, Array) \
+    X(glTexCoordPointer, TexCoordPointer, SizedPointer, Array) \
+    X(glTexCoordPointerEXT, TexCoordPointer, SizedPointerEXT, Array) \
+    X(glNormalPointer, NormalPointer, TypedPointer, Array) \
+    X(glNormalPointerEXT, NormalPointer, TypedPointerEXT, Array) \
+    X(glIndexPointer, IndexPointer, TypedPointer, Array) \
+    X(glIndexPointerEXT, IndexPointer, TypedPointerEXT, Array) \
+    X(glFogCoordPointer, FogCoordPointerEXT, TypedPointer, Array) \
+    X(glFogCoordPointerEXT, FogCoordPointerEXT, TypedPointer, Array) \
+    X(glEdgeFlagPointer, EdgeFlagPointer, EdgeFlagPointer, Array) \
+    X(glEdgeFlagPointerEXT, EdgeFlagPointer, EdgeFlagPointerEXT, Array) \
+    X(glVertexAttribPointerNV, VertexAttribPointerNV, VertexAttribPointerNV, Array) \
+    X(glVertexAttribPointer, VertexAttribPointerARB, VertexAttribPointer, Array) \
+    X(glVertexAttribPointerARB, VertexAttribPointerARB, VertexAttribPointer, Array) \
+    X(glGetPointerv, GetPointerv, GetPointerv, ClientShadow) \
+    X(glGetPointervEXT, GetPointerv, GetPointerv, ClientShadow) \
+    X(glEnableClientState, EnableClientState, Enum, ClientCap) \
+    X(glDisableClientState, DisableClientState, Enum, ClientCap) \
     X(glClientActiveTexture, ClientActiveTextureARB, Enum, Stage) \
     X(glClientActiveTextureARB, ClientActiveTextureARB, Enum, Stage) \
-    X(glPushClientAttrib, PushClientAttrib, Bitfield, Stage) \
-    X(glPopClientAttrib, PopClientAttrib, Void, Stage) \
-    X(glEnableVertexAttribArray, EnableVertexAttribArrayARB, Uint, Shadow) \
-    X(glEnableVertexAttribArrayARB, EnableVertexAttribArrayARB, Uint, Shadow) \
-    X(glDisableVertexAttribArray, DisableVertexAttribArrayARB, Uint, Shadow) \
-    X(glDisableVertexAttribArrayARB, DisableVertexAttribArrayARB, Uint, Shadow) \
+    X(glPushClientAttrib, PushClientAttrib, Bitfield, Client) \
+    X(glPopClientAttrib, PopClientAttrib, Void, Client) \
+    X(glEnableVertexAttribArray, EnableVertexAttribArrayARB, Uint, ClientShadow) \
+    X(glEnableVertexAttribArrayARB, EnableVertexAttribArrayARB, Uint, ClientShadow) \
+    X(glDisableVertexAttribArray, DisableVertexAttribArrayARB, Uint, ClientShadow) \
+    X(glDisableVertexAttribArrayARB, DisableVertexAttribArrayARB, Uint, ClientShadow) \
     X(glGenBuffers, GenBuffersARB, GenBuffers, Stage) \
     X(glGenBuffersARB, GenBuffersARB, GenBuffers, Stage) \
     X(glDeleteBuffers, DeleteBuffersARB, DeleteBuffers, Stage) \
     X(glDeleteBuffersARB, DeleteBuffersARB, DeleteBuffers, Stage) \
-    X(glBindBuffer, BindBufferARB, BindBuffer, Stage) \
-    X(glBindBufferARB, BindBufferARB, BindBuffer, Stage) \
+    X(glBindBuffer, BindBufferARB, BindBuffer, Buffer) \
+    X(glBindBufferARB, BindBufferARB, BindBuffer, Buffer) \
     X(glIsBuffer, IsBufferARB, IsBuffer, Stage) \
     X(glIsBufferARB, IsBufferARB, IsBuffer, Stage) \
-    X(glBufferData, BufferDataARB, BufferData, Stage) \
-    X(glBufferDataARB, BufferDataARB, BufferData, Stage) \
-    X(glBufferSubData, BufferSubDataARB, BufferSubData, Stage) \
-    X(glBufferSubDataARB, BufferSubDataARB, BufferSubData, Stage) \
-    X(glGetBufferSubData, GetBufferSubDataARB, GetBufferSubData, Shadow) \
-    X(glGetBufferSubDataARB, GetBufferSubDataARB, GetBufferSubData, Shadow) \
+    X(glBufferData, BufferDataARB, BufferData, Buffer) \
+    X(glBufferDataARB, BufferDataARB, BufferData, Buffer) \
+    X(glBufferSubData, BufferSubDataARB, BufferSubData, Buffer) \
+    X(glBufferSubDataARB, BufferSubDataARB, BufferSubData, Buffer) \
+    X(glGetBufferSubData, GetBufferSubDataARB, GetBufferSubData, Mesa) \
+    X(glGetBufferSubDataARB, GetBufferSubDataARB, GetBufferSubData, Mesa) \
     X(glGetBufferParameteriv, GetBufferParameterivARB, GetBufferParameteriv, Shadow) \
     X(glGetBufferParameterivARB, GetBufferParameterivARB, GetBufferParameteriv, Shadow) \
     X(glGetBufferPointerv, GetBufferPointervARB, GetBufferPointerv, Shadow) \
     X(glGetBufferPointervARB, GetBufferPointervARB, GetBufferPointerv, Shadow) \
-    X(glInterleavedArrays, InterleavedArrays, InterleavedArrays, Shadow) \
+    X(glInterleavedArrays, InterleavedArrays, InterleavedArrays, ArrayShadow) \
     X(glUseProgram, UseProgram, Uint, Stage) \
     X(glUseProgramObjectARB, UseProgram, Uint, Stage)
 
@@ -144,6 +158,14 @@
 #define PRELOAD_ADAPTED_ENTRIES(X) \
     X(glEnable)                    \
     X(glDisable)                   \
+    X(glBindVertexArray)           \
+    X(glBindVertexArrayAPPLE)      \
+    X(glDeleteVertexArrays)        \
+    X(glDeleteVertexArraysAPPLE)   \
+    X(glCopyBufferSubData)         \
+    X(glVertexAttribIPointer)      \
+    X(glVertexAttribIPointerEXT)   \
+    X(glVertexAttribLPointer)      \
     X(glMapBuffer)                 \
     X(glMapBufferARB)              \
     X(glUnmapBuffer)               \

@@ -217,6 +217,75 @@ int twoContexts(EGLDisplay dpy, EGLConfig config)
     return 0;
 }
 
+// Two contexts that share objects: a vertex buffer filled in A draws in B.
+// A pixel-pack buffer that Mesa fills (ReadPixels) is read back through a
+// mapping; a half-float vertex array, which the stage cannot convert, is
+// drawn by Mesa as it is. Prints "shared <B left>", "pack <pixel read back>"
+// and "half <B middle>".
+int sharedContexts(EGLDisplay dpy, EGLConfig config)
+{
+    EGLContext a = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
+    EGLContext b = eglCreateContext(dpy, config, a, nullptr);
+    if (a == EGL_NO_CONTEXT || b == EGL_NO_CONTEXT)
+        return fail("eglCreateContext");
+    auto genBuffers = eglProc<PFNGLGENBUFFERSPROC>("glGenBuffers");
+    auto bindBuffer = eglProc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    auto bufferData = eglProc<PFNGLBUFFERDATAPROC>("glBufferData");
+    auto mapBuffer = eglProc<PFNGLMAPBUFFERPROC>("glMapBuffer");
+    auto unmapBuffer = eglProc<PFNGLUNMAPBUFFERPROC>("glUnmapBuffer");
+
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, a);
+    float left[12];
+    band(-1.0f, -1.0f / 3, left);
+    GLuint buffer = 0;
+    genBuffers(1, &buffer);
+    bindBuffer(GL_ARRAY_BUFFER, buffer);
+    bufferData(GL_ARRAY_BUFFER, sizeof left, left, GL_STATIC_DRAW);
+    bindBuffer(GL_ARRAY_BUFFER, 0);
+
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, b);
+    if (!makeFramebuffer())
+        return fail("framebuffer set-up");
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    glColor3f(1, 0, 0);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    bindBuffer(GL_ARRAY_BUFFER, 0);
+
+    // Half floats: 1/3 apart, the middle band.
+    static const GLushort half[12] = {0xb555, 0xbc00, 0x3555, 0xbc00, 0x3555, 0x3c00,
+                                      0xb555, 0xbc00, 0x3555, 0x3c00, 0xb555, 0x3c00};
+    glVertexPointer(2, GL_HALF_FLOAT, 0, half);
+    glColor3f(0, 1, 0);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("shared %08x\n", pixel(kWidth / 6, kHeight / 2));
+    std::printf("half %08x\n", pixel(kWidth / 2, kHeight / 2));
+
+    GLuint pack = 0;
+    genBuffers(1, &pack);
+    bindBuffer(GL_PIXEL_PACK_BUFFER, pack);
+    bufferData(GL_PIXEL_PACK_BUFFER, 4, nullptr, GL_STREAM_READ);
+    glReadPixels(kWidth / 6, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    unsigned packed = 0;
+    if (const auto *p = static_cast<const GLubyte *>(mapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)))
+        packed = unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3];
+    unmapBuffer(GL_PIXEL_PACK_BUFFER);
+    bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    std::printf("pack %08x\n", packed);
+    std::printf("error 0x%x\n", glGetError());
+
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(dpy, b);
+    eglDestroyContext(dpy, a);
+    eglTerminate(dpy);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
@@ -236,6 +305,8 @@ int main(int argc, char **argv)
         return fail("eglChooseConfig");
     if (std::strcmp(mode, "--two") == 0)
         return twoContexts(dpy, config);
+    if (std::strcmp(mode, "--shared") == 0)
+        return sharedContexts(dpy, config);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);

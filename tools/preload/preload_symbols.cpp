@@ -8,6 +8,8 @@
 
 #include <dlfcn.h>
 
+#include <type_traits>
+
 
 // ---------------------------------------------------------------------------
 // Mesa's function behind each exported GL name, fetched on first use: the
@@ -64,6 +66,51 @@ bool forMesaMultiDrawElements(GLenum mode, const GLsizei *count, GLenum type, co
     return badMode(mode) || primcount < 0 || badIndexType(type) || anyNegative(count, primcount);
 }
 
+// Whether a draw is indexed, by its form.
+constexpr bool kIndexedDrawArrays = false;
+constexpr bool kIndexedMultiDrawArrays = false;
+constexpr bool kIndexedDrawElements = true;
+constexpr bool kIndexedDrawRangeElements = true;
+constexpr bool kIndexedMultiDrawElements = true;
+
+// The generic attribute index of a pointer call (its first argument), for
+// the forms that have one.
+template <typename T, typename... Rest>
+GLuint firstIndex(T first, Rest...)
+{
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<GLuint>(first);
+    else
+        return 0;
+}
+
+// A buffer call with its target first: Mesa alone takes it when the target
+// is the element array and a vertex array object (which holds that binding)
+// is bound; what it writes there then is Mesa's alone. A buffer bound for
+// pixel packing is one Mesa writes into.
+template <int slot, typename... Rest>
+bool bufferForMesa(GLenum target, Rest... rest)
+{
+    if (slot == ZV_SLOT_BindBufferARB && target == GL_PIXEL_PACK_BUFFER)
+        preloadMesaWritesBuffer(firstIndex(rest...));
+    PreloadDrawState *d = preloadDrawState();
+    if (!d || !d->vaoBound || target != GL_ELEMENT_ARRAY_BUFFER)
+        return false;
+    if (slot != ZV_SLOT_BindBufferARB) {
+        GLint bound = 0;
+        reinterpret_cast<decltype(&glGetIntegerv)>(preloadMesaProc("glGetIntegerv"))(
+            GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        preloadMesaWritesBuffer(static_cast<GLuint>(bound));
+    }
+    return true;
+}
+
+bool vaoBound()
+{
+    PreloadDrawState *d = preloadDrawState();
+    return d && d->vaoBound;
+}
+
 }  // namespace
 
 void *preloadMesaEntry(int entry)
@@ -84,13 +131,54 @@ void *preloadMesaEntry(int entry)
 
 #define PRELOAD_ROUTE_Stage(glName, Slot, Form, args, stageArgs) \
     return g_preloadStageTable->Slot stageArgs;
-#define PRELOAD_ROUTE_Draw(glName, Slot, Form, args, stageArgs) \
-    if (forMesa##Form args)                                      \
-        return mesa args;                                        \
+#define PRELOAD_ROUTE_Draw(glName, Slot, Form, args, stageArgs)                   \
+    if (forMesa##Form args)                                                        \
+        return mesa args;                                                          \
+    if (!preloadDrawFaithful(kIndexed##Form)) {                                    \
+        g_preloadCounters.drawsAsIs.fetch_add(1, std::memory_order_relaxed);       \
+        return mesa args;                                                          \
+    }                                                                              \
+    return g_preloadStageTable->Slot stageArgs;
+#define PRELOAD_ROUTE_Element(glName, Slot, Form, args, stageArgs) \
+    if (!preloadDrawFaithful(true))                                 \
+        return mesa args;                                           \
     return g_preloadStageTable->Slot stageArgs;
 #define PRELOAD_ROUTE_Shadow(glName, Slot, Form, args, stageArgs) \
     mesa args;                                                     \
     return g_preloadStageTable->Slot stageArgs;
+#define PRELOAD_ROUTE_Array(glName, Slot, Form, args, stageArgs) \
+    if (vaoBound())                                               \
+        return mesa args;                                         \
+    preloadArrayCallStart();                                      \
+    g_preloadStageTable->Slot stageArgs;                          \
+    preloadArrayCallDone(ZV_SLOT_##Slot, firstIndex args);
+#define PRELOAD_ROUTE_ArrayShadow(glName, Slot, Form, args, stageArgs) \
+    mesa args;                                                          \
+    if (vaoBound())                                                     \
+        return;                                                         \
+    preloadArrayCallStart();                                            \
+    g_preloadStageTable->Slot stageArgs;                                \
+    preloadArrayCallDone(ZV_SLOT_##Slot, firstIndex args);
+#define PRELOAD_ROUTE_Client(glName, Slot, Form, args, stageArgs) \
+    if (vaoBound())                                                \
+        return mesa args;                                          \
+    return g_preloadStageTable->Slot stageArgs;
+#define PRELOAD_ROUTE_ClientCap(glName, Slot, Form, args, stageArgs) \
+    if (vaoBound())                                                   \
+        mesa args;                                                    \
+    else                                                              \
+        g_preloadStageTable->Slot stageArgs;                          \
+    preloadCapChanged args;
+#define PRELOAD_ROUTE_ClientShadow(glName, Slot, Form, args, stageArgs) \
+    mesa args;                                                           \
+    if (vaoBound())                                                      \
+        return;                                                          \
+    return g_preloadStageTable->Slot stageArgs;
+#define PRELOAD_ROUTE_Buffer(glName, Slot, Form, args, stageArgs) \
+    if (bufferForMesa<ZV_SLOT_##Slot> args)                         \
+        return mesa args;                                          \
+    return g_preloadStageTable->Slot stageArgs;
+#define PRELOAD_ROUTE_Mesa(glName, Slot, Form, args, stageArgs) return mesa args;
 
 #define PRELOAD_DEFINE_GL(glName, Slot, Form, Route) PRELOAD_DEFINE_GL_(glName, Slot, Form, Route, PRELOAD_FORM_##Form)
 #define PRELOAD_DEFINE_GL_(glName, Slot, Form, Route, ...) PRELOAD_DEFINE_GL__(glName, Slot, Form, Route, __VA_ARGS__)
@@ -109,6 +197,14 @@ PRELOAD_GL_ENTRIES(PRELOAD_DEFINE_GL)
 #undef PRELOAD_ROUTE_Stage
 #undef PRELOAD_ROUTE_Draw
 #undef PRELOAD_ROUTE_Shadow
+#undef PRELOAD_ROUTE_Element
+#undef PRELOAD_ROUTE_Array
+#undef PRELOAD_ROUTE_ArrayShadow
+#undef PRELOAD_ROUTE_Client
+#undef PRELOAD_ROUTE_ClientShadow
+#undef PRELOAD_ROUTE_ClientCap
+#undef PRELOAD_ROUTE_Buffer
+#undef PRELOAD_ROUTE_Mesa
 
 // ---------------------------------------------------------------------------
 // Name lookup. dlsym may be called before this library's constructors have

@@ -1,0 +1,98 @@
+// The transform group: matrix modes and stacks, clip planes, the cached
+// transform.
+#pragma once
+
+#include "state/zv_bits.h"
+#include "zv_common.h"
+#include "zv_util.h"
+
+struct ZVContext;
+
+#define ZV_MAX_CLIP_PLANES 8
+#define ZV_MAX_PROGRAM_MATRICES 8
+#define ZV_MAX_TEXTURE_MATRIX_UNITS 8
+
+// One matrix stack: `top` always points at element `depth` of `stack`.
+struct ZVMatrixStack {
+    ZVmatrix *top;
+    ZVmatrix *stack;
+    GLuint depth;
+    GLuint maxDepth;
+};
+
+struct ZVTransformState {
+    GLdouble (*clipPlane)[4];  // 8 eye-space plane equations
+    GLboolean *clipEnable;     // 8 enables
+    GLenum matrixMode;
+    ZVMatrixStack modelViewStack;
+    ZVMatrixStack projectionStack;
+    ZVMatrixStack colorStack;
+    ZVMatrixStack textureStack[ZV_MAX_TEXTURE_MATRIX_UNITS];
+    ZVMatrixStack programStack[ZV_MAX_PROGRAM_MATRICES];
+    ZVMatrixStack *currentStack;
+    GLboolean cachedTransformValid;
+    ZVmatrix cachedTransform;
+    GLboolean rescaleNormals;
+    GLboolean rasterPositionUnclipped;
+    GLboolean normalize;
+};
+
+struct ZVTransformBits {
+    ZVbitvalue dirty;
+    uint32_t *currentMatrix;  // the member below that belongs to the matrix mode
+    ZVbitvalue matrixMode;
+    ZVbitvalue modelviewMatrix;
+    ZVbitvalue projectionMatrix;
+    ZVbitvalue colorMatrix;
+    ZVbitvalue textureMatrix;
+    ZVbitvalue programMatrix;
+    ZVbitvalue clipPlane;
+    ZVbitvalue enable;
+};
+
+// Matrix modes, stacks and operations on the current context.
+ZV_EXPORT void ZVAPIENTRY zvStateMatrixMode(GLenum mode);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadIdentity(void);
+ZV_EXPORT void ZVAPIENTRY zvStatePushMatrix(void);
+ZV_EXPORT void ZVAPIENTRY zvStatePopMatrix(void);
+ZV_EXPORT void zvStateLoadMatrix(const ZVmatrix *m);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadMatrixf(const GLfloat *m);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadMatrixd(const GLdouble *m);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadTransposeMatrixfARB(const GLfloat *m);
+ZV_EXPORT void ZVAPIENTRY zvStateLoadTransposeMatrixdARB(const GLdouble *m);
+ZV_EXPORT void ZVAPIENTRY zvStateMultMatrixf(const GLfloat *m);
+ZV_EXPORT void ZVAPIENTRY zvStateMultMatrixd(const GLdouble *m);
+ZV_EXPORT void ZVAPIENTRY zvStateMultTransposeMatrixfARB(const GLfloat *m);
+ZV_EXPORT void ZVAPIENTRY zvStateMultTransposeMatrixdARB(const GLdouble *m);
+ZV_EXPORT void ZVAPIENTRY zvStateTranslatef(GLfloat x, GLfloat y, GLfloat z);
+ZV_EXPORT void ZVAPIENTRY zvStateTranslated(GLdouble x, GLdouble y, GLdouble z);
+ZV_EXPORT void ZVAPIENTRY zvStateRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
+ZV_EXPORT void ZVAPIENTRY zvStateRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z);
+ZV_EXPORT void ZVAPIENTRY zvStateScalef(GLfloat x, GLfloat y, GLfloat z);
+ZV_EXPORT void ZVAPIENTRY zvStateScaled(GLdouble x, GLdouble y, GLdouble z);
+ZV_EXPORT void ZVAPIENTRY zvStateFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
+                                         GLdouble zNear, GLdouble zFar);
+ZV_EXPORT void ZVAPIENTRY zvStateOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
+                                       GLdouble zNear, GLdouble zFar);
+ZV_EXPORT void ZVAPIENTRY zvStateClipPlane(GLenum plane, const GLdouble *equation);
+ZV_EXPORT void ZVAPIENTRY zvStateGetClipPlane(GLenum plane, GLdouble *equation);
+
+// Points ctx's current stack (and, for the current context, the bit record's
+// `currentMatrix`) at the stack of its stored matrix mode, without a GL error
+// and without marking anything: making a context current calls it, and so does
+// a change of the active texture unit, which in GL_TEXTURE mode selects
+// another unit's stack. False, with nothing changed, when the mode names no
+// allocated stack (a texture unit beyond the texture stacks).
+GLboolean zvStateTransformSelectCurrentStack(ZVContext *ctx);
+
+ZV_EXPORT void zvStateTransformInit(ZVContext *ctx);
+ZV_EXPORT void zvStateTransformDestroy(ZVContext *ctx);
+ZV_EXPORT void zvStateInitMatrixStack(ZVMatrixStack *stack, int maxDepth);
+ZV_EXPORT void zvStateTransformUpdateTransform(ZVTransformState *t);
+ZV_EXPORT void zvStateTransformXformPoint(ZVTransformState *t, GLfloat *p);
+ZV_EXPORT void zvStateTransformXformPointMatrixf(const ZVmatrix *m, GLfloat *p);
+ZV_EXPORT void zvStateTransformXformPointMatrixd(const ZVmatrix *m, GLdouble *p);
+ZV_EXPORT void zvStateTransformDiff(ZVTransformBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
+                                    ZVContext *toCtx);
+ZV_EXPORT void zvStateTransformSwitch(ZVTransformBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
+                                      ZVContext *toCtx);

@@ -1,0 +1,465 @@
+// The buffer group: colour buffer and depth state: alpha test, depth, blending, logic op, draw and read buffers, masks, clear values.
+#include "state/zv_diff_members.h"
+
+#define ZV_SOURCE_FILE "state_tracker/state_buffer"
+
+static ZVbitvalue ZVBufferBits::*const bufferBitMembers[] = {
+    &ZVBufferBits::dirty,         &ZVBufferBits::enable,         &ZVBufferBits::alphaFunc,
+    &ZVBufferBits::depthFunc,     &ZVBufferBits::blendFunc,      &ZVBufferBits::logicOp,
+    &ZVBufferBits::indexLogicOp,  &ZVBufferBits::drawBuffer,     &ZVBufferBits::readBuffer,
+    &ZVBufferBits::indexMask,     &ZVBufferBits::colorWriteMask, &ZVBufferBits::clearColor,
+    &ZVBufferBits::clearIndex,    &ZVBufferBits::clearDepth,     &ZVBufferBits::clearAccum,
+    &ZVBufferBits::depthMask,     &ZVBufferBits::blendColor,     &ZVBufferBits::blendEquation,
+    &ZVBufferBits::blendFuncSeparate,
+};
+static_assert(sizeof bufferBitMembers / sizeof bufferBitMembers[0] == sizeof(ZVBufferBits) / sizeof(ZVbitvalue),
+              "every member of the bits is initialised");
+
+static void setRGBA(GLfloat *dst, GLfloat r, GLfloat g, GLfloat b, GLfloat a)
+{
+    dst[0] = r;
+    dst[1] = g;
+    dst[2] = b;
+    dst[3] = a;
+}
+
+void zvStateBufferInit(ZVContext *ctx)
+{
+    ZVBufferState *b = &ctx->buffer;
+    b->depthTest = GL_FALSE;
+    b->blend = GL_FALSE;
+    b->alphaTest = GL_FALSE;
+    b->logicOp = GL_FALSE;
+    b->indexLogicOp = GL_FALSE;
+    b->dither = GL_TRUE;
+    b->depthMask = GL_TRUE;
+    b->alphaTestFunc = GL_ALWAYS;
+    b->alphaTestRef = 0.0f;
+    b->depthFunc = GL_LESS;
+    b->blendSrcRGB = GL_ONE;
+    b->blendDstRGB = GL_ZERO;
+    b->blendSrcA = GL_ONE;
+    b->blendDstA = GL_ZERO;
+    b->logicOpMode = GL_COPY;
+    b->drawBuffer = GL_BACK;
+    b->readBuffer = GL_BACK;
+    b->indexWriteMask = 0xFFFFFFFFu;
+    for (GLboolean &m : b->colorWriteMask)
+        m = GL_TRUE;
+    setRGBA(b->colorClearValue, 0.0f, 0.0f, 0.0f, 0.0f);
+    b->indexClearValue = 0.0f;
+    b->depthClearValue = 1.0f;
+    setRGBA(b->accumClearValue, 0.0f, 0.0f, 0.0f, 0.0f);
+    setRGBA(b->blendColor, 0.0f, 0.0f, 0.0f, 0.0f);
+    b->blendEquation = GL_FUNC_ADD;
+    b->width = 640;
+    b->height = 480;
+    b->storedWidth = 0;
+    b->storedHeight = 0;
+    b->frontImage = nullptr;
+    b->backImage = nullptr;
+    for (ZVbitvalue ZVBufferBits::*m : bufferBitMembers)
+        zvBitsOr(stateBits->buffer.*m, ctx->bitId);
+}
+
+// ---------------------------------------------------------------------------
+// Setters.
+
+// Replaces a value below lo by lo and one above hi by hi; a NaN stays.
+static GLfloat clampToRange(GLfloat v, GLfloat lo, GLfloat hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+static bool isCompareFunc(GLenum func) { return func >= GL_NEVER && func <= GL_ALWAYS; }
+
+static void markBuffer(ZVbitvalue ZVBufferBits::*member, const ZVContext *g)
+{
+    zvStateMark(stateBits->buffer.*member, stateBits->buffer.dirty, g);
+}
+
+void ZVAPIENTRY zvStateAlphaFunc(GLenum func, GLclampf ref)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glAlphaFunc called in begin/end");
+    zvStateRunFlush(g);
+    if (!isCompareFunc(func)) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "glAlphaFunc:  Invalid func: %d", func);
+        return;
+    }
+    g->buffer.alphaTestFunc = func;
+    g->buffer.alphaTestRef = clampToRange(ref, 0.0f, 1.0f);
+    markBuffer(&ZVBufferBits::alphaFunc, g);
+}
+
+void ZVAPIENTRY zvStateDepthFunc(GLenum func)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glDepthFunc called in begin/end");
+    zvStateRunFlush(g);
+    if (!isCompareFunc(func)) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "glDepthFunc:  Invalid func: %d", func);
+        return;
+    }
+    g->buffer.depthFunc = func;
+    markBuffer(&ZVBufferBits::depthFunc, g);
+}
+
+// One blend factor of a call: its argument name, its value and the range
+// of the colour factors it may take besides GL_ZERO, GL_ONE and, with the
+// blend-colour extension, the four constant factors.
+struct ZVBlendFactorCheck {
+    const char *name;
+    GLenum factor;
+    GLenum first;
+    GLenum last;
+};
+
+static bool blendFactorValid(const ZVContext *g, const ZVBlendFactorCheck &c)
+{
+    if (c.factor == GL_ZERO || c.factor == GL_ONE || (c.factor >= c.first && c.factor <= c.last))
+        return true;
+    return g->extensions.EXT_blend_color && c.factor >= GL_CONSTANT_COLOR && c.factor <= GL_ONE_MINUS_CONSTANT_ALPHA;
+}
+
+// Checks the factors in order; the first invalid one is reported.
+static bool blendFactorsValid(const char *call, std::span<const ZVBlendFactorCheck> checks, const ZVContext *g)
+{
+    for (const ZVBlendFactorCheck &c : checks) {
+        if (!blendFactorValid(g, c)) {
+            ZV_STATE_ERROR(GL_INVALID_ENUM, "Invalid %s passed to %s: %d", c.name, call, c.factor);
+            return false;
+        }
+    }
+    return true;
+}
+
+static void storeBlendFactors(ZVBufferState *b, GLenum srcRGB, GLenum dstRGB, GLenum srcA, GLenum dstA)
+{
+    b->blendSrcRGB = srcRGB;
+    b->blendDstRGB = dstRGB;
+    b->blendSrcA = srcA;
+    b->blendDstA = dstA;
+}
+
+void ZVAPIENTRY zvStateBlendFunc(GLenum sfactor, GLenum dfactor)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glBlendFunc called in begin/end");
+    zvStateRunFlush(g);
+    const ZVBlendFactorCheck checks[] = {
+        {"sfactor", sfactor, GL_SRC_ALPHA, GL_SRC_ALPHA_SATURATE},
+        {"dfactor", dfactor, GL_SRC_COLOR, GL_ONE_MINUS_DST_ALPHA},
+    };
+    if (!blendFactorsValid("glBlendFunc", checks, g))
+        return;
+    storeBlendFactors(&g->buffer, sfactor, dfactor, sfactor, dfactor);
+    markBuffer(&ZVBufferBits::blendFunc, g);
+}
+
+void ZVAPIENTRY zvStateBlendFuncSeparateEXT(GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorA, GLenum dfactorA)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "BlendFuncSeparateEXT called inside a Begin/End");
+    zvStateRunFlush(g);
+    const ZVBlendFactorCheck checks[] = {
+        {"sfactorRGB", sfactorRGB, GL_SRC_ALPHA, GL_SRC_ALPHA_SATURATE},
+        {"sfactorA", sfactorA, GL_SRC_ALPHA, GL_SRC_ALPHA_SATURATE},
+        {"dfactorRGB", dfactorRGB, GL_SRC_COLOR, GL_SRC_ALPHA_SATURATE},
+        {"dfactorA", dfactorA, GL_SRC_COLOR, GL_SRC_ALPHA_SATURATE},
+    };
+    if (!blendFactorsValid("glBlendFuncSeparateEXT", checks, g))
+        return;
+    storeBlendFactors(&g->buffer, sfactorRGB, dfactorRGB, sfactorA, dfactorA);
+    markBuffer(&ZVBufferBits::blendFuncSeparate, g);
+}
+
+void ZVAPIENTRY zvStateBlendColorEXT(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "BlendColorEXT called inside a Begin/End");
+    setRGBA(g->buffer.blendColor, red, green, blue, alpha);
+    markBuffer(&ZVBufferBits::blendColor, g);
+}
+
+void ZVAPIENTRY zvStateBlendEquationEXT(GLenum mode)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "BlendEquationEXT called inside a Begin/End");
+    switch (mode) {
+    case GL_FUNC_ADD:
+    case GL_MIN:
+    case GL_MAX:
+    case GL_FUNC_SUBTRACT:
+    case GL_FUNC_REVERSE_SUBTRACT:
+    case GL_LOGIC_OP:
+        break;
+    default:
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "BlendEquationEXT: mode called with illegal parameter: 0x%x", mode);
+        return;
+    }
+    g->buffer.blendEquation = mode;
+    markBuffer(&ZVBufferBits::blendEquation, g);
+}
+
+void ZVAPIENTRY zvStateLogicOp(GLenum opcode)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glLogicOp called in begin/end");
+    zvStateRunFlush(g);
+    if (opcode < GL_CLEAR || opcode > GL_SET) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "glLogicOp called with bogus opcode: %d", opcode);
+        return;
+    }
+    g->buffer.logicOpMode = opcode;
+    markBuffer(&ZVBufferBits::logicOp, g);
+    markBuffer(&ZVBufferBits::indexLogicOp, g);
+}
+
+// Draw and read buffer, twins: the call's name, the field and member of the
+// window-system framebuffer's buffer, and which framebuffer object binding
+// they look at.
+struct ZVBufferSelect {
+    const char *call;
+    GLenum ZVBufferState::*field;
+    ZVbitvalue ZVBufferBits::*member;
+    bool draw;
+};
+
+static const ZVBufferSelect drawBufferSelect = {"glDrawBuffer", &ZVBufferState::drawBuffer,
+                                                &ZVBufferBits::drawBuffer, true};
+static const ZVBufferSelect readBufferSelect = {"glReadBuffer", &ZVBufferState::readBuffer,
+                                                &ZVBufferBits::readBuffer, false};
+
+// The draw (read) buffer field of the framebuffer object bound for drawing
+// (reading), or null while the window-system framebuffer is bound. The
+// context binds no framebuffer object yet: the window-system framebuffer is
+// always the one addressed.
+static GLenum *boundFramebufferBuffer(ZVContext *g, bool draw)
+{
+    (void)g, (void)draw;
+    return nullptr;
+}
+
+static void selectBuffer(const ZVBufferSelect &s, GLenum mode)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    if (g->current.insideBeginEnd) {
+        ZV_STATE_ERROR(GL_INVALID_OPERATION, "%s called in begin/end", s.call);
+        return;
+    }
+    zvStateRunFlush(g);
+    GLenum *fbBuffer = boundFramebufferBuffer(g, s.draw);
+    if (mode == GL_NONE) {
+        // always accepted
+    } else if (mode >= GL_FRONT_LEFT && mode <= GL_AUX3) {
+        if (fbBuffer) {
+            ZV_STATE_ERROR(GL_INVALID_OPERATION, "%s invalid mode while fbo is active", s.call);
+            return;
+        }
+    } else if (mode >= GL_COLOR_ATTACHMENT0_EXT && mode <= GL_COLOR_ATTACHMENT15_EXT) {
+        if (!fbBuffer) {
+            ZV_STATE_ERROR(GL_INVALID_OPERATION, "%s invalid mode while fbo is inactive", s.call);
+            return;
+        }
+    } else {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "%s called with bogus mode: %d", s.call, mode);
+        return;
+    }
+    if (fbBuffer) {
+        *fbBuffer = mode;
+        return;
+    }
+    g->buffer.*(s.field) = mode;
+    markBuffer(s.member, g);
+}
+
+void ZVAPIENTRY zvStateDrawBuffer(GLenum mode) { selectBuffer(drawBufferSelect, mode); }
+
+void ZVAPIENTRY zvStateReadBuffer(GLenum mode) { selectBuffer(readBufferSelect, mode); }
+
+void ZVAPIENTRY zvStateIndexMask(GLuint mask)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glIndexMask called in begin/end");
+    zvStateRunFlush(g);
+    g->buffer.indexWriteMask = mask;
+    markBuffer(&ZVBufferBits::indexMask, g);
+}
+
+void ZVAPIENTRY zvStateColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glColorMask called in begin/end");
+    zvStateRunFlush(g);
+    GLboolean *m = g->buffer.colorWriteMask;
+    m[0] = red;
+    m[1] = green;
+    m[2] = blue;
+    m[3] = alpha;
+    markBuffer(&ZVBufferBits::colorWriteMask, g);
+}
+
+void ZVAPIENTRY zvStateClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glClearColor called in begin/end");
+    zvStateRunFlush(g);
+    setRGBA(g->buffer.colorClearValue, clampToRange(red, 0.0f, 1.0f), clampToRange(green, 0.0f, 1.0f),
+            clampToRange(blue, 0.0f, 1.0f), clampToRange(alpha, 0.0f, 1.0f));
+    markBuffer(&ZVBufferBits::clearColor, g);
+}
+
+void ZVAPIENTRY zvStateClearIndex(GLfloat c)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glClearIndex called in begin/end");
+    g->buffer.indexClearValue = c;
+    markBuffer(&ZVBufferBits::clearIndex, g);
+}
+
+void ZVAPIENTRY zvStateClearDepth(GLclampd depth)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glClearDepth called in begin/end");
+    zvStateRunFlush(g);
+    const GLclampd clamped = depth < 0.0 ? 0.0 : (depth > 1.0 ? 1.0 : depth);
+    g->buffer.depthClearValue = static_cast<GLfloat>(clamped);
+    markBuffer(&ZVBufferBits::clearDepth, g);
+}
+
+void ZVAPIENTRY zvStateClearAccum(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glClearAccum called in begin/end");
+    zvStateRunFlush(g);
+    setRGBA(g->buffer.accumClearValue, clampToRange(red, -1.0f, 1.0f), clampToRange(green, -1.0f, 1.0f),
+            clampToRange(blue, -1.0f, 1.0f), clampToRange(alpha, -1.0f, 1.0f));
+    markBuffer(&ZVBufferBits::clearAccum, g);
+}
+
+void ZVAPIENTRY zvStateDepthMask(GLboolean flag)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "DepthMask called in begin/end");
+    zvStateRunFlush(g);
+    g->buffer.depthMask = flag;
+    markBuffer(&ZVBufferBits::depthMask, g);
+}
+
+// ---------------------------------------------------------------------------
+// Diff and switch: the members in the order of their calls, not that of the
+// bit record. The blend-function member compares all four factors and sends
+// BlendFunc while the alpha factors follow the colour factors; the
+// separate-function member and the index logic op guard the same calls as
+// the member before them.
+
+using B = ZVBufferState;
+
+static const ZVDiffItem<B> bufferEnableItems[] = {
+    zvEnableItem<&B::depthTest, GL_DEPTH_TEST>(),   zvEnableItem<&B::blend, GL_BLEND>(),
+    zvEnableItem<&B::alphaTest, GL_ALPHA_TEST>(),   zvEnableItem<&B::logicOp, GL_COLOR_LOGIC_OP>(),
+    zvEnableItem<&B::indexLogicOp, GL_INDEX_LOGIC_OP>(), zvEnableItem<&B::dither, GL_DITHER>(),
+};
+static const ZVDiffItem<B> alphaFuncItems[] = {
+    zvValueItem<&B::alphaTestFunc, &B::alphaTestRef>(
+        [](const B &to, const ZVDiffPass &) { diff_api.AlphaFunc(to.alphaTestFunc, to.alphaTestRef); }),
+};
+static const ZVDiffItem<B> depthFuncItems[] = {
+    zvValueItem<&B::depthFunc>([](const B &to, const ZVDiffPass &) { diff_api.DepthFunc(to.depthFunc); }),
+};
+static const ZVDiffItem<B> blendFuncItems[] = {
+    zvValueItem<&B::blendSrcRGB, &B::blendDstRGB, &B::blendSrcA, &B::blendDstA>([](const B &to, const ZVDiffPass &) {
+        if (to.blendSrcA == to.blendSrcRGB && to.blendDstA == to.blendDstRGB)
+            diff_api.BlendFunc(to.blendSrcRGB, to.blendDstRGB);
+        else
+            diff_api.BlendFuncSeparateEXT(to.blendSrcRGB, to.blendDstRGB, to.blendSrcA, to.blendDstA);
+    }),
+};
+static const ZVDiffItem<B> blendFuncSeparateItems[] = {
+    zvValueItem<&B::blendSrcRGB, &B::blendDstRGB, &B::blendSrcA, &B::blendDstA>([](const B &to, const ZVDiffPass &) {
+        diff_api.BlendFuncSeparateEXT(to.blendSrcRGB, to.blendDstRGB, to.blendSrcA, to.blendDstA);
+    }),
+};
+static const ZVDiffItem<B> logicOpItems[] = {
+    zvValueItem<&B::logicOpMode>([](const B &to, const ZVDiffPass &) { diff_api.LogicOp(to.logicOpMode); }),
+};
+static const ZVDiffItem<B> drawBufferItems[] = {
+    zvValueItem<&B::drawBuffer>([](const B &to, const ZVDiffPass &) { diff_api.DrawBuffer(to.drawBuffer); }),
+};
+static const ZVDiffItem<B> readBufferItems[] = {
+    zvValueItem<&B::readBuffer>([](const B &to, const ZVDiffPass &) { diff_api.ReadBuffer(to.readBuffer); }),
+};
+static const ZVDiffItem<B> indexMaskItems[] = {
+    zvValueItem<&B::indexWriteMask>([](const B &to, const ZVDiffPass &) { diff_api.IndexMask(to.indexWriteMask); }),
+};
+static const ZVDiffItem<B> colorWriteMaskItems[] = {
+    zvValueItem<&B::colorWriteMask>([](const B &to, const ZVDiffPass &) {
+        const GLboolean *m = to.colorWriteMask;
+        diff_api.ColorMask(m[0], m[1], m[2], m[3]);
+    }),
+};
+static const ZVDiffItem<B> clearColorItems[] = {
+    zvValueItem<&B::colorClearValue>([](const B &to, const ZVDiffPass &) {
+        const GLfloat *c = to.colorClearValue;
+        diff_api.ClearColor(c[0], c[1], c[2], c[3]);
+    }),
+};
+static const ZVDiffItem<B> clearIndexItems[] = {
+    zvValueItem<&B::indexClearValue>(
+        [](const B &to, const ZVDiffPass &) { diff_api.ClearIndex(to.indexClearValue); }),
+};
+static const ZVDiffItem<B> clearDepthItems[] = {
+    zvValueItem<&B::depthClearValue>(
+        [](const B &to, const ZVDiffPass &) { diff_api.ClearDepth(static_cast<GLclampd>(to.depthClearValue)); }),
+};
+static const ZVDiffItem<B> clearAccumItems[] = {
+    zvValueItem<&B::accumClearValue>([](const B &to, const ZVDiffPass &) {
+        const GLfloat *c = to.accumClearValue;
+        diff_api.ClearAccum(c[0], c[1], c[2], c[3]);
+    }),
+};
+static const ZVDiffItem<B> depthMaskItems[] = {
+    zvValueItem<&B::depthMask>([](const B &to, const ZVDiffPass &) { diff_api.DepthMask(to.depthMask); }),
+};
+static const ZVDiffItem<B> blendEquationItems[] = {
+    zvValueItem<&B::blendEquation>(
+        [](const B &to, const ZVDiffPass &) { diff_api.BlendEquationEXT(to.blendEquation); }),
+};
+static const ZVDiffItem<B> blendColorItems[] = {
+    zvValueItem<&B::blendColor>([](const B &to, const ZVDiffPass &) {
+        const GLfloat *c = to.blendColor;
+        diff_api.BlendColorEXT(c[0], c[1], c[2], c[3]);
+    }),
+};
+
+static const ZVDiffMember<B, ZVBufferBits> bufferMembers[] = {
+    {&ZVBufferBits::enable, bufferEnableItems},
+    {&ZVBufferBits::alphaFunc, alphaFuncItems},
+    {&ZVBufferBits::depthFunc, depthFuncItems},
+    {&ZVBufferBits::blendFunc, blendFuncItems},
+    {&ZVBufferBits::blendFuncSeparate, blendFuncSeparateItems, nullptr, true},
+    {&ZVBufferBits::logicOp, logicOpItems},
+    {&ZVBufferBits::indexLogicOp, logicOpItems, nullptr, true},
+    {&ZVBufferBits::drawBuffer, drawBufferItems},
+    {&ZVBufferBits::readBuffer, readBufferItems},
+    {&ZVBufferBits::indexMask, indexMaskItems},
+    {&ZVBufferBits::colorWriteMask, colorWriteMaskItems},
+    {&ZVBufferBits::clearColor, clearColorItems},
+    {&ZVBufferBits::clearIndex, clearIndexItems},
+    {&ZVBufferBits::clearDepth, clearDepthItems},
+    {&ZVBufferBits::clearAccum, clearAccumItems},
+    {&ZVBufferBits::depthMask, depthMaskItems},
+    {&ZVBufferBits::blendEquation, blendEquationItems},
+    {&ZVBufferBits::blendColor, blendColorItems},
+};
+
+void zvStateBufferDiff(ZVBufferBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
+{
+    zvDiffGroup<B, ZVBufferBits>(bufferMembers, &ZVContext::buffer, bits, false, targetBits, fromCtx, toCtx);
+}
+
+void zvStateBufferSwitch(ZVBufferBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
+{
+    zvDiffGroup<B, ZVBufferBits>(bufferMembers, &ZVContext::buffer, bits, true, targetBits, fromCtx, toCtx);
+}

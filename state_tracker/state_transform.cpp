@@ -1,0 +1,749 @@
+// The transform group: matrix modes and stacks, clip planes, the cached
+// transform.
+#include "state/zv_diff_members.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#define ZV_SOURCE_FILE "state_tracker/state_transform"
+
+// ---------------------------------------------------------------------------
+// Stacks and points.
+
+void zvStateInitMatrixStack(ZVMatrixStack *stack, int maxDepth)
+{
+    stack->maxDepth = static_cast<GLuint>(maxDepth);
+    stack->depth = 0;
+    stack->stack = static_cast<ZVmatrix *>(zvAlloc(sizeof(ZVmatrix) * static_cast<size_t>(maxDepth)));
+    if (stack->stack)
+        zvMatrixInit(stack->stack);
+    stack->top = stack->stack;
+}
+
+static void matrixElements(const ZVmatrix *m, GLfloat e[16])
+{
+    std::memcpy(e, m, sizeof(GLfloat) * 16);
+}
+
+void zvStateTransformXformPointMatrixf(const ZVmatrix *m, GLfloat *p)
+{
+    GLfloat e[16];
+    matrixElements(m, e);
+    const GLfloat x = p[0], y = p[1], z = p[2], w = p[3];
+    for (int k = 0; k < 4; k++)
+        p[k] = e[k] * x + e[4 + k] * y + e[8 + k] * z + e[12 + k] * w;
+}
+
+void zvStateTransformXformPointMatrixd(const ZVmatrix *m, GLdouble *p)
+{
+    GLfloat e[16];
+    matrixElements(m, e);
+    const GLdouble x = p[0], y = p[1], z = p[2], w = p[3];
+    for (int k = 0; k < 4; k++)
+        p[k] = GLdouble(e[k]) * x + GLdouble(e[4 + k]) * y + GLdouble(e[8 + k]) * z + GLdouble(e[12 + k]) * w;
+}
+
+void zvStateTransformUpdateTransform(ZVTransformState *t)
+{
+    zvMatrixMultiply(&t->cachedTransform, t->projectionStack.top, t->modelViewStack.top);
+    t->cachedTransformValid = GL_TRUE;
+}
+
+void zvStateTransformXformPoint(ZVTransformState *t, GLfloat *p)
+{
+    if (!t->cachedTransformValid)
+        zvStateTransformUpdateTransform(t);
+    zvStateTransformXformPointMatrixf(&t->cachedTransform, p);
+}
+
+// ---------------------------------------------------------------------------
+// Creation and destruction.
+
+// The texture stacks a context has: one per texture unit, as many as the
+// record holds at most.
+static GLuint textureStackCount(const ZVContext *ctx)
+{
+    int n = ctx->limits.maxTextureUnits;
+    return GLuint(n < 0 ? 0 : (n > ZV_MAX_TEXTURE_MATRIX_UNITS ? ZV_MAX_TEXTURE_MATRIX_UNITS : n));
+}
+
+void zvStateTransformInit(ZVContext *ctx)
+{
+    ZVTransformState *t = &ctx->transform;
+    ZVTransformBits *tb = &stateBits->transform;
+    t->matrixMode = GL_MODELVIEW;
+    zvBitsOr(tb->matrixMode, ctx->bitId);
+    zvStateInitMatrixStack(&t->modelViewStack, 32);
+    zvStateInitMatrixStack(&t->projectionStack, 32);
+    zvStateInitMatrixStack(&t->colorStack, 2);
+    for (GLuint i = 0; i < textureStackCount(ctx); i++)
+        zvStateInitMatrixStack(&t->textureStack[i], 10);
+    for (ZVMatrixStack &s : t->programStack)
+        zvStateInitMatrixStack(&s, 4);
+    t->currentStack = &t->modelViewStack;
+    zvBitsOr(tb->modelviewMatrix, ctx->bitId);
+    zvBitsOr(tb->projectionMatrix, ctx->bitId);
+    zvBitsOr(tb->colorMatrix, ctx->bitId);
+    zvBitsOr(tb->textureMatrix, ctx->bitId);
+    zvBitsOr(tb->programMatrix, ctx->bitId);
+    tb->currentMatrix = tb->modelviewMatrix;
+    t->normalize = GL_FALSE;
+    zvBitsOr(tb->enable, ctx->bitId);
+    t->clipPlane = static_cast<GLdouble(*)[4]>(zvCalloc(sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES));
+    t->clipEnable = static_cast<GLboolean *>(zvCalloc(ZV_MAX_CLIP_PLANES));
+    zvBitsOr(tb->clipPlane, ctx->bitId);
+    t->rescaleNormals = GL_FALSE;
+    t->rasterPositionUnclipped = GL_FALSE;
+    t->cachedTransformValid = GL_FALSE;
+    zvBitsOr(tb->dirty, ctx->bitId);
+}
+
+void zvStateTransformDestroy(ZVContext *ctx)
+{
+    ZVTransformState *t = &ctx->transform;
+    zvFree(t->modelViewStack.stack);
+    zvFree(t->projectionStack.stack);
+    zvFree(t->colorStack.stack);
+    // Every texture stack: the unit limit may have changed since creation,
+    // and the stacks never made are null.
+    for (ZVMatrixStack &s : t->textureStack)
+        zvFree(s.stack);
+    for (ZVMatrixStack &s : t->programStack)
+        zvFree(s.stack);
+    zvFree(t->clipPlane);
+    zvFree(t->clipEnable);
+    zvMemZero(t, sizeof *t);
+}
+
+// ---------------------------------------------------------------------------
+// Matrix modes.
+
+static ZVMatrixStack *modelviewStackOf(ZVContext *c, GLuint) { return &c->transform.modelViewStack; }
+static ZVMatrixStack *projectionStackOf(ZVContext *c, GLuint) { return &c->transform.projectionStack; }
+static ZVMatrixStack *colorStackOf(ZVContext *c, GLuint) { return &c->transform.colorStack; }
+
+// GL_TEXTURE selects the stack of the active texture unit, when the context
+// has one for it (its limit may have changed since the stacks were made).
+static ZVMatrixStack *textureStackOf(ZVContext *c, GLuint)
+{
+    GLuint unit = c->texture.activeUnit;
+    ZVMatrixStack *s = unit < textureStackCount(c) ? &c->transform.textureStack[unit] : nullptr;
+    return s && s->stack ? s : nullptr;
+}
+
+static ZVMatrixStack *programStackOf(ZVContext *c, GLuint index)
+{
+    return index < ZV_MAX_PROGRAM_MATRICES ? &c->transform.programStack[index] : nullptr;
+}
+
+// A range of matrix-mode enums: the extension it needs (none for null), the
+// stack entry `mode - first` selects, and the bit member its matrices mark.
+// The colour matrix belongs to the imaging subset: a GL without it refuses
+// the mode, and so does the context.
+struct ZVMatrixModeRange {
+    GLenum first;
+    GLuint count;
+    GLboolean ZVExtensionState::*needs;
+    ZVMatrixStack *(*stackOf)(ZVContext *c, GLuint index);
+    ZVbitvalue ZVTransformBits::*bit;
+};
+
+static const ZVMatrixModeRange matrixModes[] = {
+    {GL_MODELVIEW, 1, nullptr, modelviewStackOf, &ZVTransformBits::modelviewMatrix},
+    {GL_PROJECTION, 1, nullptr, projectionStackOf, &ZVTransformBits::projectionMatrix},
+    {GL_TEXTURE, 1, nullptr, textureStackOf, &ZVTransformBits::textureMatrix},
+    {GL_COLOR, 1, &ZVExtensionState::ARB_imaging, colorStackOf, &ZVTransformBits::colorMatrix},
+    {GL_MATRIX0_NV, ZV_MAX_PROGRAM_MATRICES, &ZVExtensionState::NV_vertex_program, programStackOf,
+     &ZVTransformBits::programMatrix},
+    {GL_MATRIX0_ARB, ZV_MAX_PROGRAM_MATRICES, &ZVExtensionState::ARB_vertex_program, programStackOf,
+     &ZVTransformBits::programMatrix},
+};
+
+// The range that holds `mode` for this context, or null.
+static const ZVMatrixModeRange *findMatrixMode(const ZVContext *c, GLenum mode)
+{
+    for (const ZVMatrixModeRange &r : matrixModes)
+        if (mode - r.first < r.count && (!r.needs || c->extensions.*(r.needs)))
+            return &r;
+    return nullptr;
+}
+
+static void checkCurrentStack(const ZVTransformState *t)
+{
+    ZV_CHECK(t->currentStack->top == t->currentStack->stack + t->currentStack->depth, ZV_SOURCE_FILE);
+}
+
+// Points the context at the stack of `mode` (found in `r`); false when the
+// mode names no stack of this context.
+static bool selectStack(ZVContext *c, const ZVMatrixModeRange *r, GLenum mode)
+{
+    ZVMatrixStack *s = r->stackOf(c, mode - r->first);
+    if (!s)
+        return false;
+    c->transform.currentStack = s;
+    c->transform.matrixMode = mode;
+    if (c == GetCurrentContext())
+        stateBits->transform.currentMatrix = stateBits->transform.*(r->bit);
+    return true;
+}
+
+GLboolean zvStateTransformSelectCurrentStack(ZVContext *ctx)
+{
+    if (!ctx || !stateBits)
+        return GL_FALSE;
+    const ZVMatrixModeRange *r = findMatrixMode(ctx, ctx->transform.matrixMode);
+    return r && selectStack(ctx, r, ctx->transform.matrixMode);
+}
+
+void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "MatrixMode called in begin/end");
+    zvStateRunFlush(g);
+    const ZVMatrixModeRange *r = findMatrixMode(g, mode);
+    if (!r) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "Invalid matrix mode: %d", int(mode));
+        return;
+    }
+    if (!selectStack(g, r, mode)) {
+        ZV_STATE_ERROR(GL_INVALID_OPERATION, "MatrixMode: texture unit %u has no texture matrix stack",
+                       g->texture.activeUnit);
+        return;
+    }
+    zvStateMark(stateBits->transform.matrixMode, stateBits->transform.dirty, g);
+    checkCurrentStack(&g->transform);
+}
+
+// ---------------------------------------------------------------------------
+// Matrix operations on the current stack.
+
+// Marks the bit member of the context's matrix mode (the one `currentMatrix`
+// points to while the context is current) and `dirty`.
+static void markCurrentMatrix(ZVContext *g)
+{
+    ZVTransformBits *tb = &stateBits->transform;
+    const ZVMatrixModeRange *r = findMatrixMode(g, g->transform.matrixMode);
+    zvStateMark(r ? tb->*(r->bit) : tb->currentMatrix, tb->dirty, g);
+}
+
+// The prologue every matrix call shares, the Begin/End test and then the
+// pending flush, before its own work on the current context.
+template <class Work>
+static void matrixCall(const char *beginEndText, Work work)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, beginEndText);
+    zvStateRunFlush(g);
+    work(g, &g->transform, g->transform.currentStack);
+}
+
+// A call that changes the current top: the change, then the cached
+// transform dropped and the matrix marked.
+template <class Change>
+static void changeTop(const char *beginEndText, Change change)
+{
+    matrixCall(beginEndText, [&change](ZVContext *g, ZVTransformState *t, ZVMatrixStack *s) {
+        checkCurrentStack(t);
+        if (!s->top)
+            return;
+        change(s->top);
+        t->cachedTransformValid = GL_FALSE;
+        markCurrentMatrix(g);
+    });
+}
+
+void ZVAPIENTRY zvStateLoadIdentity(void)
+{
+    changeTop("LoadIdentity called in begin/end", [](ZVmatrix *top) { zvMatrixInit(top); });
+}
+
+void ZVAPIENTRY zvStatePushMatrix(void)
+{
+    matrixCall("PushMatrix called in begin/end", [](ZVContext *g, ZVTransformState *t, ZVMatrixStack *s) {
+        if (s->depth + 1 >= s->maxDepth) {
+            ZV_STATE_ERROR(GL_STACK_OVERFLOW, "PushMatrix pass the end of allocated stack");
+            return;
+        }
+        checkCurrentStack(t);
+        if (!s->stack)
+            return;
+        s->stack[s->depth + 1] = *s->top;
+        s->depth++;
+        s->top = s->stack + s->depth;
+        markCurrentMatrix(g);
+    });
+}
+
+void ZVAPIENTRY zvStatePopMatrix(void)
+{
+    matrixCall("PopMatrix called in begin/end", [](ZVContext *g, ZVTransformState *t, ZVMatrixStack *s) {
+        if (s->depth == 0) {
+            ZV_STATE_ERROR(GL_STACK_UNDERFLOW, "PopMatrix of empty stack.");
+            return;
+        }
+        checkCurrentStack(t);
+        s->depth--;
+        s->top = s->stack + s->depth;
+        t->cachedTransformValid = GL_FALSE;
+        markCurrentMatrix(g);
+    });
+}
+
+// A null matrix pointer does nothing, in every form.
+void zvStateLoadMatrix(const ZVmatrix *m)
+{
+    if (m)
+        changeTop("LoadMatrix called in begin/end", [m](ZVmatrix *top) { *top = *m; });
+}
+
+void ZVAPIENTRY zvStateLoadMatrixf(const GLfloat *m)
+{
+    if (m)
+        changeTop("LoadMatrixf called in begin/end", [m](ZVmatrix *top) { zvMatrixInitFromFloats(top, m); });
+}
+
+void ZVAPIENTRY zvStateLoadMatrixd(const GLdouble *m)
+{
+    if (m)
+        changeTop("LoadMatrixd called in begin/end", [m](ZVmatrix *top) { zvMatrixInitFromDoubles(top, m); });
+}
+
+// top := top x m, in single precision, m column-major.
+static void multiplyTop(ZVmatrix *top, const GLfloat m[16])
+{
+    GLfloat a[16], r[16];
+    std::memcpy(a, top, sizeof a);
+    for (int c = 0; c < 4; c++)
+        for (int row = 0; row < 4; row++) {
+            GLfloat sum = 0.0f;
+            for (int k = 0; k < 4; k++)
+                sum += a[4 * k + row] * m[4 * c + k];
+            r[4 * c + row] = sum;
+        }
+    std::memcpy(top, r, sizeof r);
+}
+
+void ZVAPIENTRY zvStateMultMatrixf(const GLfloat *m)
+{
+    if (m)
+        changeTop("MultMatrixf called in begin/end", [m](ZVmatrix *top) { multiplyTop(top, m); });
+}
+
+void ZVAPIENTRY zvStateMultMatrixd(const GLdouble *m)
+{
+    if (!m)
+        return;
+    GLfloat f[16];
+    for (int i = 0; i < 16; i++)
+        f[i] = static_cast<GLfloat>(m[i]);
+    changeTop("MultMatrixd called in begin/end", [&f](ZVmatrix *top) { multiplyTop(top, f); });
+}
+
+// The transpose forms hand the column-major copy to the plain form.
+template <class T>
+static void transpose(T out[16], const T *in)
+{
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            out[4 * c + r] = in[4 * r + c];
+}
+
+template <class T, void (*Plain)(const T *)>
+static void transposed(const T *m)
+{
+    if (!m)
+        return;
+    T columns[16];
+    transpose(columns, m);
+    Plain(columns);
+}
+
+void ZVAPIENTRY zvStateLoadTransposeMatrixfARB(const GLfloat *m) { transposed<GLfloat, zvStateLoadMatrixf>(m); }
+void ZVAPIENTRY zvStateLoadTransposeMatrixdARB(const GLdouble *m) { transposed<GLdouble, zvStateLoadMatrixd>(m); }
+void ZVAPIENTRY zvStateMultTransposeMatrixfARB(const GLfloat *m) { transposed<GLfloat, zvStateMultMatrixf>(m); }
+void ZVAPIENTRY zvStateMultTransposeMatrixdARB(const GLdouble *m) { transposed<GLdouble, zvStateMultMatrixd>(m); }
+
+void ZVAPIENTRY zvStateTranslatef(GLfloat x, GLfloat y, GLfloat z)
+{
+    changeTop("Translatef called in begin/end", [=](ZVmatrix *top) { zvMatrixTranslate(top, x, y, z); });
+}
+
+void ZVAPIENTRY zvStateTranslated(GLdouble x, GLdouble y, GLdouble z)
+{
+    changeTop("Translated called in begin/end",
+              [=](ZVmatrix *top) { zvMatrixTranslate(top, GLfloat(x), GLfloat(y), GLfloat(z)); });
+}
+
+void ZVAPIENTRY zvStateRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
+{
+    changeTop("Rotatef called in begin/end", [=](ZVmatrix *top) { zvMatrixRotate(top, angle, x, y, z); });
+}
+
+void ZVAPIENTRY zvStateRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z)
+{
+    changeTop("Rotated called in begin/end",
+              [=](ZVmatrix *top) { zvMatrixRotate(top, GLfloat(angle), GLfloat(x), GLfloat(y), GLfloat(z)); });
+}
+
+void ZVAPIENTRY zvStateScalef(GLfloat x, GLfloat y, GLfloat z)
+{
+    changeTop("Scalef called in begin/end", [=](ZVmatrix *top) { zvMatrixScale(top, x, y, z); });
+}
+
+void ZVAPIENTRY zvStateScaled(GLdouble x, GLdouble y, GLdouble z)
+{
+    changeTop("Scaled called in begin/end",
+              [=](ZVmatrix *top) { zvMatrixScale(top, GLfloat(x), GLfloat(y), GLfloat(z)); });
+}
+
+void ZVAPIENTRY zvStateFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+                               GLdouble zFar)
+{
+    changeTop("Frustum called in begin/end", [=](ZVmatrix *m) {
+        zvMatrixFrustum(m, GLfloat(left), GLfloat(right), GLfloat(bottom), GLfloat(top), GLfloat(zNear),
+                        GLfloat(zFar));
+    });
+}
+
+void ZVAPIENTRY zvStateOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+                             GLdouble zFar)
+{
+    changeTop("Ortho called in begin/end", [=](ZVmatrix *m) {
+        zvMatrixOrtho(m, GLfloat(left), GLfloat(right), GLfloat(bottom), GLfloat(top), GLfloat(zNear),
+                      GLfloat(zFar));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Clip planes.
+
+// The plane's index, when the context's limit and the record both have it.
+static bool clipPlaneIndex(const ZVContext *g, GLenum plane, GLuint *index)
+{
+    GLuint i = plane - GL_CLIP_PLANE0;
+    int limit = g->limits.maxClipPlanes;
+    *index = i;
+    return limit > 0 && i < GLuint(limit) && i < ZV_MAX_CLIP_PLANES;
+}
+
+void ZVAPIENTRY zvStateClipPlane(GLenum plane, const GLdouble *equation)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "ClipPlane called in begin/end");
+    zvStateRunFlush(g);
+    GLuint i;
+    if (!clipPlaneIndex(g, plane, &i)) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "ClipPlane called with bad enumerant: %d", int(plane));
+        return;
+    }
+    ZVTransformState *t = &g->transform;
+    if (!equation || !t->clipPlane)
+        return;
+    // Stored in eye space: the equation times the inverse of the modelview
+    // matrix, whatever the matrix mode.
+    ZVmatrix n;
+    zvMatrixInvertTranspose(&n, t->modelViewStack.top);
+    GLdouble eq[4] = {equation[0], equation[1], equation[2], equation[3]};
+    zvStateTransformXformPointMatrixd(&n, eq);
+    std::memcpy(t->clipPlane[i], eq, sizeof eq);
+    zvStateMark(stateBits->transform.clipPlane, stateBits->transform.dirty, g);
+}
+
+void ZVAPIENTRY zvStateGetClipPlane(GLenum plane, GLdouble *equation)
+{
+    ZV_GET_CURRENT_OR_RETURN(g);
+    ZV_BEGIN_END_CHECK(g, "glGetClipPlane called in begin/end");
+    GLuint i;
+    if (!clipPlaneIndex(g, plane, &i)) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "GetClipPlane called with bad enumerant: %d", int(plane));
+        return;
+    }
+    if (equation && g->transform.clipPlane)
+        std::memcpy(equation, g->transform.clipPlane[i], sizeof(GLdouble) * 4);
+}
+
+// ---------------------------------------------------------------------------
+// Diff and switch.
+//
+// Both forms share one walk. The enables are described members; the clip
+// planes and the stacks have code of their own, in the same shape: visited
+// when their member holds the target bit, sent when the real GL's state
+// (what the from-context holds) differs, copied into the from-context (diff)
+// or refilled for everyone (switch), then cleared for the target. The matrix
+// mode and the active texture unit of the real GL are followed as the walk
+// selects them, so that a selector goes out only when it changes something.
+
+namespace {
+
+struct TransformPass {
+    ZVDiffPass pass;
+    ZVTransformBits *bits;
+    ZVTransformState *from;
+    ZVTransformState *to;
+    GLenum mode;        // the real GL's matrix mode
+    GLuint unit;        // the real GL's active texture unit
+    bool unitSelected;  // the walk changed the active unit
+};
+
+}  // namespace
+
+template <int I>
+static bool clipEnableDiffers(const ZVTransformState &from, const ZVTransformState &to)
+{
+    return from.clipEnable[I] != to.clipEnable[I];
+}
+
+template <int I>
+static void clipEnableSend(const ZVTransformState &to, const ZVDiffPass &)
+{
+    zvStateDiffSetEnable(GL_CLIP_PLANE0 + I, to.clipEnable[I]);
+}
+
+template <int I>
+static void clipEnableCopy(ZVTransformState &from, const ZVTransformState &to)
+{
+    from.clipEnable[I] = to.clipEnable[I];
+}
+
+template <size_t... I>
+static constexpr std::array<ZVDiffItem<ZVTransformState>, sizeof...(I) + 3> enableItems(std::index_sequence<I...>)
+{
+    return {{
+        {&clipEnableDiffers<I>, &clipEnableSend<I>, &clipEnableCopy<I>}...,
+        zvEnableItem<&ZVTransformState::normalize, GL_NORMALIZE>(),
+        zvEnableItem<&ZVTransformState::rescaleNormals, GL_RESCALE_NORMAL>(),
+        zvEnableItem<&ZVTransformState::rasterPositionUnclipped, GL_RASTER_POSITION_UNCLIPPED_IBM>(),
+    }};
+}
+
+static constexpr auto transformEnableItems = enableItems(std::make_index_sequence<ZV_MAX_CLIP_PLANES>());
+
+static const ZVDiffMember<ZVTransformState, ZVTransformBits> transformMembers[] = {
+    {&ZVTransformBits::enable, transformEnableItems},
+};
+
+static void selectMode(TransformPass &p, GLenum mode)
+{
+    if (p.mode != mode) {
+        diff_api.MatrixMode(mode);
+        p.mode = mode;
+    }
+}
+
+static void selectUnit(TransformPass &p, GLuint unit)
+{
+    if (p.unit != unit) {
+        diff_api.ActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        p.unit = unit;
+        p.unitSelected = true;
+    }
+}
+
+// The load-matrix step: LoadIdentity for an exact identity (a NaN is no
+// identity, -0.0 is 0.0), else LoadMatrixf.
+static void sendMatrix(const ZVmatrix *m)
+{
+    GLfloat e[16];
+    std::memcpy(e, m, sizeof e);
+    bool identity = true;
+    for (int i = 0; i < 16; i++)
+        identity = identity && e[i] == (i % 5 == 0 ? 1.0f : 0.0f);
+    if (identity)
+        diff_api.LoadIdentity();
+    else
+        diff_api.LoadMatrixf(e);
+}
+
+static void afterSend(TransformPass &p, uint32_t *member)
+{
+    if (p.pass.isSwitch)
+        zvStateSwitchRefill(member, p.bits->dirty);
+}
+
+// The stack re-send. It starts at the lowest level where the real GL's stack
+// (from's) and to's differ, or at the lower depth when only the depths
+// differ; kNoLevel when the stacks are alike.
+constexpr GLuint kNoLevel = ~0u;
+
+static GLuint firstDifferentLevel(const ZVMatrixStack &from, const ZVMatrixStack &to)
+{
+    const GLuint low = std::min(from.depth, to.depth);
+    for (GLuint k = 0; k <= low; k++)
+        if (!zvMatrixIsEqual(from.stack + k, to.stack + k))
+            return k;
+    return from.depth == to.depth ? kNoLevel : low;
+}
+
+// Pops down to level `start`, then from there up: each level loaded unless
+// the real GL holds exactly that matrix there already (from's own at the
+// start, the pushed copy of the level below above it), and pushed but at the
+// top. The diff form copies what the real GL now holds.
+static void sendStack(ZVMatrixStack &from, const ZVMatrixStack &to, GLuint start, bool isSwitch)
+{
+    for (GLuint depth = from.depth; depth > start; depth--)
+        diff_api.PopMatrix();
+    for (GLuint i = start; i <= to.depth; i++) {
+        const ZVmatrix *held = i == start ? from.stack + i : (isSwitch ? to.stack : from.stack) + i - 1;
+        bool load = !zvMatrixIsEqual(held, to.stack + i);
+        if (load)
+            sendMatrix(to.stack + i);
+        if (!isSwitch)
+            from.stack[i] = load ? to.stack[i] : *held;
+        if (i < to.depth)
+            diff_api.PushMatrix();
+    }
+    if (!isSwitch) {
+        from.depth = to.depth;
+        from.top = from.stack + from.depth;
+    }
+}
+
+// One stack of a mode (of one texture unit for GL_TEXTURE): selectors, then
+// the re-send. True when it sent anything.
+static bool resendStack(TransformPass &p, ZVMatrixStack &from, const ZVMatrixStack &to, GLenum mode,
+                        const GLuint *unit)
+{
+    if (!from.stack || !to.stack)
+        return false;
+    const GLuint start = firstDifferentLevel(from, to);
+    if (start == kNoLevel)
+        return false;
+    selectMode(p, mode);
+    if (unit)
+        selectUnit(p, *unit);
+    sendStack(from, to, start, p.pass.isSwitch);
+    return true;
+}
+
+// The modelview, projection and colour stacks: visited when their member
+// holds the target bit or the depths differ.
+static void visitStack(TransformPass &p, ZVbitvalue ZVTransformBits::*bit, GLenum mode,
+                       ZVMatrixStack ZVTransformState::*stack)
+{
+    uint32_t *member = p.bits->*bit;
+    ZVMatrixStack &from = p.from->*stack;
+    const ZVMatrixStack &to = p.to->*stack;
+    if (!zvBitsAny(member, p.pass.targetBits) && from.depth == to.depth)
+        return;
+    if (resendStack(p, from, to, mode, nullptr))
+        afterSend(p, member);
+    zvBitsClearDirty(member, p.pass.nonTargetBits);
+}
+
+// One texture stack per unit both contexts have; a unit selected on the way
+// is followed by the target's active unit.
+static void visitTextureStacks(TransformPass &p)
+{
+    uint32_t *member = p.bits->textureMatrix;
+    const GLuint units = std::min(textureStackCount(p.pass.fromCtx), textureStackCount(p.pass.toCtx));
+    bool visit = zvBitsAny(member, p.pass.targetBits);
+    for (GLuint u = 0; u < units; u++)
+        visit = visit || p.from->textureStack[u].depth != p.to->textureStack[u].depth;
+    if (!visit)
+        return;
+    bool sent = false;
+    for (GLuint u = 0; u < units; u++)
+        sent = resendStack(p, p.from->textureStack[u], p.to->textureStack[u], GL_TEXTURE, &u) || sent;
+    if (p.unitSelected)
+        selectUnit(p, p.pass.toCtx->texture.activeUnit);
+    if (sent)
+        afterSend(p, member);
+    zvBitsClearDirty(member, p.pass.nonTargetBits);
+}
+
+static bool planesDiffer(const GLdouble a[4], const GLdouble b[4])
+{
+    for (int k = 0; k < 4; k++)
+        if (!(a[k] == b[k]))
+            return true;
+    return false;
+}
+
+// The eye-space planes go out under an identity modelview: a Push,
+// LoadIdentity, Pop bracket, or, when the real modelview stack has no room
+// for the push, LoadIdentity in place with the top loaded again afterwards.
+static void visitClipPlanes(TransformPass &p)
+{
+    uint32_t *member = p.bits->clipPlane;
+    if (!zvBitsAny(member, p.pass.targetBits))
+        return;
+    bool differ = false;
+    for (int i = 0; i < ZV_MAX_CLIP_PLANES; i++)
+        differ = differ || planesDiffer(p.from->clipPlane[i], p.to->clipPlane[i]);
+    if (differ) {
+        const ZVMatrixStack &modelview = p.from->modelViewStack;
+        const bool room = modelview.depth + 1 < modelview.maxDepth;
+        selectMode(p, GL_MODELVIEW);
+        if (room)
+            diff_api.PushMatrix();
+        diff_api.LoadIdentity();
+        for (int i = 0; i < ZV_MAX_CLIP_PLANES; i++) {
+            if (!planesDiffer(p.from->clipPlane[i], p.to->clipPlane[i]))
+                continue;
+            diff_api.ClipPlane(GL_CLIP_PLANE0 + GLenum(i), p.to->clipPlane[i]);
+            if (!p.pass.isSwitch)
+                std::memcpy(p.from->clipPlane[i], p.to->clipPlane[i], sizeof(GLdouble) * 4);
+        }
+        if (room)
+            diff_api.PopMatrix();
+        else
+            sendMatrix(modelview.stack + modelview.depth);
+        afterSend(p, member);
+    }
+    zvBitsClearDirty(member, p.pass.nonTargetBits);
+}
+
+static void transformWalk(ZVTransformBits *bits, bool isSwitch, const uint32_t *targetBits, ZVContext *fromCtx,
+                          ZVContext *toCtx)
+{
+    TransformPass p;
+    zvDiffPassInit(&p.pass, isSwitch, targetBits, fromCtx, toCtx);
+    p.bits = bits;
+    p.from = &fromCtx->transform;
+    p.to = &toCtx->transform;
+    p.mode = p.from->matrixMode;
+    p.unit = fromCtx->texture.activeUnit;
+    p.unitSelected = false;
+
+    zvDiffMembers<ZVTransformState, ZVTransformBits>(transformMembers, *bits, bits->dirty, *p.from, *p.to, p.pass);
+    visitClipPlanes(p);
+    visitStack(p, &ZVTransformBits::modelviewMatrix, GL_MODELVIEW, &ZVTransformState::modelViewStack);
+    visitStack(p, &ZVTransformBits::projectionMatrix, GL_PROJECTION, &ZVTransformState::projectionStack);
+    visitTextureStacks(p);
+    // The real GL has a colour matrix only with the imaging subset.
+    if (toCtx->extensions.ARB_imaging)
+        visitStack(p, &ZVTransformBits::colorMatrix, GL_COLOR, &ZVTransformState::colorStack);
+    else
+        zvBitsClearDirty(bits->colorMatrix, p.pass.nonTargetBits);
+
+    p.to->cachedTransformValid = GL_FALSE;
+    if (p.mode != p.to->matrixMode) {
+        selectMode(p, p.to->matrixMode);
+        afterSend(p, bits->matrixMode);
+        zvBitsClearDirty(bits->matrixMode, p.pass.nonTargetBits);
+    }
+    zvBitsClearDirty(bits->dirty, p.pass.nonTargetBits);
+    if (!isSwitch) {
+        // The from-context now holds what the real GL holds, its selectors too.
+        p.from->matrixMode = p.mode;
+        fromCtx->texture.activeUnit = p.unit;
+        zvStateTransformSelectCurrentStack(fromCtx);
+    }
+    const ZVTransformState *from = p.from;
+    ZV_CHECK(from->modelViewStack.top == from->modelViewStack.stack + from->modelViewStack.depth, ZV_SOURCE_FILE);
+    ZV_CHECK(from->projectionStack.top == from->projectionStack.stack + from->projectionStack.depth,
+             ZV_SOURCE_FILE);
+}
+
+void zvStateTransformDiff(ZVTransformBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
+{
+    transformWalk(bits, false, targetBits, fromCtx, toCtx);
+}
+
+void zvStateTransformSwitch(ZVTransformBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
+                            ZVContext *toCtx)
+{
+    transformWalk(bits, true, targetBits, fromCtx, toCtx);
+}
