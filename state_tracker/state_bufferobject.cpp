@@ -4,6 +4,7 @@
 // latest contents, and which byte range changed).
 #include "zv_state.h"
 
+#include <algorithm>
 #include <iterator>
 
 #define ZV_SOURCE_FILE "state_tracker/state_bufferobject"
@@ -746,13 +747,35 @@ static void resyncClientArrays(ZVContext *to)
     }
 }
 
+// The detached buffers that `to` still holds (its bindings, live and saved
+// arrays) are in no table: the resync uploads them as it uploads the table's,
+// each once.
+static void resyncHeldDetached(ZVContext *to, bool keep)
+{
+    constexpr int kSeen = 32;
+    const ZVBufferObject *seen[kSeen];
+    int seenCount = 0;
+    auto upload = [&](ZVBufferObject *obj) {
+        if (!obj || !obj->detached || std::find(seen, seen + seenCount, obj) != seen + seenCount)
+            return;
+        if (seenCount < kSeen)
+            seen[seenCount++] = obj;
+        resyncUploadWalk(obj->id, obj, &keep);
+    };
+    for (const BindingSlot &s : kBindings)
+        upload(to->bufferobject.*(s.binding));
+    zvClientForEachArray(&to->client, [&](ZVClientPointer *cp) { upload(cp->buffer); });
+}
+
 // The full upload after the real GL lost its buffers: every kept copy of the
-// shared table, the arrays in buffer objects, then the four bindings.
+// shared table and of the detached buffers the context holds, the arrays in
+// buffer objects, then the four bindings.
 static void resyncAll(ZVContext *to)
 {
     ZVSharedState *shared = to->shared;
     bool keep = sharedKeepsData(shared);
     zvHashtableWalk(shared->bufferTable, resyncUploadWalk, &keep);
+    resyncHeldDetached(to, keep);
     shared->bufferResyncNeeded = GL_FALSE;
     resyncClientArrays(to);
     for (const BindingSlot &s : kBindings)

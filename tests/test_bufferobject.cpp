@@ -902,6 +902,31 @@ TEST_F(BufferObjectTest, ResyncKeepsTheCopyOfAMappedBufferUntilTheUnmap)
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
 }
 
+// A resync also uploads the detached buffers the context still holds: no
+// table lists them, yet its bindings and arrays draw from them.
+TEST_F(BufferObjectTest, ResyncUploadsTheDetachedBuffersTheContextHolds)
+{
+    ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 3, {1, 2, 3, 4});
+    zvStateVertexPointer(2, GL_SHORT, 0, nullptr);
+    zvStatePushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    zvStateBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 3);
+    ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateShareLists(a, c);  // only a used buffer 3: it leaves the old record
+    ASSERT_TRUE(obj->detached);
+    a->shared->bufferResyncNeeded = GL_TRUE;
+    rec.clear();
+
+    zvStateBufferObjectSwitch(&stateBits->bufferobject, a->bitId, b, a);
+    const std::string upload = "BufferDataARB(0x8892,4," + hex(obj->data) + ",0x88e8)";
+    std::vector<std::string> calls = rec.texts();
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), upload));
+    auto at = std::find(calls.begin(), calls.end(), upload);
+    ASSERT_NE(calls.end(), at);
+    EXPECT_EQ("BindBufferARB(0x8892,3)", *(at - 1));
+    EXPECT_NE(calls.end(), std::find(at, calls.end(), "VertexPointer(2,0x1402,4,0x0)"));
+    EXPECT_NE(calls.end(), std::find(at, calls.end(), "BindBufferARB(0x88eb,3)"));
+}
+
 // A kept copy follows every write, whichever context of the record makes
 // it, so that a diff or switch never sends contents older than the buffer's.
 TEST_F(BufferObjectTest, AKeptCopyFollowsTheWritesOfContextsThatKeepNone)
