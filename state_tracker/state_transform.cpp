@@ -182,9 +182,14 @@ static bool selectStack(ZVContext *c, const ZVMatrixModeRange *r, GLenum mode)
     ZVMatrixStack *s = r->stackOf(c, mode - r->first);
     if (!s)
         return false;
-    c->transform.currentStack = s;
-    c->transform.matrixMode = mode;
-    if (c == GetCurrentContext())
+    // Making a context current selects again what it has selected: nothing
+    // is stored unless it changes, so that threads making the same context
+    // current at once only read it.
+    if (c->transform.currentStack != s)
+        c->transform.currentStack = s;
+    if (c->transform.matrixMode != mode)
+        c->transform.matrixMode = mode;
+    if (c == GetCurrentContext() && stateBits->transform.currentMatrix != stateBits->transform.*(r->bit))
         stateBits->transform.currentMatrix = stateBits->transform.*(r->bit);
     return true;
 }

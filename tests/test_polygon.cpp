@@ -140,6 +140,7 @@ TEST_F(PolygonTest, GetStippleWritesIntoThePackBufferWhenItFits)
     ZVBufferObject *obj = buffer(name);
     ASSERT_NE(nullptr, obj);
     ASSERT_NE(nullptr, obj->data);
+    zvMemZero(obj->data, 200);  // a store made from no data holds anything
     zvMemZero(obj->dataDirty, sizeof(ZVbitvalue));
 
     zvStateGetPolygonStipple(reinterpret_cast<GLubyte *>(72));  // 72 + 128 = 200: fits exactly
