@@ -881,12 +881,6 @@ const CallKind kCalls[] = {
 
     CUSTOM("host", "host.Capability", capabilityCall, 0),
 
-    // Sharing and object lifetime: the call that follows in the frame runs
-    // on a second thread (the harness decodes it), so that contexts are
-    // current there, drawn with there, destroyed from here and let go of
-    // there, between the sharing calls and draws of this thread.
-    CUSTOM("host", "host.OnOtherThread", otherThreadCall, F_OTHER_THREAD),
-
     // Each group's entry points below its own marker, in the order the groups
     // joined the table.
     // -- transform
@@ -1160,6 +1154,13 @@ const CallKind kCalls[] = {
     // -- framebuffer
     // -- glsl
     // -- attrib
+
+    // Last in the table, so that it moves no group's selectors: sharing and
+    // object lifetime. The call that follows in the frame runs on a second
+    // thread (the harness decodes it), so that contexts are current there,
+    // drawn with there, destroyed from here and let go of there, between the
+    // sharing calls and draws of this thread.
+    CUSTOM("host", "host.OnOtherThread", otherThreadCall, F_OTHER_THREAD),
 };
 
 #undef STAGE_CUSTOM

@@ -182,9 +182,8 @@ static bool selectStack(ZVContext *c, const ZVMatrixModeRange *r, GLenum mode)
     ZVMatrixStack *s = r->stackOf(c, mode - r->first);
     if (!s)
         return false;
-    // Making a context current selects again what it has selected: nothing
-    // is stored unless it changes, so that threads making the same context
-    // current at once only read it.
+    // Written only when they change: a context current on several threads
+    // is re-selected by each make-current, which then writes nothing.
     if (c->transform.currentStack != s)
         c->transform.currentStack = s;
     if (c->transform.matrixMode != mode)

@@ -15,7 +15,8 @@ protected:
         GLuint name = 0;
         zvStateGenBuffersARB(1, &name);
         zvStateBindBufferARB(target, name);
-        zvStateBufferDataARB(target, bytes, nullptr, GL_STREAM_READ_ARB);
+        const std::vector<GLubyte> zeros(static_cast<size_t>(bytes), 0);
+        zvStateBufferDataARB(target, bytes, zeros.data(), GL_STREAM_READ_ARB);
         return name;
     }
     // The recorded calls by name, buffer bindings with their arguments.
@@ -140,7 +141,6 @@ TEST_F(PolygonTest, GetStippleWritesIntoThePackBufferWhenItFits)
     ZVBufferObject *obj = buffer(name);
     ASSERT_NE(nullptr, obj);
     ASSERT_NE(nullptr, obj->data);
-    zvMemZero(obj->data, 200);  // a store made from no data holds anything
     zvMemZero(obj->dataDirty, sizeof(ZVbitvalue));
 
     zvStateGetPolygonStipple(reinterpret_cast<GLubyte *>(72));  // 72 + 128 = 200: fits exactly
