@@ -103,8 +103,18 @@ void destroyContextCall(Input &in, World &w)
     if (w.contexts.empty())
         return;
     size_t i = s % w.contexts.size();
-    zvStateDestroyContext(w.contexts[i]);
+    ZVContext *c = w.contexts[i];
+    // A context current on another thread (or on none) goes without a
+    // switch here: nothing of any context may move, the destroyed one
+    // included while that thread still holds it.
+    static GroupsWatch watch;
+    const bool elsewhere = c != GetCurrentContext();
+    if (elsewhere)
+        watch.take();
+    zvStateDestroyContext(c);
     w.contexts.erase(w.contexts.begin() + static_cast<long>(i));
+    if (elsewhere)
+        watch.check("destroying a context not current on this thread");
 }
 
 void makeCurrentCall(Input &in, World &) { zvStateMakeCurrent(chooseContext(in, true)); }
@@ -597,6 +607,9 @@ void diffCall(Input &in, World &)
         Fn(from, to);
 }
 
+// Never run: the harness runs the wrapped call itself.
+void otherThreadCall(Input &, World &) {}
+
 // ---------------------------------------------------------------------------
 // Pixel maps, evaluator maps and combiner colours: arrays as long as the call
 // reads, in the arena; offsets while a buffer object takes their place.
@@ -834,6 +847,81 @@ void pushAttribCall(Input &in, World &)
 #define STAGE(Name) CallKind{"array." #Name, "array", &stage<ZVProc_##Name, ZV_SLOT_##Name>, F_STAGE}
 #define STAGE_CUSTOM(Name, fn) CallKind{"array." #Name, "array", fn, F_STAGE}
 
+// ---------------------------------------------------------------------------
+// Framebuffer images and the hardware query, against the recording table.
+
+// A descriptor of up to four elements on the stack; the pixels are the
+// world's output area (the recording table reads and writes none).
+template <auto Fn>
+void fbImageCall(Input &in, World &w)
+{
+    static constexpr GLenum kFormats[] = {GL_RGBA, GL_DEPTH_COMPONENT, GL_STENCIL_INDEX, GL_DEPTH_STENCIL_EXT};
+    static constexpr unsigned kVersions[] = {0, 47, 48, 49};
+    ZVContext *ctx = chooseContext(in, false);
+    alignas(ZVFBImage) unsigned char bytes[zvFBImageBytes(4)] = {};
+    auto *image = reinterpret_cast<ZVFBImage *>(bytes);
+    image->fbo = in.u8() & 7;
+    image->version = kVersions[in.u8() % std::size(kVersions)];
+    image->count = in.u8() % 5;
+    for (unsigned i = 0; i < image->count; i++) {
+        ZVFBImageElement &e = zvFBImageElements(image)[i];
+        e.fbo = in.u8() & 7;
+        e.buffer = in.value();
+        e.x = in.integer();
+        e.y = in.integer();
+        e.width = in.integer();
+        e.height = in.integer();
+        const uint8_t f = in.u8();
+        e.format = f < 4 * std::size(kFormats) ? kFormats[f % std::size(kFormats)] : in.value();
+        e.type = in.value();
+        e.data = w.out;
+    }
+    if (ctx && zvStateDiffAPISet())
+        Fn(ctx, image);
+}
+
+// What a module above does with the older images: it sets a front and a
+// back image on a context (releasing what was there first); the next
+// switch to the context draws the front one and frees both.
+void legacyImagesCall(Input &in, World &)
+{
+    ZVContext *ctx = chooseContext(in, false);
+    if (!ctx)
+        return;
+    zvStateFreeFBImageLegacy(ctx);
+    const uint8_t which = in.u8();
+    for (int i = 0; i < 2; i++) {
+        if (!(which & (1 << i)))
+            continue;
+        auto *image = static_cast<ZVFBImage *>(zvCalloc(zvFBImageBytes(1)));
+        if (!image)
+            continue;
+        image->version = 48;
+        image->count = which & 4 ? 1 : 0;
+        zvFBImageElements(image)[0].format = GL_RGBA;
+        (i == 0 ? ctx->buffer.frontImage : ctx->buffer.backImage) = image;
+    }
+}
+
+void freeLegacyImagesCall(Input &in, World &)
+{
+    if (ZVContext *ctx = chooseContext(in, false))
+        zvStateFreeFBImageLegacy(ctx);
+}
+
+void latchErrorsCall(Input &in, World &)
+{
+    ZVContext *ctx = chooseContext(in, false);
+    if (ctx && zvStateDiffAPISet())
+        zvStateLatchHWErrors(ctx);
+}
+
+void drainErrorsCall(Input &, World &)
+{
+    if (zvStateDiffAPISet())
+        zvStateDrainHWErrors();
+}
+
 const CallKind kCalls[] = {
     // Part of no group: contexts, sharing, errors, limits, the host.
     CUSTOM("context", "CreateContext", createContextCall, 0),
@@ -851,12 +939,12 @@ const CallKind kCalls[] = {
     TRACKER("context", ZevraParametervZV),
     TRACKER("context", GetZevraParametervZV),
     TRACKER("context", ReadPixels),
-    TRACKER("share", ShareContext),
-    CUSTOM("share", "ShareLists", shareListsCall, 0),
-    CUSTOM("share", "ContextIsShared", contextIsSharedCall, 0),
-    CUSTOM("share", "SetSharedContext", setSharedContextCall, 0),
-    CUSTOM("share", "GlobalSharedAcquire", globalSharedAcquireCall, 0),
-    CUSTOM("share", "GlobalSharedRelease", globalSharedReleaseCall, 0),
+    CallKind{"ShareContext", "share", &tracker<&zvStateShareContext>, F_SHARING},
+    CUSTOM("share", "ShareLists", shareListsCall, F_SHARING),
+    CUSTOM("share", "ContextIsShared", contextIsSharedCall, F_SHARING),
+    CUSTOM("share", "SetSharedContext", setSharedContextCall, F_SHARING),
+    CUSTOM("share", "GlobalSharedAcquire", globalSharedAcquireCall, F_SHARING),
+    CUSTOM("share", "GlobalSharedRelease", globalSharedReleaseCall, F_SHARING),
     CallKind{"GetError", "error", &tracker<&zvStateGetError>, F_READS_LATCH},
     CUSTOM("error", "Error", errorCall, 0),
     CUSTOM("limits", "SetExtensionString", setExtensionStringCall, 0),
@@ -1292,6 +1380,21 @@ const CallKind kCalls[] = {
     // -- attrib
     CUSTOM("attrib", "PushAttrib", pushAttribCall, 0),
     TRACKER("attrib", PopAttrib),
+
+    // Last in the table, so that it moves no group's selectors: sharing and
+    // object lifetime. The call that follows in the frame runs on a second
+    // thread (the harness decodes it), so that contexts are current there,
+    // drawn with there, destroyed from here and let go of there, between the
+    // sharing calls and draws of this thread.
+    CUSTOM("host", "host.OnOtherThread", otherThreadCall, F_OTHER_THREAD),
+    // -- fbimage and hwquery
+    CUSTOM("fbimage", "AcquireFBImage", &fbImageCall<zvStateAcquireFBImage>, 0),
+    CUSTOM("fbimage", "ApplyFBImage", &fbImageCall<zvStateApplyFBImage>, 0),
+    CUSTOM("fbimage", "LegacyFBImages", legacyImagesCall, 0),
+    CUSTOM("fbimage", "FreeFBImageLegacy", freeLegacyImagesCall, 0),
+    TRACKER("hwquery", QueryHWState),
+    CUSTOM("hwquery", "LatchHWErrors", latchErrorsCall, 0),
+    CUSTOM("hwquery", "DrainHWErrors", drainErrorsCall, 0),
 };
 
 #undef STAGE_CUSTOM
