@@ -14,6 +14,7 @@
 #include "state/zv_current.h"
 #include "state/zv_evaluator.h"
 #include "state/zv_fog.h"
+#include "state/zv_framebuffer.h"
 #include "state/zv_hint.h"
 #include "state/zv_lighting.h"
 #include "state/zv_limits.h"

@@ -26,8 +26,9 @@ void zvStateFlushArg(void *arg)
 
 namespace {
 
-// One step of a driver: the group's dirty value, its diff or switch, and an
-// optional condition on the two contexts.
+// One step of a driver: the group's dirty value (none for a group that runs
+// every time), its diff or switch, and an optional condition on the two
+// contexts.
 struct GroupStep {
     const uint32_t *(*dirty)();
     void (*run)(const uint32_t *targetBits, ZVContext *from, ZVContext *to);
@@ -50,6 +51,16 @@ void groupRun(const uint32_t *targetBits, ZVContext *from, ZVContext *to)
     GroupStep { &groupDirty<&ZVStateBits::member>, &groupRun<&ZVStateBits::member, fn>, nullptr }
 #define ZV_GROUP_WHEN(member, fn, when) \
     GroupStep { &groupDirty<&ZVStateBits::member>, &groupRun<&ZVStateBits::member, fn>, when }
+
+// A group without dirty bits, run at every switch.
+template <auto Fn>
+void alwaysRun(const uint32_t *, ZVContext *from, ZVContext *to)
+{
+    Fn(from, to);
+}
+
+#define ZV_ALWAYS(fn) \
+    GroupStep { nullptr, &alwaysRun<fn>, nullptr }
 
 bool toHasRegisterCombiners(const ZVContext *, const ZVContext *to)
 {
@@ -108,6 +119,7 @@ const GroupStep switchSteps[] = {
     ZV_GROUP_WHEN(regcombiner, zvStateRegCombinerSwitch, toHasRegisterCombiners),
     ZV_GROUP(multisample, zvStateMultisampleSwitch),
     ZV_GROUP(hint, zvStateHintSwitch),
+    ZV_ALWAYS(zvStateFramebufferObjectSwitch),
     ZV_GROUP(current, zvStateCurrentSwitch),
 };
 
@@ -115,7 +127,7 @@ void runSteps(const GroupStep *steps, size_t count, const uint32_t *targetBits, 
 {
     for (size_t i = 0; i < count; i++) {
         const GroupStep &s = steps[i];
-        if (zvBitsAny(s.dirty(), targetBits) && (!s.when || s.when(from, to)))
+        if ((!s.dirty || zvBitsAny(s.dirty(), targetBits)) && (!s.when || s.when(from, to)))
             s.run(targetBits, from, to);
     }
 }

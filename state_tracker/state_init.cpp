@@ -28,6 +28,8 @@ static GLboolean diffOnMakeCurrent = GL_TRUE;
 static const ZVSharedKind *const sharedKinds[] = {
     &zvTextureSharedKind,
     &zvBufferSharedKind,
+    &zvFramebufferSharedKind,
+    &zvRenderbufferSharedKind,
 };
 
 // ---------------------------------------------------------------------------
@@ -268,6 +270,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateTextureDestroy(ctx);
     zvStateTransformDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
+    zvStateFramebufferObjectDestroy(ctx);
     zvFree(ctx);
 }
 
@@ -368,6 +371,7 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
     zvStateTextureInit(ctx);
     zvStateTransformInit(ctx);
     zvStateViewportInit(ctx);
+    zvStateFramebufferObjectInit(ctx);
 
     ctx->renderMode = GL_RENDER;
     applyVisualBits(&ctx->limits, visualBits, ctx);

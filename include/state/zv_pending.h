@@ -6,7 +6,6 @@
 #include "state/zv_bits.h"
 
 struct ZVAttribState {};
-struct ZVFramebufferObjectState {};
 struct ZVGLSLState {};
 
 struct ZVAttribBits { ZVbitvalue dirty; };
