@@ -293,25 +293,13 @@ TEST_F(FramebufferGL, ResyncRecreatesTheObjectsInMesa)
 static void drawScene(const ZVDispatchTable &t)
 {
     t.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    struct Tri {
-        GLfloat rgba[4];
-        GLfloat z;
-        GLfloat x[3], y[3];
-    };
-    const Tri tris[] = {
+    const SceneTriangle tris[] = {
         {{1, 0, 0, 0.6f}, 0.0f, {-0.9f, 0.5f, -0.9f}, {-0.9f, -0.9f, 0.6f}},
         {{0, 1, 0, 0.5f}, -0.3f, {-0.4f, 0.9f, 0.9f}, {-0.6f, -0.6f, 0.9f}},
         {{0, 0, 1, 0.8f}, 0.4f, {-0.9f, 0.9f, 0.0f}, {0.2f, 0.2f, 0.95f}},
         {{1, 1, 0, 0.7f}, -0.1f, {-0.5f, 0.5f, 0.0f}, {-0.2f, -0.2f, 0.7f}},
     };
-    t.Begin(GL_TRIANGLES);
-    for (const Tri &tri : tris) {
-        t.Color4fv(tri.rgba);
-        for (int i = 0; i < 3; i++)
-            t.Vertex3f(tri.x[i], tri.y[i], tri.z);
-    }
-    t.End();
-    t.Finish();
+    drawTriangles(t, tris);
 }
 
 static void applyScene(const ZVDispatchTable &t)
