@@ -52,15 +52,14 @@ void groupRun(const uint32_t *targetBits, ZVContext *from, ZVContext *to)
 #define ZV_GROUP_WHEN(member, fn, when) \
     GroupStep { &groupDirty<&ZVStateBits::member>, &groupRun<&ZVStateBits::member, fn>, when }
 
-// A group without dirty bits, run at every switch.
+// A step without dirty bits of its own: it runs at every switch.
 template <auto Fn>
 void alwaysRun(const uint32_t *, ZVContext *from, ZVContext *to)
 {
     Fn(from, to);
 }
 
-#define ZV_ALWAYS(fn) \
-    GroupStep { nullptr, &alwaysRun<fn>, nullptr }
+#define ZV_ALWAYS(fn) GroupStep { nullptr, &alwaysRun<fn>, nullptr }
 
 bool toHasRegisterCombiners(const ZVContext *, const ZVContext *to)
 {
@@ -99,6 +98,7 @@ const GroupStep diffSteps[] = {
 
 // Group order of the switch form.
 const GroupStep switchSteps[] = {
+    ZV_GROUP(attrib, zvStateAttribSwitch),
     ZV_GROUP(transform, zvStateTransformSwitch),
     ZV_GROUP(pixel, zvStatePixelSwitch),
     ZV_GROUP(viewport, zvStateViewportSwitch),
@@ -120,6 +120,7 @@ const GroupStep switchSteps[] = {
     ZV_GROUP(multisample, zvStateMultisampleSwitch),
     ZV_GROUP(hint, zvStateHintSwitch),
     ZV_ALWAYS(zvStateFramebufferObjectSwitch),
+    ZV_ALWAYS(zvStateGLSLSwitch),
     ZV_GROUP(current, zvStateCurrentSwitch),
 };
 
