@@ -26,9 +26,8 @@ void zvStateFlushArg(void *arg)
 
 namespace {
 
-// One step of a driver: the group's dirty value (none for a group that runs
-// every time), its diff or switch, and an optional condition on the two
-// contexts.
+// One step of a driver: the group's dirty value, its diff or switch, and an
+// optional condition on the two contexts.
 struct GroupStep {
     const uint32_t *(*dirty)();
     void (*run)(const uint32_t *targetBits, ZVContext *from, ZVContext *to);

@@ -433,11 +433,11 @@ GLuint hwidOf(const T *obj)
 // A context leaving the shared record keeps its bindings: an object the
 // record drops lives on detached until the bindings let go of it.
 const ZVSharedKind zvFramebufferSharedKind = {
-    &ZVSharedState::fbTable, detachFramebuffer, framebufferUsedBy, nullptr, nullptr,
+    &ZVSharedState::fbTable, detachFramebuffer, framebufferUsedBy, nullptr,
 };
 
 const ZVSharedKind zvRenderbufferSharedKind = {
-    &ZVSharedState::rbTable, detachRenderbuffer, renderbufferUsedBy, nullptr, nullptr,
+    &ZVSharedState::rbTable, detachRenderbuffer, renderbufferUsedBy, nullptr,
 };
 
 ZVTextureObject *zvFramebufferTextureLookup(const ZVContext *ctx, GLuint name)
