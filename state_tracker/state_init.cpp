@@ -270,6 +270,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateFreeShared(ctx, ctx->shared);
     zvStateFramebufferObjectDestroy(ctx);
     zvStateGLSLDestroy(ctx);
+    zvStateFreeFBImageLegacy(ctx);
     zvFree(ctx);
 }
 
@@ -573,6 +574,11 @@ void zvStateCleanupCurrent(void)
 ZVContext *zvStateGetCurrent(void)
 {
     return GetCurrentContext();
+}
+
+GLboolean zvDiffOnMakeCurrentSet(void)
+{
+    return diffOnMakeCurrent;
 }
 
 GLboolean zvStateEnableDiffOnMakeCurrent(GLboolean flag)
