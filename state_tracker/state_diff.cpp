@@ -124,24 +124,29 @@ const GroupStep switchSteps[] = {
 
 // A context's own bit value holds one bit: the walk over the groups tests
 // that bit's word alone, and the whole value only for target bits that
-// span several words.
+// span several words. The tests come first, without branches, into a mask
+// of the steps to run; then only those steps are visited.
+static_assert(std::size(diffSteps) <= 64 && std::size(switchSteps) <= 64, "one bit per step");
+
 void runSteps(const GroupStep *steps, size_t count, const uint32_t *targetBits, ZVContext *from, ZVContext *to)
 {
     const char *bits = reinterpret_cast<const char *>(stateBits);
-    int word = 0;
-    while (word < ZV_MAX_BITARRAY - 1 && !targetBits[word])
-        word++;
-    bool oneWord = true;
-    for (int w = word + 1; w < ZV_MAX_BITARRAY; w++)
-        oneWord = oneWord && !targetBits[w];
-    const uint32_t mask = targetBits[word];
+    int word;
+    uint32_t mask;
+    const bool oneWord = zvBitsOneWord(targetBits, &word, &mask);
+    uint64_t pending = 0;
     for (size_t i = 0; i < count; i++) {
-        const GroupStep &s = steps[i];
-        if (s.dirtyOffset != kAlwaysRuns) {
-            const uint32_t *dirty = reinterpret_cast<const uint32_t *>(bits + s.dirtyOffset);
-            if (oneWord ? !(dirty[word] & mask) : !zvBitsAny(dirty, targetBits))
-                continue;
+        const size_t offset = steps[i].dirtyOffset;
+        bool run = true;
+        if (offset != kAlwaysRuns) {
+            const uint32_t *dirty = reinterpret_cast<const uint32_t *>(bits + offset);
+            run = oneWord ? (dirty[word] & mask) != 0 : zvBitsAny(dirty, targetBits);
         }
+        pending |= uint64_t(run) << i;
+    }
+    while (pending) {
+        const GroupStep &s = steps[__builtin_ctzll(pending)];
+        pending &= pending - 1;
         if (!s.when || s.when(from, to))
             s.run(targetBits, from, to);
     }
