@@ -282,6 +282,52 @@ uint64_t heapDigest(const ZVContext *c)
     return h;
 }
 
+// The program group's programs (records, texts, named parameters) and the
+// occlusion group's query objects and low names in use, which their
+// records reach through pointers.
+void digestProgram(uint64_t *h, const ZVProgram *prog)
+{
+    if (!prog)
+        return;
+    *h = fnv(*h, prog, sizeof *prog);
+    if (prog->programText && prog->textLength > 0)
+        *h = fnv(*h, prog->programText, static_cast<size_t>(prog->textLength));
+    for (const ZVNamedParam *p = prog->namedParams; p; p = p->next) {
+        *h = fnv(*h, p, sizeof *p);
+        if (p->name && p->nameLength > 0)
+            *h = fnv(*h, p->name, static_cast<size_t>(p->nameLength));
+    }
+}
+
+uint64_t programsDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    digestProgram(&h, c->program.vertexDefault);
+    digestProgram(&h, c->program.fragmentDefault);
+    if (c->program.programTable)
+        zvHashtableWalk(c->program.programTable,
+                        [](unsigned long key, void *data, void *arg) {
+                            auto *hp = static_cast<uint64_t *>(arg);
+                            *hp = fnv(*hp, &key, sizeof key);
+                            digestProgram(hp, static_cast<const ZVProgram *>(data));
+                        },
+                        &h);
+    if (c->occlusion.queries) {
+        zvHashtableWalk(c->occlusion.queries,
+                        [](unsigned long key, void *data, void *arg) {
+                            auto *hp = static_cast<uint64_t *>(arg);
+                            *hp = fnv(*hp, &key, sizeof key);
+                            *hp = fnv(*hp, data, sizeof(ZVQueryObject));
+                        },
+                        &h);
+        for (GLuint key = 0; key <= 96; key++) {
+            GLboolean used = zvHashtableIsKeyUsed(c->occlusion.queries, key);
+            h = fnv(h, &used, sizeof used);
+        }
+    }
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -301,6 +347,7 @@ struct Snapshot {
     uint64_t lights = 0;
     uint64_t lightBits = 0;
     uint64_t heap = 0;
+    uint64_t programs = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -322,6 +369,7 @@ struct Snapshot {
         lights = lightsDigest(c);
         lightBits = lightBitsDigest();
         heap = heapDigest(c);
+        programs = programsDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -344,6 +392,8 @@ struct Snapshot {
             fault("a rejected call changed the transform group's stacks or clip planes");
         if (!(skipped & SNAP_GROUPS) && heap != heapDigest(ctx))
             fault("a rejected call changed the evaluator control points");
+        if (!(skipped & SNAP_GROUPS) && programs != programsDigest(ctx))
+            fault("a rejected call changed a program, a query object or the names in use");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];

@@ -374,12 +374,10 @@ void ZVAPIENTRY zvStateLoadProgramNV(GLenum target, GLuint id, GLsizei len, cons
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glLoadProgramNV(id==0)");
         return;
     }
-    ZVProgram *prog = getOrCreate(g, target, id);
-    if (!prog) {
-        ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glLoadProgramNV");
-        return;
-    }
-    if (prog->target != target) {
+    // The text is checked before a new program is made for it, so that a
+    // refused load leaves no program behind.
+    ZVProgram *prog = findProgram(g, id);
+    if (prog && prog->target != target) {
         ZV_STATE_ERROR(GL_INVALID_OPERATION, "glLoadProgramNV(target)");
         return;
     }
@@ -388,7 +386,9 @@ void ZVAPIENTRY zvStateLoadProgramNV(GLenum target, GLuint id, GLsizei len, cons
         zvDebug("program = (%.*s)\n", std::max(len, 0), reinterpret_cast<const char *>(text));
         return;
     }
-    if (!storeText(g, prog, len, text)) {
+    if (!prog)
+        prog = getOrCreate(g, target, id);
+    if (!prog || !storeText(g, prog, len, text)) {
         ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glLoadProgramNV");
         return;
     }

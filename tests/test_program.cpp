@@ -188,12 +188,15 @@ TEST_F(ProgramTest, TextIsCheckedWithinItsLengthAndStoredAsReceived)
          GL_INVALID_OPERATION, "glLoadProgramNV(target)"},
         {"string pname", [] { GLubyte o[4]; zvStateGetProgramStringNV(7, GL_PROGRAM_LENGTH_NV, o); }, GL_INVALID_ENUM,
          "glGetProgramStringNV(pname)"},
+        {"refused new program", [=] { zvStateLoadProgramNV(GL_VERTEX_PROGRAM_NV, 8, 4, nvShort); },
+         GL_INVALID_VALUE, "glLoadProgramNV"},
         {"string id", [] { GLubyte o[4]; zvStateGetProgramStringNV(8, GL_PROGRAM_STRING_NV, o); },
          GL_INVALID_OPERATION, "glGetProgramStringNV(bad id)"},
         {"string target", [] { char o[4]; zvStateGetProgramStringARB(GL_TEXTURE_2D, GL_PROGRAM_STRING_ARB, o); },
          GL_INVALID_ENUM, "glGetProgramStringNV(target)"},
     });
 
+    EXPECT_EQ(nullptr, zvHashtableSearch(a->program.programTable, 8));  // no program left by a refused load
     // Any NV header suits either target; the load makes the program NV.
     zvStateLoadProgramNV(GL_VERTEX_PROGRAM_NV, 7, 8, bytes("!!VSP1.0"));
     ASSERT_EQ(GLenum(GL_NO_ERROR), error());
