@@ -44,6 +44,8 @@ void ZVAPIENTRY zvStateGenQueriesARB(GLsizei n, GLuint *ids)
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glGenQueriesARB(n < 0)");
         return;
     }
+    if (n == 0)  // nothing to name: not a failed allocation
+        return;
     GLuint start = zvHashtableAllocKeys(g->occlusion.queries, n);
     if (!start) {
         ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glGenQueriesARB");

@@ -19,6 +19,8 @@ TEST_F(OcclusionTest, QueryLifecycle)
     EXPECT_TRUE(zvStateIsQueryARB(ids[0]));
     EXPECT_TRUE(zvStateIsQueryARB(ids[1]));
     EXPECT_FALSE(zvStateIsQueryARB(0));
+    zvStateGenQueriesARB(0, nullptr);  // an empty request names nothing and is no failure
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 
     zvStateBeginQueryARB(GL_SAMPLES_PASSED_ARB, 7);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
