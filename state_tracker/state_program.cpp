@@ -413,6 +413,8 @@ void ZVAPIENTRY zvStateProgramStringARB(GLenum target, GLenum format, GLsizei le
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glProgramStringARB(target)");
         return;
     }
+    if (!ZV_CHECK(prog, ZV_SOURCE_FILE))  // only when the context's default programs could not be made
+        return;
     const GLubyte *bytes = static_cast<const GLubyte *>(text);
     if (len < 0 || !hasHeader(bytes, len, kARBHeaders, std::size(kARBHeaders))) {
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glProgramStringARB");
@@ -460,7 +462,7 @@ void ZVAPIENTRY zvStateGetProgramStringARB(GLenum target, GLenum pname, GLvoid *
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glGetProgramStringNV(pname)");
         return;
     }
-    if (insideBeginEnd(g, "glGetProgramStringNV called in Begin/End"))
+    if (insideBeginEnd(g, "glGetProgramStringNV called in Begin/End") || !ZV_CHECK(prog, ZV_SOURCE_FILE))
         return;
     if (prog->textLength > 0)
         zvMemcpy(out, prog->programText, static_cast<size_t>(prog->textLength));
@@ -570,6 +572,8 @@ void ZVAPIENTRY zvStateGetProgramivARB(GLenum target, GLenum pname, GLint *out)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glGetProgramivARB(target)");
         return;
     }
+    if (!ZV_CHECK(prog, ZV_SOURCE_FILE))
+        return;
     const bool fragment = target == GL_FRAGMENT_PROGRAM_ARB;
     switch (pname) {
     case GL_PROGRAM_BINDING_ARB:
