@@ -354,6 +354,10 @@ struct Snapshot {
     void copyBits(unsigned char *dst, unsigned char *arrays) const
     {
         std::memcpy(dst, stateBits, sizeof(ZVStateBits));
+        // The transform group's selector of the current stack's member is no
+        // bit: it follows the current context, which a stage call without one
+        // makes the default context.
+        reinterpret_cast<ZVStateBits *>(dst)->transform.currentMatrix = nullptr;
         uint32_t *const *per = &stateBits->client.vertexArray;
         for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
             std::memcpy(arrays + i * sizeof(ZVbitvalue), per[i], sizeof(ZVbitvalue));
