@@ -633,3 +633,21 @@ TEST_F(ProgramTest, PendingResyncResendsEveryProgram)
     EXPECT_EQ("BindProgramARB(0x8620,5)", texts[texts.size() - 2]);
     EXPECT_EQ("BindProgramARB(0x8804,6)", texts.back());
 }
+
+// A tracked matrix whose transform alone differs is sent by the switch as
+// by the diff.
+TEST_F(ProgramTest, SwitchSendsATrackedMatrixWhoseTransformDiffers)
+{
+    for (ZVContext *c : {a, b}) {
+        zvStateSetCurrent(c);
+        zvStateTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 8, GL_MODELVIEW, c == a ? GL_INVERSE_NV : GL_TRANSPOSE_NV);
+        setEnable(c, &ZVProgramState::vertexProgramEnabled, false, true);
+    }
+    rec.clear();
+    zvStateSwitchContext(b, a);  // b's calls flagged the entry for a
+    EXPECT_EQ(std::vector<std::string>{"TrackMatrixNV(0x8620,8,0x1700,0x862b)"}, calls());
+    EXPECT_TRUE(zvtestAllBut(stateBits->program.trackMatrix[2], a->id));
+    rec.clear();
+    zvStateSwitchContext(b, a);
+    EXPECT_TRUE(calls().empty());
+}
