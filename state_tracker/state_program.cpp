@@ -161,13 +161,16 @@ const char *const kNVHeaders[] = {"!!FP1.0", "!!FCP1.0", "!!VP1.0", "!!VP1.1", "
 const char *const kARBHeaders[] = {"!!ARBvp1.0", "!!ARBfp1.0"};
 
 // Replaces a program's text with a copy of len bytes; false when the copy
-// cannot be made.
+// cannot be made. A zero byte follows the copy, outside its length: an
+// implementation that measures the forwarded text with strlen (as Mesa's
+// ProgramStringARB does) stops there instead of reading past the block.
 bool storeText(ZVContext *g, ZVProgram *prog, GLsizei len, const GLubyte *text)
 {
-    GLubyte *copy = static_cast<GLubyte *>(zvAlloc(static_cast<size_t>(len)));
+    GLubyte *copy = static_cast<GLubyte *>(zvAlloc(static_cast<size_t>(len) + 1));
     if (!copy)
         return false;
     zvMemcpy(copy, text, static_cast<size_t>(len));
+    copy[len] = 0;
     zvFree(prog->programText);
     prog->programText = copy;
     prog->textLength = len;
