@@ -30,6 +30,9 @@ constexpr const char *kFaultAssertions[] = {
     "Assertion failed: g_pAvailableContexts[ctx->id] == ctx,",
     "Assertion failed: false,",
     "Assertion failed: cp->buffer->refCount &&",
+    "Assertion failed: pShader->refCount>0,",
+    "Assertion failed: pRealShader,",
+    "zvStateFakeDecRefCountCB: NULL pRealShader",
 };
 
 struct ErrorName {
@@ -328,6 +331,92 @@ uint64_t programsDigest(const ZVContext *c)
     return h;
 }
 
+// The GLSL objects of a context: shader records with their texts, program
+// records with their snapshots, bindings and caches.
+uint64_t glslShaderFields(uint64_t h, const ZVGLSLShader *s)
+{
+    h = fnv(h, &s->id, sizeof s->id);
+    h = fnv(h, &s->hwid, sizeof s->hwid);
+    h = fnv(h, &s->type, sizeof s->type);
+    h = fnv(h, &s->compiled, sizeof s->compiled);
+    h = fnv(h, &s->deleted, sizeof s->deleted);
+    h = fnv(h, &s->refCount, sizeof s->refCount);
+    return s->source ? fnv(h, s->source, std::strlen(s->source)) : h;
+}
+
+uint64_t glslAttribs(uint64_t h, const ZVGLSLAttrib *a, GLuint n)
+{
+    for (GLuint i = 0; a && i < n; i++) {
+        h = fnv(h, &a[i].index, sizeof a[i].index);
+        h = fnv(h, a[i].name, std::strlen(a[i].name));
+    }
+    return h;
+}
+
+uint64_t glslDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto shaderWalk = [](unsigned long key, void *data, void *arg) {
+        auto *d = static_cast<uint64_t *>(arg);
+        *d = fnv(*d, &key, sizeof key);
+        *d = glslShaderFields(*d, static_cast<const ZVGLSLShader *>(data));
+    };
+    zvHashtableWalk(c->glsl.shaders, shaderWalk, &h);
+    zvHashtableWalk(c->glsl.programs, [](unsigned long key, void *data, void *arg) {
+        auto *d = static_cast<uint64_t *>(arg);
+        const auto *p = static_cast<const ZVGLSLProgram *>(data);
+        *d = fnv(*d, &key, sizeof key);
+        *d = fnv(*d, p, offsetof(ZVGLSLProgram, activeState));
+        *d = fnv(*d, &p->uniformCount, sizeof p->uniformCount);
+        *d = fnv(*d, &p->attribCount, sizeof p->attribCount);
+        *d = fnv(*d, &p->uniformCacheFilled, 2 * sizeof(GLboolean));
+        for (const ZVGLSLProgramState *st : {&p->activeState, &p->workingState}) {
+            *d = fnv(*d, &st->attachedShaders, sizeof st->attachedShaders);
+            zvHashtableWalk(st->attachedShaders, [](unsigned long k, void *s, void *a) {
+                auto *dd = static_cast<uint64_t *>(a);
+                *dd = fnv(*dd, &k, sizeof k);
+                *dd = glslShaderFields(*dd, static_cast<const ZVGLSLShader *>(s));
+            }, d);
+            *d = glslAttribs(*d, st->boundAttribs, st->boundAttribCount);
+        }
+        *d = glslAttribs(*d, p->attribCache, p->attribCount);
+        for (GLuint i = 0; p->uniformCache && i < p->uniformCount; i++) {
+            const ZVGLSLUniform &u = p->uniformCache[i];
+            *d = fnv(*d, &u.type, sizeof u.type);
+            *d = fnv(*d, &u.location, sizeof u.location);
+            *d = fnv(*d, u.name, std::strlen(u.name));
+        }
+    }, &h);
+    return h;
+}
+
+// What the attribute stack holds through pointers: the arrays kept in its
+// entry slots and the saved control points.
+uint64_t attribDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const ZVAttribState &a = c->attrib;
+    auto bytes = [&h](const void *p, size_t n) {
+        if (p)
+            h = fnv(h, p, n);
+    };
+    for (int i = 0; i < ZV_ATTRIB_STACK_DEPTH; i++) {
+        bytes(a.enableStack.entries[i].clip, ZV_MAX_CLIP_PLANES);
+        bytes(a.enableStack.entries[i].light, ZV_MAX_LIGHTS);
+        bytes(a.lightingStack.entries[i].light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
+        bytes(a.transformStack.entries[i].clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
+        bytes(a.transformStack.entries[i].clipEnable, ZV_MAX_CLIP_PLANES);
+        const ZVAttribEvalEntry &e = a.evalStack.entries[i];
+        for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+            const size_t comps = static_cast<size_t>(zvStateEvaluatorComponents(k));
+            bytes(e.eval1D[k].coeff, comps * static_cast<size_t>(e.eval1D[k].order) * sizeof(GLfloat));
+            bytes(e.eval2D[k].coeff,
+                  comps * static_cast<size_t>(e.eval2D[k].uorder * e.eval2D[k].vorder) * sizeof(GLfloat));
+        }
+    }
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -348,6 +437,8 @@ struct Snapshot {
     uint64_t lightBits = 0;
     uint64_t heap = 0;
     uint64_t programs = 0;
+    uint64_t glsl = 0;
+    uint64_t attrib = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -374,6 +465,8 @@ struct Snapshot {
         lightBits = lightBitsDigest();
         heap = heapDigest(c);
         programs = programsDigest(c);
+        glsl = glslDigest(c);
+        attrib = attribDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -398,6 +491,10 @@ struct Snapshot {
             fault("a rejected call changed the evaluator control points");
         if (!(skipped & SNAP_GROUPS) && programs != programsDigest(ctx))
             fault("a rejected call changed a program, a query object or the names in use");
+        if (!(skipped & SNAP_GROUPS) && glsl != glslDigest(ctx))
+            fault("a rejected call changed the context's GLSL objects");
+        if (!(skipped & SNAP_GROUPS) && attrib != attribDigest(ctx))
+            fault("a rejected call changed what the attribute stack saved");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];
@@ -447,11 +544,50 @@ bool stillLive(const ZVContext *ctx, int id)
 // ---------------------------------------------------------------------------
 // Structure of the whole state after every call.
 
+// A buffer object held by live contexts, with its holders counted.
 struct RefCount {
     const ZVBufferObject *obj;
     uint32_t refs;
+    int listed;  // name tables of live records that list it
 };
 
+// Every group stack of the attribute stack holds one entry per outstanding
+// push that names its bit, and no more than its array.
+void checkAttribStack(const ZVContext *c)
+{
+    const ZVAttribState &a = c->attrib;
+    const struct {
+        GLbitfield bit;
+        uint32_t depth;
+    } stacks[] = {
+        {GL_ACCUM_BUFFER_BIT, a.accumBufferStack.depth}, {GL_COLOR_BUFFER_BIT, a.colorBufferStack.depth},
+        {GL_CURRENT_BIT, a.currentStack.depth},          {GL_DEPTH_BUFFER_BIT, a.depthBufferStack.depth},
+        {GL_ENABLE_BIT, a.enableStack.depth},            {GL_EVAL_BIT, a.evalStack.depth},
+        {GL_FOG_BIT, a.fogStack.depth},                  {GL_HINT_BIT, a.hintStack.depth},
+        {GL_LIGHTING_BIT, a.lightingStack.depth},        {GL_LINE_BIT, a.lineStack.depth},
+        {GL_LIST_BIT, a.listStack.depth},                {GL_PIXEL_MODE_BIT, a.pixelModeStack.depth},
+        {GL_POINT_BIT, a.pointStack.depth},              {GL_POLYGON_BIT, a.polygonStack.depth},
+        {GL_POLYGON_STIPPLE_BIT, a.polygonStippleStack.depth}, {GL_SCISSOR_BIT, a.scissorStack.depth},
+        {GL_STENCIL_BUFFER_BIT, a.stencilStack.depth},   {GL_TEXTURE_BIT, a.textureStack.depth},
+        {GL_TRANSFORM_BIT, a.transformStack.depth},      {GL_VIEWPORT_BIT, a.viewportStack.depth},
+    };
+    if (a.pushDepth >= ZV_ATTRIB_STACK_DEPTH)
+        fault("context %d's attribute stack holds %u pushes", c->id, a.pushDepth);
+    for (const auto &s : stacks) {
+        uint32_t named = 0;
+        for (uint32_t i = 0; i < a.pushDepth; i++)
+            named += (a.savedMasks[i] & s.bit) != 0;
+        if (s.depth != named)
+            fault("context %d's attribute stack for bit 0x%x holds %u entries, %u pushes name it", c->id, s.bit,
+                  s.depth, named);
+    }
+}
+
+// The buffer references of a live context (its four bindings, client arrays
+// and saved client-stack levels): none is null or another context's default
+// object, and the default object counts exactly its holders and its
+// context. A named object may be one of another record, or detached: it is
+// checked once every holder is counted (checkBufferObjects).
 void checkReferences(ZVContext *c, std::vector<RefCount> *named)
 {
     ZVBufferObjectState *b = &c->bufferobject;
@@ -465,17 +601,12 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
         }
         if (obj->id == 0)
             fault("context %d holds another context's default buffer object (%s)", c->id, what);
-        if (zvHashtableSearch(c->shared->bufferTable, obj->id) != obj)
-            fault("context %d holds buffer %u (%s), which is not in its shared record", c->id, obj->id, what);
-        if (!zvBitsTest(obj->usedBy, c->id))
-            fault("context %d holds buffer %u (%s) without its bit in usedBy: a delete would not repair it",
-                  c->id, obj->id, what);
         for (RefCount &r : *named)
             if (r.obj == obj) {
                 r.refs++;
                 return;
             }
-        named->push_back({obj, 1});
+        named->push_back({obj, 1, 0});
     };
     if (b->defaultObject)
         for (ZVBufferObject *binding : {b->boundArray, b->boundElementArray, b->boundPixelPack, b->boundPixelUnpack})
@@ -486,7 +617,7 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
     visit(b->boundPixelPack, "pack binding");
     visit(b->boundPixelUnpack, "unpack binding");
     zvClientForEachArray(&c->client, [&](ZVClientPointer *cp) { visit(cp->buffer, "client array"); });
-    if (b->defaultObject && b->defaultObject->refCount < ownRefs + 1)
+    if (b->defaultObject && (b->defaultObject->refCount != ownRefs + 1 || b->defaultObject->detached))
         fault("context %d's default buffer object counts %u references, %u are held", c->id,
               b->defaultObject->refCount, ownRefs + 1);
 
@@ -497,6 +628,128 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
               cl.pushDepth, cl.pixelStackDepth, cl.arrayStackDepth);
     if (cl.clientActiveUnit < 0 || cl.clientActiveUnit >= ZVSTATECLIENT_MAX_TEXCOORD_ARRAYS)
         fault("context %d's client active unit %d is outside the arrays", c->id, cl.clientActiveUnit);
+    checkAttribStack(c);
+}
+
+// The GLSL objects of a context: each shader counts exactly its holders
+// (the working attachments that point at it, and the snapshot copies of its
+// id); every shader a program holds is the one its id names; the active
+// program is one of the context's.
+struct GLSLHolders {
+    const ZVGLSLShader *shader;
+    uint32_t holders;
+};
+
+struct GLSLWalk {
+    ZVContext *ctx;
+    std::vector<GLSLHolders> *holders;
+    bool activeFound;
+};
+
+void countGLSLHolder(GLSLWalk *w, const ZVGLSLShader *s)
+{
+    for (GLSLHolders &h : *w->holders)
+        if (h.shader == s) {
+            h.holders++;
+            return;
+        }
+    w->holders->push_back({s, 1});
+}
+
+void checkGLSL(ZVContext *c)
+{
+    static std::vector<GLSLHolders> holders;
+    holders.clear();
+    GLSLWalk w{c, &holders, c->glsl.activeProgram == nullptr};
+    zvHashtableWalk(c->glsl.programs, [](unsigned long key, void *data, void *arg) {
+        auto *w = static_cast<GLSLWalk *>(arg);
+        auto *p = static_cast<ZVGLSLProgram *>(data);
+        if (p->id != key)
+            fault("context %d lists program %u under %lu", w->ctx->id, p->id, key);
+        w->activeFound = w->activeFound || p == w->ctx->glsl.activeProgram;
+        zvHashtableWalk(p->workingState.attachedShaders, [](unsigned long, void *s, void *a) {
+            auto *w = static_cast<GLSLWalk *>(a);
+            auto *shader = static_cast<ZVGLSLShader *>(s);
+            if (zvHashtableSearch(w->ctx->glsl.shaders, shader->id) != shader)
+                fault("context %d: a program holds a shader %u that its id does not name", w->ctx->id,
+                      shader->id);
+            countGLSLHolder(w, shader);
+        }, w);
+        zvHashtableWalk(p->activeState.attachedShaders, [](unsigned long, void *s, void *a) {
+            auto *w = static_cast<GLSLWalk *>(a);
+            auto *copy = static_cast<ZVGLSLShader *>(s);
+            auto *real = static_cast<ZVGLSLShader *>(zvHashtableSearch(w->ctx->glsl.shaders, copy->id));
+            if (!real)
+                fault("context %d: a link snapshot holds shader %u, which is gone", w->ctx->id, copy->id);
+            countGLSLHolder(w, real);
+        }, w);
+    }, &w);
+    if (!w.activeFound)
+        fault("context %d's active program is not one of its programs", c->id);
+    zvHashtableWalk(c->glsl.shaders, [](unsigned long key, void *data, void *arg) {
+        auto *w = static_cast<GLSLWalk *>(arg);
+        auto *s = static_cast<ZVGLSLShader *>(data);
+        if (s->id != key)
+            fault("context %d lists shader %u under %lu", w->ctx->id, s->id, key);
+        uint32_t held = 0;
+        for (const GLSLHolders &h : *w->holders)
+            if (h.shader == s)
+                held = h.holders;
+        if (held != s->refCount)
+            fault("context %d: shader %u counts %u references, %u are held", w->ctx->id, s->id, s->refCount, held);
+        if (s->deleted && held == 0)
+            fault("context %d: shader %u is deleted and unreferenced but not freed", w->ctx->id, s->id);
+    }, &w);
+}
+
+// A mapped buffer's mapping is its kept copy, which nothing frees before
+// the unmap.
+void checkMapping(const ZVBufferObject *obj)
+{
+    if (obj->mappedPointer && obj->mappedPointer != obj->data)
+        fault("buffer %u is mapped at %p, its copy is at %p", obj->id, obj->mappedPointer, obj->data);
+    if (obj->resyncDeferred && !obj->mappedPointer)
+        fault("buffer %u keeps a resync's decision but is not mapped", obj->id);
+}
+
+struct ListWalk {
+    std::vector<RefCount> *named;
+};
+
+void listBuffer(unsigned long key, void *data, void *arg)
+{
+    auto *named = static_cast<ListWalk *>(arg)->named;
+    const auto *obj = static_cast<const ZVBufferObject *>(data);
+    if (obj->id != key || obj->detached)
+        fault("the name table lists buffer %u under %lu%s", obj->id, key, obj->detached ? ", detached" : "");
+    for (RefCount &r : *named)
+        if (r.obj == obj) {
+            r.listed++;
+            return;
+        }
+    named->push_back({obj, 0, 1});
+}
+
+// Every buffer object is owned by exactly one live name table and counts its
+// holders plus that table, or is detached, listed nowhere, and counts exactly
+// its holders: a held object that is neither dangles.
+void checkBufferObjects(const std::vector<const ZVSharedState *> &records, std::vector<RefCount> *named)
+{
+    ListWalk walk{named};
+    for (const ZVSharedState *s : records)
+        zvHashtableWalk(s->bufferTable, listBuffer, &walk);
+    for (const RefCount &r : *named) {
+        checkMapping(r.obj);
+        if (r.listed > 1)
+            fault("buffer %u is listed by %d name tables", r.obj->id, r.listed);
+        if (!r.listed && !r.obj->detached)
+            fault("buffer %u is held (%u references) but neither listed by a live record nor detached", r.obj->id,
+                  r.refs);
+        const uint32_t expected = r.refs + (r.listed ? 1 : 0);
+        if (r.obj->refCount != expected)
+            fault("buffer %u%s counts %u references, %u hold it", r.obj->id, r.obj->detached ? " (detached)" : "",
+                  r.obj->refCount, expected);
+    }
 }
 
 struct SharedCount {
@@ -532,16 +785,19 @@ void checkWorld(const World &w)
             fault("context %d has no shared record", id);
         countHolder(&shared, c->shared);
         checkReferences(c, &named);
+        checkGLSL(c);
     }
     if (live != g_cContexts)
         fault("%d contexts in the table, the count says %d", live, g_cContexts);
-    for (const RefCount &r : named)
-        if (r.obj->refCount < r.refs + 1)
-            fault("buffer %u counts %u references, %u are held", r.obj->id, r.obj->refCount, r.refs + 1);
 
     // Shared records: one reference per context on it and per acquisition.
     for (const ZVSharedState *a : w.acquired)
         countHolder(&shared, a);
+    static std::vector<const ZVSharedState *> records;
+    records.clear();
+    for (const SharedCount &c : shared)
+        records.push_back(c.shared);
+    checkBufferObjects(records, &named);
     bool globalSeen = globalShared == nullptr;
     for (const SharedCount &c : shared) {
         globalSeen = globalSeen || c.shared == globalShared;
@@ -604,15 +860,22 @@ void setUp(World &w)
     }
 }
 
+// Shut-down with the other thread still holding its current context: its
+// end frees it, and then nothing may be left.
 void tearDown(World &w)
 {
     for (ZVSharedState *s : w.acquired)
         zvStateFreeShared(nullptr, s);
     w.acquired.clear();
     zvStateDestroy();
+    w.other.finish();
+    if (g_cContexts != 0)
+        fault("%d contexts are left after the shut-down and the other thread's end", g_cContexts);
     zvtestFreeCopies(&w.diffTable);
     zvtestFreeCopies(&w.next);
 }
+
+GroupsWatch gSharingWatch;
 
 // Runs one call and checks what it did.
 void runCall(const CallKind &k, size_t index, Input &args, World &w)
@@ -630,8 +893,13 @@ void runCall(const CallKind &k, size_t index, Input &args, World &w)
     }
     const GLenum before = g ? g->error : GL_NO_ERROR;
     gLog = CallLog{};
+    if (k.flags & F_SHARING)
+        gSharingWatch.take();
 
     k.run(args, w);
+
+    if (k.flags & F_SHARING)
+        gSharingWatch.check("a sharing call");
 
     gStats.calls++;
     gStats.kinds[index].calls++;
@@ -758,6 +1026,77 @@ GLsizei Input::nameCount()
     return n > kMaxNames ? kMaxNames : n;
 }
 
+// ---------------------------------------------------------------------------
+// The other thread and the group watch.
+
+void OtherThread::run(const std::function<void()> &job)
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { loop(); });
+    job_ = &job;
+    wake_.notify_all();
+    wake_.wait(guard, [this] { return job_ == nullptr; });
+}
+
+void OtherThread::finish()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!thread_.joinable())
+            return;
+        quit_ = true;
+        wake_.notify_all();
+    }
+    thread_.join();
+    thread_ = std::thread();
+    quit_ = false;
+}
+
+void OtherThread::loop()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        wake_.wait(guard, [this] { return job_ != nullptr || quit_; });
+        if (job_) {
+            (*job_)();
+            job_ = nullptr;
+            wake_.notify_all();
+            continue;
+        }
+        return;  // quit, with no job pending
+    }
+}
+
+void GroupsWatch::take()
+{
+    copies_.clear();
+    for (int id = 0; id < ZV_MAX_CONTEXTS; id++) {
+        const ZVContext *c = g_pAvailableContexts[id];
+        if (!c)
+            continue;
+        const auto *groups = reinterpret_cast<const unsigned char *>(c) + kGroupsBegin;
+        copies_.push_back({c, id, std::vector<unsigned char>(groups, groups + kGroupsSize)});
+    }
+}
+
+void GroupsWatch::check(const char *what) const
+{
+    for (const Copy &copy : copies_) {
+        if (!stillLive(copy.ctx, copy.id))
+            continue;
+        const auto *now = reinterpret_cast<const unsigned char *>(copy.ctx) + kGroupsBegin;
+        if (std::memcmp(copy.groups.data(), now, kGroupsSize) == 0)
+            continue;
+        size_t at = 0;
+        while (copy.groups[at] == now[at])
+            at++;
+        const Member &m = memberAt(kContextMembers, kGroupsBegin + at);
+        fault("%s changed context %d's `%s` group (byte %zu of it): a binding moved", what, copy.id, m.name,
+              kGroupsBegin + at - m.offset);
+    }
+}
+
 World &world() { return *gWorld; }
 unsigned char *arena() { return gArena; }
 
@@ -831,6 +1170,19 @@ void runInput(const uint8_t *data, size_t size)
         Input args(frame, length);
         if (gTrace)
             std::fprintf(stderr, "zv_fuzz: call %d: %s, %zu argument bytes\n", n, kCalls[index].name, length);
+        if (kCalls[index].flags & F_OTHER_THREAD) {
+            // The frame holds the wrapped call: its selector, then its arguments.
+            size_t inner = readSelector(args);
+            gStats.kinds[index].calls++;
+            if (inner >= kCallCount || (kCalls[inner].flags & F_OTHER_THREAD)) {
+                gStats.skipped++;
+                continue;
+            }
+            if (gTrace)
+                std::fprintf(stderr, "zv_fuzz:   on the other thread: %s\n", kCalls[inner].name);
+            w.other.run([&] { runCall(kCalls[inner], inner, args, w); });
+            continue;
+        }
         runCall(kCalls[index], index, args, w);
     }
     gCallName = "teardown";

@@ -65,18 +65,41 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+int selectorOf(const char *name)
+{
+    for (size_t i = 0; i < kCallCount; i++)
+        if (std::strcmp(kCalls[i].name, name) == 0)
+            return static_cast<int>(i);
+    std::fprintf(stderr, "seeds: no call named %s\n", name);
+    std::abort();
+}
+
+// A selector as the harness reads it: one byte below 0xF0, else two.
+void putSelector(std::vector<uint8_t> &out, int selector)
+{
+    if (selector < 0xF0) {
+        out.push_back(static_cast<uint8_t>(selector));
+    } else {
+        int rest = selector - 0xF0;
+        out.push_back(static_cast<uint8_t>(0xF0 + rest / 256));
+        out.push_back(static_cast<uint8_t>(rest % 256));
+    }
+}
+
 class Program {
 public:
     Frame &call(const char *name)
     {
         flush();
-        for (size_t i = 0; i < kCallCount; i++)
-            if (std::strcmp(kCalls[i].name, name) == 0) {
-                selector_ = static_cast<int>(i);
-                return frame_;
-            }
-        std::fprintf(stderr, "seeds: no call named %s\n", name);
-        std::abort();
+        selector_ = selectorOf(name);
+        return frame_;
+    }
+    // The call run on the other thread: its selector starts the wrapper's frame.
+    Frame &elsewhere(const char *name)
+    {
+        Frame &f = call("host.OnOtherThread");
+        putSelector(f.bytes, selectorOf(name));
+        return f;
     }
     std::vector<uint8_t> bytes()
     {
@@ -89,13 +112,7 @@ private:
     {
         if (selector_ < 0)
             return;
-        if (selector_ < 0xF0) {
-            out_.push_back(static_cast<uint8_t>(selector_));
-        } else {
-            int rest = selector_ - 0xF0;
-            out_.push_back(static_cast<uint8_t>(0xF0 + rest / 256));
-            out_.push_back(static_cast<uint8_t>(rest % 256));
-        }
+        putSelector(out_, selector_);
         out_.push_back(static_cast<uint8_t>(frame_.bytes.size()));
         out_.insert(out_.end(), frame_.bytes.begin(), frame_.bytes.end());
         frame_ = Frame{};
@@ -528,6 +545,53 @@ std::vector<uint8_t> currentRecovery()
     return p.bytes();
 }
 
+// Sharing and unsharing between draws from buffer objects: a context
+// leaves its record (ShareContext, ShareLists) holding a buffer, the record
+// drops the buffer, and the context, destroyed while current on the other
+// thread, goes on drawing there; that thread still holds it at the end.
+std::vector<uint8_t> sharingBetweenDraws()
+{
+    Program p;
+    writeVertices(p, 0);
+    p.call("CreateContext").integer(0).noContext();  // x: candidate 2
+    p.call("CreateContext").integer(0).context(2);   // c shares x's record: 3
+    p.call("CreateContext").integer(0).noContext();  // g: 4
+    p.call("MakeCurrent").context(4);
+    p.call("ShareContext").u8(1);  // g's record is the global one
+    p.call("MakeCurrent").context(2);
+    p.call("GenBuffersARB").integer(1);
+    p.call("BindBufferARB").value(GL_ARRAY_BUFFER_ARB).value(1);
+    p.call("BufferDataARB").value(GL_ARRAY_BUFFER_ARB).size64(36).data(0).value(GL_STATIC_DRAW_ARB);
+    p.call("VertexPointer").integer(3).value(GL_FLOAT).integer(0).offset(0);
+    p.call("EnableClientState").value(GL_VERTEX_ARRAY);
+    p.call("PushClientAttrib").value(GL_CLIENT_VERTEX_ARRAY_BIT);
+    p.call("array.ArrayElement").integer(1);
+    p.call("MakeCurrent").context(3);
+    p.call("BindBufferARB").value(GL_ARRAY_BUFFER_ARB).value(1);
+    p.call("MakeCurrent").context(2);
+    p.call("ShareContext").u8(1);
+    p.call("array.DrawArrays").value(GL_POINTS).integer(0).integer(3);
+    p.call("ShareLists").context(2).context(3);  // back with c, its bit gone
+    p.call("array.ArrayElement").integer(2);
+    p.call("MakeCurrent").context(3);
+    p.call("DeleteBuffersARB").integer(1).u8(0).u8(1);  // x holds it on, detached
+    p.call("MakeCurrent").context(2);
+    p.call("array.DrawArrays").value(GL_POINTS).integer(0).integer(3);
+    p.elsewhere("MakeCurrent").context(2);
+    p.call("MakeCurrent").context(4);
+    p.call("DestroyContext").u8(0);  // x, current on the other thread
+    p.elsewhere("array.DrawArrays").value(GL_POINTS).integer(0).integer(3);
+    p.elsewhere("PopClientAttrib");
+    p.elsewhere("array.ArrayElement").integer(1);
+    p.call("DestroyContext").u8(0);  // c
+    p.elsewhere("array.DrawArrays").value(GL_TRIANGLES).integer(0).integer(3);
+    p.call("ShareContext").u8(0);
+    p.elsewhere("CleanupCurrent");
+    p.elsewhere("MakeCurrent").context(2);  // g, held there at the end
+    p.call("DestroyContext").u8(0);
+    return p.bytes();
+}
+
 // Pixel, evaluator and register-combiner state in two contexts, diffed and
 // switched, with rejected calls among them.
 std::vector<uint8_t> pixelEvaluatorCombiner()
@@ -627,6 +691,89 @@ std::vector<uint8_t> programsAndQueries()
     return p.bytes();
 }
 
+// Shaders and programs with attachments, bindings, links, both caches
+// (whole, cut short, corrupted), values from the embedding code, and
+// switches that re-create everything.
+std::vector<uint8_t> glslObjects()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    p.call("CreateShader").value(1).value(GL_VERTEX_SHADER);
+    p.call("CreateShader").value(2).value(GL_FRAGMENT_SHADER);
+    p.call("CompileShader").value(1);
+    p.call("host.GLSLShaderSource").value(1).u8(0);
+    p.call("CreateProgram").value(10);
+    p.call("AttachShader").value(10).value(1);
+    p.call("AttachShader").value(10).value(2);
+    p.call("AttachShader").value(10).value(2);
+    p.call("BindAttribLocation").value(10).value(3).u8(1);
+    p.call("BindAttribLocation").value(10).value(16).u8(0);
+    p.call("ValidateProgram").value(10);
+    p.call("LinkProgram").value(10);
+    // Two uniforms, whole; then the attribute bytes cut short.
+    p.call("GLSLProgramCacheUniforms").value(10).u8(1).u8(2).u8(2).integer(0).u8(5).integer(3);
+    p.call("GLSLProgramCacheAttribs").value(10).u8(1 | 16).u8(2).u8(0).integer(0).u8(1).integer(5).u8(13);
+    p.call("host.GLSLUniformValue").value(10).u8(0).u8(1);
+    p.call("host.GLSLUniformValue").value(10).u8(1).u8(7);
+    p.call("GetUniformLocation").value(10).u8(2);
+    p.call("GetAttribLocation").value(10).u8(0);
+    p.call("UseProgram").value(10);
+    p.call("DeleteShader").value(1);
+    p.call("DetachShader").value(10).value(1);
+    p.call("CreateShader").value(2).value(GL_FRAGMENT_SHADER);
+    p.call("host.GLSLResync").context(2);
+    p.call("MakeCurrent").context(0);
+    p.call("MakeCurrent").context(2);
+    p.call("GLSLSwitch").context(0).context(2).u8(1);
+    // A count beyond the data, and a corrupted name length.
+    p.call("GLSLProgramCacheUniforms").value(10).u8(1 | 2).u8(1).u32(0xFFFFFFFFu).u8(3).integer(1);
+    p.call("GLSLProgramCacheUniforms").value(10).u8(1 | 4 | 8).u8(1).u8(4).integer(2).u32(0x7FFFFFFFu).u8(4).u8(0xFF);
+    p.call("GLSLProgramCacheAttribs").value(10).u8(32).u8(0).u8(7);
+    p.call("LinkProgram").value(10);
+    p.call("CreateProgram").value(10);
+    p.call("DeleteObjectARB").value(10);
+    p.call("DeleteObjectARB").value(2);
+    return p.bytes();
+}
+
+// -- attrib
+// Pushes of every kind of mask around changes of several groups, a push and
+// a pop inside Begin/End, the stack filled past its limit, pops past empty,
+// and switches with pushes outstanding.
+std::vector<uint8_t> attribStack()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    p.call("Map1f").value(GL_MAP1_VERTEX_3).real(0.0f).real(1.0f).integer(3).integer(4).data(0);
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("LineWidth").real(2.0f);
+    p.call("Map1f").value(GL_MAP1_VERTEX_3).real(0.0f).real(1.0f).integer(3).integer(2).data(0);
+    p.call("PushAttrib").u8(1).u32(GL_EVAL_BIT);
+    p.call("Fogf").value(GL_FOG_DENSITY).real(0.5f);
+    p.call("PushAttrib").u8(2).u32(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT);
+    p.call("MatrixMode").u8(1);
+    p.call("SwitchContext").context(2).context(3);
+    p.call("PopAttrib");
+    p.call("PopAttrib");
+    p.call("Begin").value(GL_POINTS);
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("PopAttrib");
+    p.call("End");
+    for (int i = 0; i < 16; i++)
+        p.call("PushAttrib").u8(2).u32(0xFFFFu << i);
+    p.call("DiffContext").context(3).context(2);
+    for (int i = 0; i < 17; i++)
+        p.call("PopAttrib");
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("MakeCurrent").context(3);
+    return p.bytes();
+}
+
 struct Seed {
     const char *name;
     std::vector<uint8_t> (*build)();
@@ -640,8 +787,11 @@ constexpr Seed kSeeds[] = {
     {"seed-transform", transformCalls},
     {"seed-fog-lists", fogAndLists},
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
+    {"seed-sharing-between-draws", sharingBetweenDraws},
     {"seed-pixel-evaluator-combiner", pixelEvaluatorCombiner},
     {"seed-programs-queries", programsAndQueries},
+    {"seed-glsl", glslObjects},
+    {"seed-attrib", attribStack},
 };
 
 }  // namespace

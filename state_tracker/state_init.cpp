@@ -157,21 +157,13 @@ void zvStateFreeShared(ZVContext *ctx, ZVSharedState *shared)
     }
 }
 
-// Before a context leaves its shared record, its bindings into the record
-// move to its own default objects, so nothing it points at is freed under it.
-static void releaseSharedBindings(ZVContext *ctx)
-{
-    for (const ZVSharedKind *k : sharedKinds)
-        if (k->releaseBindings)
-            k->releaseBindings(ctx);
-}
-
 // Moves ctx from its shared record to newShared (which gains no reference
-// here), dropping its hold on the old record's objects.
+// here), releasing it from the old record's objects. Its bindings, arrays
+// and saved client-stack levels stay as they are: an object they hold that
+// the old record drops lives on detached until they let go of it.
 static void leaveShared(ZVContext *ctx, ZVSharedState *newShared)
 {
     ZVSharedState *old = ctx->shared;
-    releaseSharedBindings(ctx);
     ctx->shared = newShared;
     zvStateFreeShared(ctx, old);
 }
@@ -272,7 +264,9 @@ static void contextDestructor(ZVContext *ctx)
     zvStateProgramDestroy(ctx);
     zvStateTextureDestroy(ctx);
     zvStateTransformDestroy(ctx);
+    zvStateAttribDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
+    zvStateGLSLDestroy(ctx);
     zvFree(ctx);
 }
 
@@ -332,6 +326,7 @@ static const ZVGroupInit groupInits[] = {
     ZV_GROUP_INIT(Texture, texture)
     ZV_GROUP_INIT(Transform, transform)
     ZV_GROUP_INIT(Viewport, viewport)
+    ZV_GROUP_INIT(GLSL, glsl)
 };
 #undef ZV_GROUP_INIT
 static size_t groupInitBytes[std::size(groupInits)];
@@ -401,6 +396,7 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
         groupInits[i].init(ctx);
         groupInitBytes[i] = zvMemBytesAllocated() - before;
     }
+    zvStateAttribInit(&ctx->attrib);
 
     ctx->renderMode = GL_RENDER;
     applyVisualBits(&ctx->limits, visualBits, ctx);
@@ -527,6 +523,12 @@ void zvStateDestroy(void)
             releaseContext(ctx);
     }
     defaultContext = nullptr;
+    // A context still current on another thread is freed when that thread
+    // lets go of it (cleanup, detach or its end), which needs the key: it
+    // stays, for the next zvStateInit too, while such a context lives.
+    std::lock_guard<std::recursive_mutex> table(contextTableLock);
+    if (g_cContexts > 0)
+        return;
     zvFreeTSD(&currentContextKey);
     currentContextKeyReady = false;
 }

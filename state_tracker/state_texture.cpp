@@ -103,7 +103,7 @@ static bool textureKeptOnRelease(void *obj)
 }
 
 const ZVSharedKind zvTextureSharedKind = {
-    &ZVSharedState::textureTable, zvStateDeleteTextureCallback, textureUsedBy, textureKeptOnRelease, nullptr,
+    &ZVSharedState::textureTable, zvStateDeleteTextureCallback, textureUsedBy, textureKeptOnRelease,
 };
 
 void zvStateTextureInit(ZVContext *ctx)
