@@ -606,6 +606,23 @@ void ZVAPIENTRY zvStateGetProgramivARB(GLenum target, GLenum pname, GLint *out)
         *out = g->limits.*(fragment ? row->fragmentLimit : row->vertexLimit);
 }
 
+// The double and vector forms of a parameter setter of a target and an
+// index: they convert and pass on to the 4f form, which makes every check.
+#define ZV_PARAMETER_FORMS(Name, Suffix)                                                                   \
+    void ZVAPIENTRY zvState##Name##4d##Suffix(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z, \
+                                              GLdouble w)                                                  \
+    {                                                                                                      \
+        zvState##Name##4f##Suffix(target, index, GLfloat(x), GLfloat(y), GLfloat(z), GLfloat(w));          \
+    }                                                                                                      \
+    void ZVAPIENTRY zvState##Name##4fv##Suffix(GLenum target, GLuint index, const GLfloat *v)              \
+    {                                                                                                      \
+        zvState##Name##4f##Suffix(target, index, v[0], v[1], v[2], v[3]);                                  \
+    }                                                                                                      \
+    void ZVAPIENTRY zvState##Name##4dv##Suffix(GLenum target, GLuint index, const GLdouble *v)             \
+    {                                                                                                      \
+        zvState##Name##4f##Suffix(target, index, GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3])); \
+    }
+
 // ---------------------------------------------------------------------------
 // Environment parameters, also the NV program parameters.
 
@@ -641,21 +658,7 @@ void ZVAPIENTRY zvStateProgramParameter4fNV(GLenum target, GLuint index, GLfloat
     markEnv(g, false, index, 1);
 }
 
-void ZVAPIENTRY zvStateProgramParameter4dNV(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,
-                                           GLdouble w)
-{
-    zvStateProgramParameter4fNV(target, index, GLfloat(x), GLfloat(y), GLfloat(z), GLfloat(w));
-}
-
-void ZVAPIENTRY zvStateProgramParameter4fvNV(GLenum target, GLuint index, const GLfloat *v)
-{
-    zvStateProgramParameter4fNV(target, index, v[0], v[1], v[2], v[3]);
-}
-
-void ZVAPIENTRY zvStateProgramParameter4dvNV(GLenum target, GLuint index, const GLdouble *v)
-{
-    zvStateProgramParameter4fNV(target, index, GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3]));
-}
+ZV_PARAMETER_FORMS(ProgramParameter, NV)
 
 namespace {
 
@@ -786,21 +789,7 @@ void ZVAPIENTRY zvStateProgramEnvParameter4fARB(GLenum target, GLuint index, GLf
     markEnv(g, fragment, index, 1);
 }
 
-void ZVAPIENTRY zvStateProgramEnvParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,
-                                               GLdouble w)
-{
-    zvStateProgramEnvParameter4fARB(target, index, GLfloat(x), GLfloat(y), GLfloat(z), GLfloat(w));
-}
-
-void ZVAPIENTRY zvStateProgramEnvParameter4fvARB(GLenum target, GLuint index, const GLfloat *v)
-{
-    zvStateProgramEnvParameter4fARB(target, index, v[0], v[1], v[2], v[3]);
-}
-
-void ZVAPIENTRY zvStateProgramEnvParameter4dvARB(GLenum target, GLuint index, const GLdouble *v)
-{
-    zvStateProgramEnvParameter4fARB(target, index, GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3]));
-}
+ZV_PARAMETER_FORMS(ProgramEnvParameter, ARB)
 
 namespace {
 
@@ -884,21 +873,7 @@ void ZVAPIENTRY zvStateProgramLocalParameter4fARB(GLenum target, GLuint index, G
     zvStateMark(prog->localParamsBit, stateBits->program.dirty, g);
 }
 
-void ZVAPIENTRY zvStateProgramLocalParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,
-                                                 GLdouble w)
-{
-    zvStateProgramLocalParameter4fARB(target, index, GLfloat(x), GLfloat(y), GLfloat(z), GLfloat(w));
-}
-
-void ZVAPIENTRY zvStateProgramLocalParameter4fvARB(GLenum target, GLuint index, const GLfloat *v)
-{
-    zvStateProgramLocalParameter4fARB(target, index, v[0], v[1], v[2], v[3]);
-}
-
-void ZVAPIENTRY zvStateProgramLocalParameter4dvARB(GLenum target, GLuint index, const GLdouble *v)
-{
-    zvStateProgramLocalParameter4fARB(target, index, GLfloat(v[0]), GLfloat(v[1]), GLfloat(v[2]), GLfloat(v[3]));
-}
+ZV_PARAMETER_FORMS(ProgramLocalParameter, ARB)
 
 namespace {
 
