@@ -118,6 +118,7 @@ const GroupStep switchSteps[] = {
     ZV_GROUP_WHEN(regcombiner, zvStateRegCombinerSwitch, toHasRegisterCombiners),
     ZV_GROUP(multisample, zvStateMultisampleSwitch),
     ZV_GROUP(hint, zvStateHintSwitch),
+    ZV_ALWAYS(zvStateFramebufferObjectSwitch),
     ZV_ALWAYS(zvStateGLSLSwitch),
     ZV_GROUP(current, zvStateCurrentSwitch),
 };

@@ -28,6 +28,7 @@
 namespace {
 
 using zvfuzz::kFloats;
+using zvfuzz::kFramebufferEnums;
 using zvfuzz::kSizes;
 using zvfuzz::kValues;
 
@@ -157,6 +158,7 @@ struct Args {
     GLushort pattern;
     GLfloat fv[4];  // the values of a vector call
     GLint iv[4];
+    GLuint fb, rb;  // a framebuffer and a renderbuffer name
 };
 
 std::string argsText(const Args &a)
@@ -602,6 +604,43 @@ const DiffCall kDiffCalls[] = {
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetQueryObjectuivARB, a.v[0] % 8, a.e2, reinterpret_cast<GLuint *>(results));
      }},
+    // -- framebuffer: targets, attachments and queries from one pool; the
+    // names Mesa generated and the tracker registered, 0 or an unused one.
+    // Textures are 0 (a detach) or a name neither side knows.
+    {"BindFramebufferEXT", hint(kFramebufferEnums), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindFramebufferEXT, a.e, a.fb); }},
+    {"BindRenderbufferEXT", hint(kFramebufferEnums), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindRenderbufferEXT, a.e, a.rb); }},
+    {"DeleteFramebuffersEXT", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteFramebuffersEXT, a.n > 0 ? 1 : a.n, &a.fb); }},
+    {"DeleteRenderbuffersEXT", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteRenderbuffersEXT, a.n > 0 ? 1 : a.n, &a.rb); }},
+    {"GenFramebuffersEXT", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GenFramebuffersEXT, a.n > 0 ? -a.n : a.n, reinterpret_cast<GLuint *>(results));
+     }},
+    {"RenderbufferStorageEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(RenderbufferStorageEXT, a.e, a.e2, GLsizei(a.v[0]), GLsizei(a.v[1]));
+     }},
+    {"GetRenderbufferParameterivEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetRenderbufferParameterivEXT, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    {"FramebufferTexture2DEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(FramebufferTexture2DEXT, a.e, a.e2, kFramebufferEnums[a.v[0] % std::size(kFramebufferEnums)],
+              a.v[2] % 2 ? 0u : 77u, GLint(a.v[1]));
+     }},
+    {"FramebufferRenderbufferEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(FramebufferRenderbufferEXT, a.e, a.e2, GL_RENDERBUFFER_EXT, a.rb);
+     }},
+    {"GetFramebufferAttachmentParameterivEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetFramebufferAttachmentParameterivEXT, a.e, a.e2,
+              kFramebufferEnums[a.v[0] % std::size(kFramebufferEnums)], reinterpret_cast<GLint *>(results));
+     }},
     // -- attrib
     {"PushAttrib", hint(kAttribMasks), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PushAttrib, a.e); }},
@@ -680,6 +719,8 @@ protected:
         a.n = static_cast<GLsizei>(rng() % 10) - 1;
         for (GLuint &n : a.names)
             n = rng() % 6 == 0 ? 0 : names[rng() % std::size(names)];
+        a.fb = rng() % 8 == 0 ? 77 : (rng() % 5 == 0 ? 0 : fbNames[rng() % std::size(fbNames)]);
+        a.rb = rng() % 8 == 0 ? 77 : (rng() % 5 == 0 ? 0 : rbNames[rng() % std::size(rbNames)]);
         a.pattern = static_cast<GLushort>(rng());
         for (int k = 0; k < 4; k++) {
             a.fv[k] = rng() % 2 ? kFloats[rng() % std::size(kFloats)] : static_cast<float>(rng() % 200) - 10.0f;
@@ -788,15 +829,25 @@ protected:
         const GLuint lowNames[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
         m.DeleteProgramsARB(16, lowNames);
         m.DeleteQueriesARB(16, lowNames);
+        // Framebuffer objects: Mesa's window-system framebuffer bound (the
+        // tracker's contexts start there), the names made anew.
+        m.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        m.BindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        m.DeleteFramebuffersEXT(4, fbNames);
+        m.DeleteRenderbuffersEXT(4, rbNames);
         while (m.GetError() != GL_NO_ERROR) {
         }
         m.GenBuffersARB(4, names);
+        m.GenFramebuffersEXT(4, fbNames);
+        m.GenRenderbuffersEXT(4, rbNames);
 
         if (ctx)
             zvStateDestroyContext(ctx);
         ctx = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
         zvStateMakeCurrent(ctx);
         zvStateRegBuffers(4, names);
+        zvStateRegFramebuffers(4, fbNames);
+        zvStateRegRenderbuffers(4, rbNames);
     }
 
     // Runs one call on both sides and records a disagreement. False when
@@ -846,6 +897,8 @@ protected:
     ZVDispatchTable mesa{};
     ZVContext *ctx = nullptr;
     GLuint names[4] = {};
+    GLuint fbNames[4] = {};
+    GLuint rbNames[4] = {};
     std::mt19937 rng{20240611};
     std::map<std::string, Finding> findings;
     std::map<std::string, Finding> otherErrors;
