@@ -75,12 +75,18 @@ struct ZVProgramState {
 };
 
 static_assert(offsetof(ZVProgramState, currentVertexProgram) == 0);
-static_assert(offsetof(ZVProgramState, trackedMatrix) == 32);
-static_assert(offsetof(ZVProgramState, fragmentEnvParams) == 32 + 2 * 4 * ZV_MAX_TRACKED_MATRICES);
+// The four program pointers lead: four words at 32 bits, 32 bytes at 64.
+static_assert(offsetof(ZVProgramState, trackedMatrix) == 4 * sizeof(void *));
+static_assert(offsetof(ZVProgramState, fragmentEnvParams) == 4 * sizeof(void *) + 2 * 4 * ZV_MAX_TRACKED_MATRICES);
 static_assert(offsetof(ZVProgramState, programTable) ==
               offsetof(ZVProgramState, vertexEnvParams) + 16 * ZV_MAX_PROGRAM_ENV_PARAMS);
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(offsetof(ZVProgram, programText) == 12);
+static_assert(offsetof(ZVProgram, localParams) == 32);
+#else
 static_assert(offsetof(ZVProgram, programText) == 16);
 static_assert(offsetof(ZVProgram, localParams) == 48);
+#endif
 
 struct ZVProgramBits {
     ZVbitvalue dirty;
