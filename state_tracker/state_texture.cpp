@@ -147,13 +147,10 @@ GLint levelOfLimit(GLint limit)
     return std::min(shifts - 1, ZV_MAX_MIPMAP_LEVELS - 1);
 }
 
-// Gives a zero-filled record its initial state; false (with its faces
-// freed again) when a face array cannot be allocated.
-bool initObject(ZVTextureObject *t, const ZVContext *ctx, GLenum target, GLuint name)
+// Gives a record whose faces are allocated its initial state in place:
+// parameters, level descriptions (level data freed), and the context's bits.
+void resetObject(ZVTextureObject *t, const ZVContext *ctx)
 {
-    t->target = target;
-    t->id = name;
-    t->hwid = 0;
     t->borderColor[0] = t->borderColor[1] = t->borderColor[2] = t->borderColor[3] = 0.0f;
     t->minFilter = GL_NEAREST_MIPMAP_LINEAR;
     t->magFilter = GL_LINEAR;
@@ -172,13 +169,14 @@ bool initObject(ZVTextureObject *t, const ZVContext *ctx, GLenum target, GLuint 
     const GLint maxLevel = ctx->texture.maxLevel;
     ZV_CHECK_TEXT(maxLevel, "t->maxLevel", ZV_SOURCE_FILE);
     ZV_CHECK_TEXT(maxLevel < ZV_MAX_MIPMAP_LEVELS, "t->maxLevel < ZV_MAX_MIPMAP_LEVELS", ZV_SOURCE_FILE);
-    for (ZVTextureLevel *&face : t->level) {
-        face = static_cast<ZVTextureLevel *>(zvCalloc(sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS));
-        if (!face) {
-            zvStateDeleteTextureObjectData(t);
-            return false;
-        }
-        for (GLint l = 0; l <= maxLevel && l < ZV_MAX_MIPMAP_LEVELS; l++) {
+    for (ZVTextureLevel *face : t->level) {
+        if (!face)
+            continue;
+        for (GLint l = 0; l < ZV_MAX_MIPMAP_LEVELS; l++) {
+            zvFree(face[l].pixels);
+            face[l] = ZVTextureLevel{};
+            if (l > maxLevel)
+                continue;
             face[l].internalFormat = 1;
             face[l].format = GL_RGBA;
             face[l].type = GL_UNSIGNED_BYTE;
@@ -192,6 +190,23 @@ bool initObject(ZVTextureObject *t, const ZVContext *ctx, GLenum target, GLuint 
     for (uint32_t &w : t->usedBy)
         w = 0;
     zvBitsSet(t->usedBy, ctx->id);
+}
+
+// Gives a zero-filled record its faces and initial state; false (with its
+// faces freed again) when a face array cannot be allocated.
+bool initObject(ZVTextureObject *t, const ZVContext *ctx, GLenum target, GLuint name)
+{
+    t->target = target;
+    t->id = name;
+    t->hwid = 0;
+    for (ZVTextureLevel *&face : t->level) {
+        face = static_cast<ZVTextureLevel *>(zvCalloc(sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS));
+        if (!face) {
+            zvStateDeleteTextureObjectData(t);
+            return false;
+        }
+    }
+    resetObject(t, ctx);
     return true;
 }
 
@@ -230,6 +245,8 @@ ZVTextureObject *findObject(const ZVContext *ctx, GLuint name)
 
 }  // namespace
 
+void zvTextureResetObject(ZVTextureObject *tobj, const ZVContext *ctx) { resetObject(tobj, ctx); }
+
 void zvTextureRelease(ZVTextureObject *tobj)
 {
     if (zvObjectRelease(tobj, destroyTexture) == ZV_OBJECT_MISCOUNTED)
@@ -264,18 +281,34 @@ ZVTextureObject *zvTextureLookupOrCreate(ZVContext *ctx, GLuint name)
     return t;
 }
 
-void zvStateDeleteTextureObjectData(ZVTextureObject *tobj)
+// Frees the data of every level of every face; with `released` the levels
+// also take the description of a released image (sizes stay).
+static void freeLevelData(ZVTextureObject *tobj, bool released)
 {
-    if (!ZV_CHECK(tobj, ZV_SOURCE_FILE))
-        return;
-    for (ZVTextureLevel *&face : tobj->level) {
+    for (ZVTextureLevel *face : tobj->level) {
         if (!face)
             continue;
         for (int l = 0; l < ZV_MAX_MIPMAP_LEVELS; l++) {
             zvFree(face[l].pixels);
             face[l].pixels = nullptr;
             face[l].byteCount = 0;
+            if (released) {
+                face[l].internalFormat = 1;
+                face[l].format = GL_RGBA;
+                face[l].type = GL_UNSIGNED_BYTE;
+            }
         }
+    }
+}
+
+void zvTextureReleaseImages(ZVTextureObject *tobj) { freeLevelData(tobj, true); }
+
+void zvStateDeleteTextureObjectData(ZVTextureObject *tobj)
+{
+    if (!ZV_CHECK(tobj, ZV_SOURCE_FILE))
+        return;
+    freeLevelData(tobj, false);
+    for (ZVTextureLevel *&face : tobj->level) {
         zvFree(face);
         face = nullptr;
     }

@@ -160,6 +160,51 @@ ZV_EXPORT void ZVAPIENTRY zvStateGetTexGendv(GLenum coord, GLenum pname, GLdoubl
 ZV_EXPORT void ZVAPIENTRY zvStateGetTexGenfv(GLenum coord, GLenum pname, GLfloat *params);
 ZV_EXPORT void ZVAPIENTRY zvStateGetTexGeniv(GLenum coord, GLenum pname, GLint *params);
 
+// Images.
+ZV_EXPORT void ZVAPIENTRY zvStateTexImage1D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                           GLint border, GLenum format, GLenum type, const GLvoid *pixels);
+ZV_EXPORT void ZVAPIENTRY zvStateTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                           GLsizei height, GLint border, GLenum format, GLenum type,
+                                           const GLvoid *pixels);
+ZV_EXPORT void ZVAPIENTRY zvStateTexImage3D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                           GLsizei height, GLsizei depth, GLint border, GLenum format, GLenum type,
+                                           const GLvoid *pixels);
+ZV_EXPORT void ZVAPIENTRY zvStateTexImage3DEXT(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
+                                              GLsizei height, GLsizei depth, GLint border, GLenum format,
+                                              GLenum type, const GLvoid *pixels);
+ZV_EXPORT void ZVAPIENTRY zvStateTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLsizei width,
+                                              GLenum format, GLenum type, const GLvoid *pixels);
+ZV_EXPORT void ZVAPIENTRY zvStateTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                              GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                              const GLvoid *pixels);
+ZV_EXPORT void ZVAPIENTRY zvStateTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                              GLint zoffset, GLsizei width, GLsizei height, GLsizei depth,
+                                              GLenum format, GLenum type, const GLvoid *pixels);
+ZV_EXPORT void ZVAPIENTRY zvStateCopyTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y,
+                                               GLsizei width, GLsizei height, GLint border);
+ZV_EXPORT void ZVAPIENTRY zvStateCompressedTexImage1DARB(GLenum target, GLint level, GLenum internalFormat,
+                                                        GLsizei width, GLint border, GLsizei imageSize,
+                                                        const GLvoid *data);
+ZV_EXPORT void ZVAPIENTRY zvStateCompressedTexImage2DARB(GLenum target, GLint level, GLenum internalFormat,
+                                                        GLsizei width, GLsizei height, GLint border,
+                                                        GLsizei imageSize, const GLvoid *data);
+ZV_EXPORT void ZVAPIENTRY zvStateCompressedTexImage3DARB(GLenum target, GLint level, GLenum internalFormat,
+                                                        GLsizei width, GLsizei height, GLsizei depth, GLint border,
+                                                        GLsizei imageSize, const GLvoid *data);
+ZV_EXPORT void ZVAPIENTRY zvStateCompressedTexSubImage1DARB(GLenum target, GLint level, GLint xoffset,
+                                                           GLsizei width, GLenum format, GLsizei imageSize,
+                                                           const GLvoid *data);
+ZV_EXPORT void ZVAPIENTRY zvStateCompressedTexSubImage2DARB(GLenum target, GLint level, GLint xoffset,
+                                                           GLint yoffset, GLsizei width, GLsizei height,
+                                                           GLenum format, GLsizei imageSize, const GLvoid *data);
+ZV_EXPORT void ZVAPIENTRY zvStateCompressedTexSubImage3DARB(GLenum target, GLint level, GLint xoffset,
+                                                           GLint yoffset, GLint zoffset, GLsizei width,
+                                                           GLsizei height, GLsizei depth, GLenum format,
+                                                           GLsizei imageSize, const GLvoid *data);
+ZV_EXPORT void ZVAPIENTRY zvStateGetTexImage(GLenum target, GLint level, GLenum format, GLenum type,
+                                            GLvoid *pixels);
+ZV_EXPORT void ZVAPIENTRY zvStateGetCompressedTexImageARB(GLenum target, GLint level, GLvoid *img);
+
 // Group lifecycle, diff and switch.
 ZV_EXPORT void zvStateTextureInit(ZVContext *ctx);
 ZV_EXPORT void zvStateTextureDestroy(ZVContext *ctx);
@@ -188,6 +233,14 @@ ZVTextureObject *zvTextureLookupOrCreate(ZVContext *ctx, GLuint name);
 
 struct ZVSharedKind;
 extern const ZVSharedKind zvTextureSharedKind;
+
+// Gives an object its initial parameters and level descriptions again, in
+// place (how a rejected proxy request leaves the proxy object).
+void zvTextureResetObject(ZVTextureObject *tobj, const ZVContext *ctx);
+
+// Frees every level's data of every face and gives each level the formats
+// of a released image; the sizes stay.
+void zvTextureReleaseImages(ZVTextureObject *tobj);
 
 // The component-size descriptor of an internal format; any other format
 // keeps `old`.
