@@ -282,6 +282,51 @@ uint64_t heapDigest(const ZVContext *c)
     return h;
 }
 
+// The level arrays of a texture object, which its record reaches through
+// pointers.
+uint64_t textureLevels(uint64_t h, const ZVTextureObject *t)
+{
+    for (const ZVTextureLevel *face : t->level)
+        if (face)
+            h = fnv(h, face, sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS);
+    return h;
+}
+
+void digestTexture(unsigned long key, void *data, void *arg)
+{
+    auto *h = static_cast<uint64_t *>(arg);
+    const auto *t = static_cast<const ZVTextureObject *>(data);
+    *h = fnv(*h, &key, sizeof key);
+    *h = fnv(*h, t, sizeof *t);
+    *h = textureLevels(*h, t);
+}
+
+// The levels of a context's default and proxy textures.
+uint64_t textureLevelsDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const ZVTextureState &t = c->texture;
+    for (const ZVTextureObject *o : {&t.default1D, &t.default2D, &t.default3D, &t.defaultCubeMap, &t.defaultRect,
+                                     &t.proxy1D, &t.proxy2D, &t.proxy3D, &t.proxyCubeMap, &t.proxyRect})
+        h = textureLevels(h, o);
+    return h;
+}
+
+// The texture objects of the shared record with their levels, and which
+// of the low texture names are in use.
+uint64_t textureObjectsDigest(ZVSharedState *shared)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (!shared)
+        return h;
+    zvHashtableWalk(shared->textureTable, digestTexture, &h);
+    for (GLuint key = 1; key <= 64; key++) {
+        GLboolean used = zvHashtableIsKeyUsed(shared->textureTable, key);
+        h = fnv(h, &used, sizeof used);
+    }
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -301,6 +346,8 @@ struct Snapshot {
     uint64_t lights = 0;
     uint64_t lightBits = 0;
     uint64_t heap = 0;
+    uint64_t textureLevels = 0;
+    uint64_t textureObjects = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
@@ -322,6 +369,8 @@ struct Snapshot {
         lights = lightsDigest(c);
         lightBits = lightBitsDigest();
         heap = heapDigest(c);
+        textureLevels = textureLevelsDigest(c);
+        textureObjects = textureObjectsDigest(c->shared);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -344,6 +393,10 @@ struct Snapshot {
             fault("a rejected call changed the transform group's stacks or clip planes");
         if (!(skipped & SNAP_GROUPS) && heap != heapDigest(ctx))
             fault("a rejected call changed the evaluator control points");
+        if (!(skipped & SNAP_GROUPS) && textureLevels != textureLevelsDigest(ctx))
+            fault("a rejected call changed a level of the context's default or proxy textures");
+        if (!(skipped & SNAP_SHARED) && textureObjects != textureObjectsDigest(ctx->shared))
+            fault("a rejected call changed the shared record's texture objects or texture names");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];
@@ -565,11 +618,19 @@ void runCall(const CallKind &k, size_t index, Input &args, World &w)
 {
     gCallName = k.name;
     ZVContext *g = GetCurrentContext();
-    if (!g && (k.flags & F_STAGE))
+    if (!g && (k.flags & F_STAGE) && defaultContext) {
+        // The default context's stack selection, which the stage's making
+        // it current brings, is taken into the snapshot; the thread is left
+        // without a current context as before.
+        zvStateSetCurrent(nullptr);
         g = defaultContext;
+        gSnapshot.take(g);
+        zvStateCleanupCurrent();
+    }
     const int gid = g ? g->id : -1;
     if (g) {
-        gSnapshot.take(g);
+        if (GetCurrentContext())
+            gSnapshot.take(g);
         // A stage call on a thread without a current context makes the
         // default one current before it records anything.
         gSnapshot.globals.current = g;
