@@ -714,6 +714,113 @@ void combinerParameterivCall(Input &in, World &)
     zvStateCombinerParameterivNV(pname, static_cast<const GLint *>(p ? p : arena()));
 }
 
+// ---------------------------------------------------------------------------
+// GLSL objects: names from a small pool, the cache bytes (well formed,
+// truncated, corrupted or raw) in a block of exactly their size, and what
+// the embedding code writes into the records (texts, uniform values).
+
+constexpr const char *kGLSLNames[] = {"pos", "col", "tint", "", "a", "m[0]", "gl_Vertex"};
+
+const char *glslName(Input &in) { return kGLSLNames[in.u8() % std::size(kGLSLNames)]; }
+
+void bindAttribLocationCall(Input &in, World &)
+{
+    GLuint program = in.value();
+    GLuint index = in.value();
+    zvStateBindAttribLocation(program, index, glslName(in));
+}
+
+template <GLint (*Fn)(GLuint, const GLchar *)>
+void glslLocationCall(Input &in, World &)
+{
+    GLuint program = in.value();
+    Fn(program, glslName(in));
+}
+
+template <void (*Fn)(GLuint, GLsizei, const GLvoid *)>
+void glslCacheCall(Input &in, World &)
+{
+    GLuint program = in.value();
+    const unsigned mode = in.u8();
+    std::vector<unsigned char> bytes;
+    auto word = [&bytes](uint32_t v) {
+        for (int k = 0; k < 4; k++)
+            bytes.push_back(static_cast<unsigned char>(v >> (8 * k)));
+    };
+    if (mode & 1) {
+        const unsigned count = in.u8() % 6;
+        word(mode & 2 ? in.u32() : count);
+        for (unsigned i = 0; i < count; i++) {
+            const char *name = glslName(in);
+            word(static_cast<uint32_t>(in.integer()));
+            word(mode & 4 ? in.u32() : static_cast<uint32_t>(std::strlen(name)));
+            bytes.insert(bytes.end(), name, name + std::strlen(name));
+        }
+        if (mode & 8 && !bytes.empty())
+            bytes[in.u8() % bytes.size()] = in.u8();
+    } else {
+        for (unsigned n = in.u8() % 48; n > 0; n--)
+            bytes.push_back(in.u8());
+    }
+    GLsizei size = static_cast<GLsizei>(bytes.size());
+    if (mode & 16)
+        size = in.u8() % (bytes.size() + 1);
+    if (mode & 32)
+        size = -static_cast<GLsizei>(in.u8());
+    // Exactly `size` bytes behind the pointer, so that a read past them is
+    // caught; a negative size passes no readable bytes at all.
+    std::vector<unsigned char> exact(bytes.begin(), bytes.begin() + (size > 0 ? size : 0));
+    Fn(program, size, exact.empty() ? nullptr : exact.data());
+}
+
+constexpr GLenum kUniformTypes[] = {GL_FLOAT, GL_FLOAT_VEC4, GL_INT, GL_BOOL_VEC3, GL_SAMPLER_2D,
+                                    GL_FLOAT_MAT2, GL_FLOAT_MAT3x4, GL_FLOAT_MAT4, 0x1234};
+
+// The embedding code gives a cached uniform its type and a value.
+void glslUniformValueCall(Input &in, World &)
+{
+    ZVGLSLProgram *p = zvStateGetProgramObj(in.value());
+    const unsigned i = in.u8();
+    const GLenum type = kUniformTypes[in.u8() % std::size(kUniformTypes)];
+    if (!p || i >= p->uniformCount)
+        return;
+    ZVGLSLUniform &u = p->uniformCache[i];
+    u.type = type;
+    zvFree(u.data);
+    u.data = zvCalloc(16 * sizeof(GLfloat));
+}
+
+// The embedding code gives a shader a text.
+void glslShaderSourceCall(Input &in, World &)
+{
+    ZVGLSLShader *s = zvStateGetShaderObj(in.value());
+    const char *text = glslName(in);
+    if (!s)
+        return;
+    zvFree(s->source);
+    s->source = zvStrdup(text);
+}
+
+// A switch to a context, which asks for its objects to be re-created now
+// and then.
+void glslSwitchCall(Input &in, World &)
+{
+    ZVContext *from = chooseContext(in, false);
+    ZVContext *to = chooseContext(in, false);
+    const bool resync = in.u8() & 1;
+    if (!from || !to || !zvStateDiffAPISet())
+        return;
+    if (resync)
+        to->glsl.resyncPending = GL_TRUE;
+    zvStateGLSLSwitch(from, to);
+}
+
+void glslResyncCall(Input &in, World &)
+{
+    if (ZVContext *c = chooseContext(in, false))
+        c->glsl.resyncPending = GL_TRUE;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -874,6 +981,20 @@ void textureHwidCall(Input &in, World &)
         return;
     if (auto *t = static_cast<ZVTextureObject *>(zvHashtableSearch(c->shared->textureTable, name)))
         t->hwid = hwid;
+}
+
+// -- attrib
+// A push mask: every bit, one bit, or raw bits (so that rows mix freely and
+// unnamed bits come along).
+void pushAttribCall(Input &in, World &)
+{
+    const uint8_t kind = in.u8();
+    GLbitfield mask = in.u32();
+    if (kind % 4 == 0)
+        mask = GL_ALL_ATTRIB_BITS;
+    else if (kind % 4 == 1)
+        mask = 1u << (mask % 32);
+    zvStatePushAttrib(mask);
 }
 
 #define TRACKER(group, Name) CallKind{#Name, group, &tracker<&zvState##Name>, 0}
@@ -1366,7 +1487,37 @@ const CallKind kCalls[] = {
     // -- program
     // -- framebuffer
     // -- glsl
+    TRACKER("glsl", CreateShader),
+    TRACKER("glsl", CompileShader),
+    TRACKER("glsl", DeleteShader),
+    TRACKER("glsl", CreateProgram),
+    TRACKER("glsl", DeleteProgram),
+    TRACKER("glsl", DeleteObjectARB),
+    TRACKER("glsl", AttachShader),
+    TRACKER("glsl", DetachShader),
+    TRACKER("glsl", UseProgram),
+    TRACKER("glsl", ValidateProgram),
+    TRACKER("glsl", LinkProgram),
+    CUSTOM("glsl", "BindAttribLocation", bindAttribLocationCall, 0),
+    CUSTOM("glsl", "GLSLProgramCacheUniforms", glslCacheCall<zvStateGLSLProgramCacheUniforms>, 0),
+    CUSTOM("glsl", "GLSLProgramCacheAttribs", glslCacheCall<zvStateGLSLProgramCacheAttribs>, 0),
+    TRACKER("glsl", IsProgramUniformsCached),
+    TRACKER("glsl", IsProgramAttribsCached),
+    CUSTOM("glsl", "GetUniformLocation", glslLocationCall<zvStateGetUniformLocation>, 0),
+    CUSTOM("glsl", "GetAttribLocation", glslLocationCall<zvStateGetAttribLocation>, 0),
+    TRACKER("glsl", GetUniformSize),
+    TRACKER("glsl", IsIntUniform),
+    TRACKER("glsl", GetShaderHWID),
+    TRACKER("glsl", GetProgramHWID),
+    TRACKER("glsl", GLSLShaderHWIDtoID),
+    TRACKER("glsl", GLSLProgramHWIDtoID),
+    CUSTOM("glsl", "host.GLSLUniformValue", glslUniformValueCall, 0),
+    CUSTOM("glsl", "host.GLSLShaderSource", glslShaderSourceCall, 0),
+    CUSTOM("glsl", "GLSLSwitch", glslSwitchCall, 0),
+    CUSTOM("glsl", "host.GLSLResync", glslResyncCall, 0),
     // -- attrib
+    CUSTOM("attrib", "PushAttrib", pushAttribCall, 0),
+    TRACKER("attrib", PopAttrib),
 };
 
 #undef STAGE_CUSTOM

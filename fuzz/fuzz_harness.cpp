@@ -30,6 +30,9 @@ constexpr const char *kFaultAssertions[] = {
     "Assertion failed: g_pAvailableContexts[ctx->id] == ctx,",
     "Assertion failed: false,",
     "Assertion failed: cp->buffer->refCount &&",
+    "Assertion failed: pShader->refCount>0,",
+    "Assertion failed: pRealShader,",
+    "zvStateFakeDecRefCountCB: NULL pRealShader",
 };
 
 struct ErrorName {
@@ -327,6 +330,92 @@ uint64_t textureObjectsDigest(ZVSharedState *shared)
     return h;
 }
 
+// The GLSL objects of a context: shader records with their texts, program
+// records with their snapshots, bindings and caches.
+uint64_t glslShaderFields(uint64_t h, const ZVGLSLShader *s)
+{
+    h = fnv(h, &s->id, sizeof s->id);
+    h = fnv(h, &s->hwid, sizeof s->hwid);
+    h = fnv(h, &s->type, sizeof s->type);
+    h = fnv(h, &s->compiled, sizeof s->compiled);
+    h = fnv(h, &s->deleted, sizeof s->deleted);
+    h = fnv(h, &s->refCount, sizeof s->refCount);
+    return s->source ? fnv(h, s->source, std::strlen(s->source)) : h;
+}
+
+uint64_t glslAttribs(uint64_t h, const ZVGLSLAttrib *a, GLuint n)
+{
+    for (GLuint i = 0; a && i < n; i++) {
+        h = fnv(h, &a[i].index, sizeof a[i].index);
+        h = fnv(h, a[i].name, std::strlen(a[i].name));
+    }
+    return h;
+}
+
+uint64_t glslDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto shaderWalk = [](unsigned long key, void *data, void *arg) {
+        auto *d = static_cast<uint64_t *>(arg);
+        *d = fnv(*d, &key, sizeof key);
+        *d = glslShaderFields(*d, static_cast<const ZVGLSLShader *>(data));
+    };
+    zvHashtableWalk(c->glsl.shaders, shaderWalk, &h);
+    zvHashtableWalk(c->glsl.programs, [](unsigned long key, void *data, void *arg) {
+        auto *d = static_cast<uint64_t *>(arg);
+        const auto *p = static_cast<const ZVGLSLProgram *>(data);
+        *d = fnv(*d, &key, sizeof key);
+        *d = fnv(*d, p, offsetof(ZVGLSLProgram, activeState));
+        *d = fnv(*d, &p->uniformCount, sizeof p->uniformCount);
+        *d = fnv(*d, &p->attribCount, sizeof p->attribCount);
+        *d = fnv(*d, &p->uniformCacheFilled, 2 * sizeof(GLboolean));
+        for (const ZVGLSLProgramState *st : {&p->activeState, &p->workingState}) {
+            *d = fnv(*d, &st->attachedShaders, sizeof st->attachedShaders);
+            zvHashtableWalk(st->attachedShaders, [](unsigned long k, void *s, void *a) {
+                auto *dd = static_cast<uint64_t *>(a);
+                *dd = fnv(*dd, &k, sizeof k);
+                *dd = glslShaderFields(*dd, static_cast<const ZVGLSLShader *>(s));
+            }, d);
+            *d = glslAttribs(*d, st->boundAttribs, st->boundAttribCount);
+        }
+        *d = glslAttribs(*d, p->attribCache, p->attribCount);
+        for (GLuint i = 0; p->uniformCache && i < p->uniformCount; i++) {
+            const ZVGLSLUniform &u = p->uniformCache[i];
+            *d = fnv(*d, &u.type, sizeof u.type);
+            *d = fnv(*d, &u.location, sizeof u.location);
+            *d = fnv(*d, u.name, std::strlen(u.name));
+        }
+    }, &h);
+    return h;
+}
+
+// What the attribute stack holds through pointers: the arrays kept in its
+// entry slots and the saved control points.
+uint64_t attribDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const ZVAttribState &a = c->attrib;
+    auto bytes = [&h](const void *p, size_t n) {
+        if (p)
+            h = fnv(h, p, n);
+    };
+    for (int i = 0; i < ZV_ATTRIB_STACK_DEPTH; i++) {
+        bytes(a.enableStack.entries[i].clip, ZV_MAX_CLIP_PLANES);
+        bytes(a.enableStack.entries[i].light, ZV_MAX_LIGHTS);
+        bytes(a.lightingStack.entries[i].light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
+        bytes(a.transformStack.entries[i].clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
+        bytes(a.transformStack.entries[i].clipEnable, ZV_MAX_CLIP_PLANES);
+        const ZVAttribEvalEntry &e = a.evalStack.entries[i];
+        for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+            const size_t comps = static_cast<size_t>(zvStateEvaluatorComponents(k));
+            bytes(e.eval1D[k].coeff, comps * static_cast<size_t>(e.eval1D[k].order) * sizeof(GLfloat));
+            bytes(e.eval2D[k].coeff,
+                  comps * static_cast<size_t>(e.eval2D[k].uorder * e.eval2D[k].vorder) * sizeof(GLfloat));
+        }
+    }
+    return h;
+}
+
 struct Globals {
     ZVContext *current;
     ZVSharedState *global;
@@ -348,12 +437,18 @@ struct Snapshot {
     uint64_t heap = 0;
     uint64_t textureLevels = 0;
     uint64_t textureObjects = 0;
+    uint64_t glsl = 0;
+    uint64_t attrib = 0;
     ZVBufferObject defaultObject{};
     Globals globals{};
 
     void copyBits(unsigned char *dst, unsigned char *arrays) const
     {
         std::memcpy(dst, stateBits, sizeof(ZVStateBits));
+        // The transform group's selector of the current stack's member is no
+        // bit: it follows the current context, which a stage call without one
+        // makes the default context.
+        reinterpret_cast<ZVStateBits *>(dst)->transform.currentMatrix = nullptr;
         uint32_t *const *per = &stateBits->client.vertexArray;
         for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
             std::memcpy(arrays + i * sizeof(ZVbitvalue), per[i], sizeof(ZVbitvalue));
@@ -371,6 +466,8 @@ struct Snapshot {
         heap = heapDigest(c);
         textureLevels = textureLevelsDigest(c);
         textureObjects = textureObjectsDigest(c->shared);
+        glsl = glslDigest(c);
+        attrib = attribDigest(c);
         if (c->bufferobject.defaultObject)
             defaultObject = *c->bufferobject.defaultObject;
         globals = globalsNow();
@@ -397,6 +494,10 @@ struct Snapshot {
             fault("a rejected call changed a level of the context's default or proxy textures");
         if (!(skipped & SNAP_SHARED) && textureObjects != textureObjectsDigest(ctx->shared))
             fault("a rejected call changed the shared record's texture objects or texture names");
+        if (!(skipped & SNAP_GROUPS) && glsl != glslDigest(ctx))
+            fault("a rejected call changed the context's GLSL objects");
+        if (!(skipped & SNAP_GROUPS) && attrib != attribDigest(ctx))
+            fault("a rejected call changed what the attribute stack saved");
         if (!(skipped & SNAP_BITS)) {
             static unsigned char bitsNow[sizeof(ZVStateBits)];
             static unsigned char arraysNow[kArrayBitsBytes];
@@ -451,6 +552,38 @@ struct RefCount {
     uint32_t refs;
 };
 
+// Every group stack of the attribute stack holds one entry per outstanding
+// push that names its bit, and no more than its array.
+void checkAttribStack(const ZVContext *c)
+{
+    const ZVAttribState &a = c->attrib;
+    const struct {
+        GLbitfield bit;
+        uint32_t depth;
+    } stacks[] = {
+        {GL_ACCUM_BUFFER_BIT, a.accumBufferStack.depth}, {GL_COLOR_BUFFER_BIT, a.colorBufferStack.depth},
+        {GL_CURRENT_BIT, a.currentStack.depth},          {GL_DEPTH_BUFFER_BIT, a.depthBufferStack.depth},
+        {GL_ENABLE_BIT, a.enableStack.depth},            {GL_EVAL_BIT, a.evalStack.depth},
+        {GL_FOG_BIT, a.fogStack.depth},                  {GL_HINT_BIT, a.hintStack.depth},
+        {GL_LIGHTING_BIT, a.lightingStack.depth},        {GL_LINE_BIT, a.lineStack.depth},
+        {GL_LIST_BIT, a.listStack.depth},                {GL_PIXEL_MODE_BIT, a.pixelModeStack.depth},
+        {GL_POINT_BIT, a.pointStack.depth},              {GL_POLYGON_BIT, a.polygonStack.depth},
+        {GL_POLYGON_STIPPLE_BIT, a.polygonStippleStack.depth}, {GL_SCISSOR_BIT, a.scissorStack.depth},
+        {GL_STENCIL_BUFFER_BIT, a.stencilStack.depth},   {GL_TEXTURE_BIT, a.textureStack.depth},
+        {GL_TRANSFORM_BIT, a.transformStack.depth},      {GL_VIEWPORT_BIT, a.viewportStack.depth},
+    };
+    if (a.pushDepth >= ZV_ATTRIB_STACK_DEPTH)
+        fault("context %d's attribute stack holds %u pushes", c->id, a.pushDepth);
+    for (const auto &s : stacks) {
+        uint32_t named = 0;
+        for (uint32_t i = 0; i < a.pushDepth; i++)
+            named += (a.savedMasks[i] & s.bit) != 0;
+        if (s.depth != named)
+            fault("context %d's attribute stack for bit 0x%x holds %u entries, %u pushes name it", c->id, s.bit,
+                  s.depth, named);
+    }
+}
+
 void checkReferences(ZVContext *c, std::vector<RefCount> *named)
 {
     ZVBufferObjectState *b = &c->bufferobject;
@@ -496,6 +629,78 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
               cl.pushDepth, cl.pixelStackDepth, cl.arrayStackDepth);
     if (cl.clientActiveUnit < 0 || cl.clientActiveUnit >= ZVSTATECLIENT_MAX_TEXCOORD_ARRAYS)
         fault("context %d's client active unit %d is outside the arrays", c->id, cl.clientActiveUnit);
+    checkAttribStack(c);
+}
+
+// The GLSL objects of a context: each shader counts exactly its holders
+// (the working attachments that point at it, and the snapshot copies of its
+// id); every shader a program holds is the one its id names; the active
+// program is one of the context's.
+struct GLSLHolders {
+    const ZVGLSLShader *shader;
+    uint32_t holders;
+};
+
+struct GLSLWalk {
+    ZVContext *ctx;
+    std::vector<GLSLHolders> *holders;
+    bool activeFound;
+};
+
+void countGLSLHolder(GLSLWalk *w, const ZVGLSLShader *s)
+{
+    for (GLSLHolders &h : *w->holders)
+        if (h.shader == s) {
+            h.holders++;
+            return;
+        }
+    w->holders->push_back({s, 1});
+}
+
+void checkGLSL(ZVContext *c)
+{
+    static std::vector<GLSLHolders> holders;
+    holders.clear();
+    GLSLWalk w{c, &holders, c->glsl.activeProgram == nullptr};
+    zvHashtableWalk(c->glsl.programs, [](unsigned long key, void *data, void *arg) {
+        auto *w = static_cast<GLSLWalk *>(arg);
+        auto *p = static_cast<ZVGLSLProgram *>(data);
+        if (p->id != key)
+            fault("context %d lists program %u under %lu", w->ctx->id, p->id, key);
+        w->activeFound = w->activeFound || p == w->ctx->glsl.activeProgram;
+        zvHashtableWalk(p->workingState.attachedShaders, [](unsigned long, void *s, void *a) {
+            auto *w = static_cast<GLSLWalk *>(a);
+            auto *shader = static_cast<ZVGLSLShader *>(s);
+            if (zvHashtableSearch(w->ctx->glsl.shaders, shader->id) != shader)
+                fault("context %d: a program holds a shader %u that its id does not name", w->ctx->id,
+                      shader->id);
+            countGLSLHolder(w, shader);
+        }, w);
+        zvHashtableWalk(p->activeState.attachedShaders, [](unsigned long, void *s, void *a) {
+            auto *w = static_cast<GLSLWalk *>(a);
+            auto *copy = static_cast<ZVGLSLShader *>(s);
+            auto *real = static_cast<ZVGLSLShader *>(zvHashtableSearch(w->ctx->glsl.shaders, copy->id));
+            if (!real)
+                fault("context %d: a link snapshot holds shader %u, which is gone", w->ctx->id, copy->id);
+            countGLSLHolder(w, real);
+        }, w);
+    }, &w);
+    if (!w.activeFound)
+        fault("context %d's active program is not one of its programs", c->id);
+    zvHashtableWalk(c->glsl.shaders, [](unsigned long key, void *data, void *arg) {
+        auto *w = static_cast<GLSLWalk *>(arg);
+        auto *s = static_cast<ZVGLSLShader *>(data);
+        if (s->id != key)
+            fault("context %d lists shader %u under %lu", w->ctx->id, s->id, key);
+        uint32_t held = 0;
+        for (const GLSLHolders &h : *w->holders)
+            if (h.shader == s)
+                held = h.holders;
+        if (held != s->refCount)
+            fault("context %d: shader %u counts %u references, %u are held", w->ctx->id, s->id, s->refCount, held);
+        if (s->deleted && held == 0)
+            fault("context %d: shader %u is deleted and unreferenced but not freed", w->ctx->id, s->id);
+    }, &w);
 }
 
 struct SharedCount {
@@ -531,6 +736,7 @@ void checkWorld(const World &w)
             fault("context %d has no shared record", id);
         countHolder(&shared, c->shared);
         checkReferences(c, &named);
+        checkGLSL(c);
     }
     if (live != g_cContexts)
         fault("%d contexts in the table, the count says %d", live, g_cContexts);
@@ -618,19 +824,11 @@ void runCall(const CallKind &k, size_t index, Input &args, World &w)
 {
     gCallName = k.name;
     ZVContext *g = GetCurrentContext();
-    if (!g && (k.flags & F_STAGE) && defaultContext) {
-        // The default context's stack selection, which the stage's making
-        // it current brings, is taken into the snapshot; the thread is left
-        // without a current context as before.
-        zvStateSetCurrent(nullptr);
+    if (!g && (k.flags & F_STAGE))
         g = defaultContext;
-        gSnapshot.take(g);
-        zvStateCleanupCurrent();
-    }
     const int gid = g ? g->id : -1;
     if (g) {
-        if (GetCurrentContext())
-            gSnapshot.take(g);
+        gSnapshot.take(g);
         // A stage call on a thread without a current context makes the
         // default one current before it records anything.
         gSnapshot.globals.current = g;

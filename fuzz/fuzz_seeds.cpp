@@ -584,6 +584,89 @@ std::vector<uint8_t> pixelEvaluatorCombiner()
     return p.bytes();
 }
 
+// Shaders and programs with attachments, bindings, links, both caches
+// (whole, cut short, corrupted), values from the embedding code, and
+// switches that re-create everything.
+std::vector<uint8_t> glslObjects()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    p.call("CreateShader").value(1).value(GL_VERTEX_SHADER);
+    p.call("CreateShader").value(2).value(GL_FRAGMENT_SHADER);
+    p.call("CompileShader").value(1);
+    p.call("host.GLSLShaderSource").value(1).u8(0);
+    p.call("CreateProgram").value(10);
+    p.call("AttachShader").value(10).value(1);
+    p.call("AttachShader").value(10).value(2);
+    p.call("AttachShader").value(10).value(2);
+    p.call("BindAttribLocation").value(10).value(3).u8(1);
+    p.call("BindAttribLocation").value(10).value(16).u8(0);
+    p.call("ValidateProgram").value(10);
+    p.call("LinkProgram").value(10);
+    // Two uniforms, whole; then the attribute bytes cut short.
+    p.call("GLSLProgramCacheUniforms").value(10).u8(1).u8(2).u8(2).integer(0).u8(5).integer(3);
+    p.call("GLSLProgramCacheAttribs").value(10).u8(1 | 16).u8(2).u8(0).integer(0).u8(1).integer(5).u8(13);
+    p.call("host.GLSLUniformValue").value(10).u8(0).u8(1);
+    p.call("host.GLSLUniformValue").value(10).u8(1).u8(7);
+    p.call("GetUniformLocation").value(10).u8(2);
+    p.call("GetAttribLocation").value(10).u8(0);
+    p.call("UseProgram").value(10);
+    p.call("DeleteShader").value(1);
+    p.call("DetachShader").value(10).value(1);
+    p.call("CreateShader").value(2).value(GL_FRAGMENT_SHADER);
+    p.call("host.GLSLResync").context(2);
+    p.call("MakeCurrent").context(0);
+    p.call("MakeCurrent").context(2);
+    p.call("GLSLSwitch").context(0).context(2).u8(1);
+    // A count beyond the data, and a corrupted name length.
+    p.call("GLSLProgramCacheUniforms").value(10).u8(1 | 2).u8(1).u32(0xFFFFFFFFu).u8(3).integer(1);
+    p.call("GLSLProgramCacheUniforms").value(10).u8(1 | 4 | 8).u8(1).u8(4).integer(2).u32(0x7FFFFFFFu).u8(4).u8(0xFF);
+    p.call("GLSLProgramCacheAttribs").value(10).u8(32).u8(0).u8(7);
+    p.call("LinkProgram").value(10);
+    p.call("CreateProgram").value(10);
+    p.call("DeleteObjectARB").value(10);
+    p.call("DeleteObjectARB").value(2);
+    return p.bytes();
+}
+
+// -- attrib
+// Pushes of every kind of mask around changes of several groups, a push and
+// a pop inside Begin/End, the stack filled past its limit, pops past empty,
+// and switches with pushes outstanding.
+std::vector<uint8_t> attribStack()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    p.call("Map1f").value(GL_MAP1_VERTEX_3).real(0.0f).real(1.0f).integer(3).integer(4).data(0);
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("LineWidth").real(2.0f);
+    p.call("Map1f").value(GL_MAP1_VERTEX_3).real(0.0f).real(1.0f).integer(3).integer(2).data(0);
+    p.call("PushAttrib").u8(1).u32(GL_EVAL_BIT);
+    p.call("Fogf").value(GL_FOG_DENSITY).real(0.5f);
+    p.call("PushAttrib").u8(2).u32(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT);
+    p.call("MatrixMode").u8(1);
+    p.call("SwitchContext").context(2).context(3);
+    p.call("PopAttrib");
+    p.call("PopAttrib");
+    p.call("Begin").value(GL_POINTS);
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("PopAttrib");
+    p.call("End");
+    for (int i = 0; i < 16; i++)
+        p.call("PushAttrib").u8(2).u32(0xFFFFu << i);
+    p.call("DiffContext").context(3).context(2);
+    for (int i = 0; i < 17; i++)
+        p.call("PopAttrib");
+    p.call("PushAttrib").u8(0).u32(0);
+    p.call("MakeCurrent").context(3);
+    return p.bytes();
+}
+
 struct Seed {
     const char *name;
     std::vector<uint8_t> (*build)();
@@ -598,6 +681,8 @@ constexpr Seed kSeeds[] = {
     {"seed-fog-lists", fogAndLists},
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
     {"seed-pixel-evaluator-combiner", pixelEvaluatorCombiner},
+    {"seed-glsl", glslObjects},
+    {"seed-attrib", attribStack},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "zv_spu.h"
 #include "zv_util.h"
 
+#include "state/zv_attrib.h"
 #include "state/zv_bits.h"
 #include "state/zv_buffer.h"
 #include "state/zv_bufferobject.h"
@@ -14,6 +15,7 @@
 #include "state/zv_current.h"
 #include "state/zv_evaluator.h"
 #include "state/zv_fog.h"
+#include "state/zv_glsl.h"
 #include "state/zv_hint.h"
 #include "state/zv_lighting.h"
 #include "state/zv_limits.h"
@@ -174,8 +176,20 @@ inline int32_t zvAtomicLoad(const int32_t *count)
     return std::atomic_ref<int32_t>(*const_cast<int32_t *>(count)).load(std::memory_order_acquire);
 }
 
+// The calling thread's current context, kept in the thread key (whose
+// destructor lets go of it at thread exit) and mirrored in a thread-local
+// pointer that every entry point reads with one load.
+#if defined(_MSC_VER)
+#define ZV_CURRENT_TLS __declspec(thread)
+#elif defined(_WIN32)
+#define ZV_CURRENT_TLS __thread
+#else
+#define ZV_CURRENT_TLS __attribute__((tls_model("initial-exec"))) __thread
+#endif
+extern ZV_CURRENT_TLS ZVContext *zvCurrentContextTLS;
+
 // The calling thread's current context, or null.
-inline ZVContext *GetCurrentContext() { return static_cast<ZVContext *>(zvGetTSD(&currentContextKey)); }
+inline ZVContext *GetCurrentContext() { return zvCurrentContextTLS; }
 
 // Runs a pending flush once, clearing it first.
 inline void zvStateRunFlush(ZVContext *g)
@@ -196,6 +210,16 @@ inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
     zvBitsDirty(member, g->negBitId);
     zvBitsDirty(dirty, g->negBitId);
 }
+
+// The groups' initialisers in the order a context runs them, and the bytes
+// each allocated at the latest context creation.
+struct ZVGroupInit {
+    const char *name;
+    void (*init)(ZVContext *ctx);
+};
+int zvStateGroupInitCount(void);
+const char *zvStateGroupInitName(int index);
+size_t zvStateGroupInitBytes(int index);
 
 // Context record, lifecycle and current context.
 ZV_EXPORT void zvStateInit(void);

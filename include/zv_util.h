@@ -18,6 +18,10 @@
 
 void *zvAlloc(size_t bytes);
 void *zvCalloc(size_t bytes);  // zero-filled
+// The bytes asked of zvAlloc and zvCalloc (and counted by zvMemCountBytes
+// for blocks from elsewhere) since the process began.
+size_t zvMemBytesAllocated(void);
+void zvMemCountBytes(size_t bytes);
 void zvFree(void *ptr);        // null is ignored; usable as a deletion callback
 
 void zvMemcpy(void *dst, const void *src, size_t bytes);

@@ -3,11 +3,18 @@
 # array stage (under the preload library), headless, and prints the results
 # side by side. Fails when a test that passes natively does not pass under
 # the preload, or when the stage took no part in a test's run.
-#   scripts/run-piglit.sh [build-dir] [list-file]
+# With --roundtrip the second run is in the preload's round-trip mode
+# (ARRAYSPU_ROUNDTRIP=1), without the tests of tests/piglit-roundtrip-skip.txt.
+#   scripts/run-piglit.sh [--roundtrip] [build-dir] [list-file]
 # Environment: PIGLIT_JOBS (tests run at once, default: the number of CPUs),
 # PIGLIT_TIMEOUT (seconds per run, default 120).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+roundtrip=0
+if [[ "${1:-}" == "--roundtrip" ]]; then
+    roundtrip=1
+    shift
+fi
 build=$(realpath -m "${1:-$root/build}")
 list=$(realpath -m "${2:-$root/tests/piglit-list.txt}")
 jobs=${PIGLIT_JOBS:-$(nproc)}
@@ -30,6 +37,18 @@ preload="$build/libarrayspu-preload.so"
 
 # The tests: every line of the list that is not empty or a comment.
 mapfile -t tests < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$list" | grep -v '^[[:space:]]*$')
+if [[ $roundtrip == 1 ]]; then
+    # Tests that cannot pass in round-trip mode, each with its reason.
+    skip="$root/tests/piglit-roundtrip-skip.txt"
+    mapfile -t skipped < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$skip" | grep -v '^[[:space:]]*$')
+    kept=()
+    for t in "${tests[@]}"; do
+        keep=1
+        for s in "${skipped[@]}"; do [[ "$t" == "$s" ]] && keep=0 && break; done
+        [[ $keep == 1 ]] && kept+=("$t")
+    done
+    tests=("${kept[@]}")
+fi
 if [[ ${#tests[@]} -eq 0 ]]; then
     echo "run-piglit: no tests in $list" >&2
     exit 1
@@ -49,11 +68,11 @@ run_one() {
     read -r -a words <<<"$cmd"
     local prog="$bindir/${words[0]}"
     (cd "$out" && timeout "$timeout_s" "$prog" "${words[@]:1}" -auto -fbo) >"$out/$n.native" 2>&1 || true
-    (cd "$out" && ARRAYSPU_SUMMARY=1 LD_PRELOAD="$preload" \
+    (cd "$out" && ARRAYSPU_SUMMARY=1 ARRAYSPU_ROUNDTRIP=$roundtrip LD_PRELOAD="$preload" \
         timeout "$timeout_s" "$prog" "${words[@]:1}" -auto -fbo) >"$out/$n.preload" 2>&1 || true
 }
 export -f run_one
-export bindir out preload timeout_s
+export bindir out preload timeout_s roundtrip
 
 start=$SECONDS
 for i in "${!tests[@]}"; do
@@ -67,7 +86,9 @@ result() {
     echo "${r:-crash}"
 }
 
-printf '%-58s %-7s %-7s %9s %7s %10s  %s\n' test native preload converted as-is vertices verdict
+second=preload
+[[ $roundtrip == 1 ]] && second=round
+printf '%-58s %-7s %-7s %9s %7s %10s %9s  %s\n' test native "$second" converted as-is vertices calls/rt verdict
 bad=0
 passed=0
 for i in "${!tests[@]}"; do
@@ -77,6 +98,12 @@ for i in "${!tests[@]}"; do
     draws=$(sed -n 's/^arrayspu-preload: \([0-9]*\) draw.*/\1/p' <<<"$summary")
     asis=$(sed -n 's/.* \([0-9]*\) drawn by Mesa as they are.*/\1/p' <<<"$summary")
     vertices=$(sed -n 's/.* \([0-9]*\) vertices sent.*/\1/p' <<<"$summary")
+    trips=$(sed -n 's/.* \([0-9]*\) round trips sending \([0-9]*\) calls.*/\1 \2/p' <<<"$summary")
+    perTrip=-
+    if [[ -n "$trips" ]]; then
+        read -r nTrips nCalls <<<"$trips"
+        [[ $nTrips -gt 0 ]] && perTrip=$(awk -v c="$nCalls" -v t="$nTrips" 'BEGIN { printf "%.1f", c / t }')
+    fi
     contexts=$(sed -n 's/.*(\([0-9]*\) of [0-9]* contexts staged).*/\1/p' <<<"$summary")
     verdict=ok
     if [[ "$native" == pass && "$staged" != pass ]]; then
@@ -87,14 +114,14 @@ for i in "${!tests[@]}"; do
         verdict="(fails natively)"
     fi
     [[ "$staged" == pass ]] && passed=$((passed + 1))
-    printf '%-58s %-7s %-7s %9s %7s %10s  %s\n' "${tests[$i]}" "$native" "$staged" "${draws:--}" "${asis:--}" \
-        "${vertices:--}" "$verdict"
+    printf '%-58s %-7s %-7s %9s %7s %10s %9s  %s\n' "${tests[$i]}" "$native" "$staged" "${draws:--}" "${asis:--}" \
+        "${vertices:--}" "$perTrip" "$verdict"
     if [[ "$verdict" == REGRESSION || "$verdict" == "NOT STAGED" ]]; then
         bad=$((bad + 1))
         echo "    --- last lines under the preload:"
         tail -n 8 "$out/$i.preload" | sed 's/^/    /'
     fi
 done
-echo "run-piglit: ${#tests[@]} tests, $passed pass under the preload, $bad wrong, $((SECONDS - start)) s"
+echo "run-piglit: ${#tests[@]} tests, $passed pass under the preload$([[ $roundtrip == 1 ]] && echo ' in round-trip mode'), $bad wrong, $((SECONDS - start)) s"
 echo "piglit: $((${#tests[@]} - bad)) passed, $bad failed"
 [[ $bad -eq 0 ]]

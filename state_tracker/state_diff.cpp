@@ -51,6 +51,15 @@ void groupRun(const uint32_t *targetBits, ZVContext *from, ZVContext *to)
 #define ZV_GROUP_WHEN(member, fn, when) \
     GroupStep { &groupDirty<&ZVStateBits::member>, &groupRun<&ZVStateBits::member, fn>, when }
 
+// A step without dirty bits of its own: it runs at every switch.
+template <auto Fn>
+void alwaysRun(const uint32_t *, ZVContext *from, ZVContext *to)
+{
+    Fn(from, to);
+}
+
+#define ZV_ALWAYS(fn) GroupStep { nullptr, &alwaysRun<fn>, nullptr }
+
 bool toHasRegisterCombiners(const ZVContext *, const ZVContext *to)
 {
     return to->extensions.NV_register_combiners;
@@ -88,6 +97,7 @@ const GroupStep diffSteps[] = {
 
 // Group order of the switch form.
 const GroupStep switchSteps[] = {
+    ZV_GROUP(attrib, zvStateAttribSwitch),
     ZV_GROUP(transform, zvStateTransformSwitch),
     ZV_GROUP(pixel, zvStatePixelSwitch),
     ZV_GROUP(viewport, zvStateViewportSwitch),
@@ -108,6 +118,7 @@ const GroupStep switchSteps[] = {
     ZV_GROUP_WHEN(regcombiner, zvStateRegCombinerSwitch, toHasRegisterCombiners),
     ZV_GROUP(multisample, zvStateMultisampleSwitch),
     ZV_GROUP(hint, zvStateHintSwitch),
+    ZV_ALWAYS(zvStateGLSLSwitch),
     ZV_GROUP(current, zvStateCurrentSwitch),
 };
 
@@ -115,7 +126,7 @@ void runSteps(const GroupStep *steps, size_t count, const uint32_t *targetBits, 
 {
     for (size_t i = 0; i < count; i++) {
         const GroupStep &s = steps[i];
-        if (zvBitsAny(s.dirty(), targetBits) && (!s.when || s.when(from, to)))
+        if ((!s.dirty || zvBitsAny(s.dirty(), targetBits)) && (!s.when || s.when(from, to)))
             s.run(targetBits, from, to);
     }
 }

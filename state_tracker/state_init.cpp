@@ -2,6 +2,7 @@
 // its reference counting, and the shared-object records.
 #include "zv_state.h"
 
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -12,6 +13,7 @@ int g_cContexts;
 ZVContext *defaultContext;
 ZVStateBits *stateBits;
 ZVtsd currentContextKey;
+ZV_CURRENT_TLS ZVContext *zvCurrentContextTLS;
 ZVDispatchTable diff_api;
 ZVSharedState *globalShared;
 
@@ -58,6 +60,7 @@ static void setCurrentContext(ZVContext *ctx)
     if (old == ctx)
         return;
     zvSetTSD(&currentContextKey, ctx);
+    zvCurrentContextTLS = ctx;
     if (old)
         releaseContext(old);
     if (ctx)
@@ -70,6 +73,7 @@ static void dropCurrentContext()
     ZVContext *old = GetCurrentContext();
     if (old) {
         zvSetTSD(&currentContextKey, nullptr);
+        zvCurrentContextTLS = nullptr;
         releaseContext(old);
     }
 }
@@ -77,6 +81,7 @@ static void dropCurrentContext()
 // A thread that ends with a current context lets go of it.
 static void threadExitRelease(void *value)
 {
+    zvCurrentContextTLS = nullptr;
     releaseContext(static_cast<ZVContext *>(value));
 }
 
@@ -267,7 +272,9 @@ static void contextDestructor(ZVContext *ctx)
     zvStateProgramDestroy(ctx);
     zvStateTextureDestroy(ctx);
     zvStateTransformDestroy(ctx);
+    zvStateAttribDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
+    zvStateGLSLDestroy(ctx);
     zvFree(ctx);
 }
 
@@ -300,6 +307,51 @@ static void applyVisualBits(ZVLimitsState *limits, GLint visualBits, ZVContext *
     }
     if (visualBits & VISUAL_OVERLAY)
         limits->level = 1;
+}
+
+// The groups' initial state, in the order a context gets it; what each
+// group allocates at the latest creation is kept for the memory figures.
+#define ZV_GROUP_INIT(Name, name) {#name, &zvState##Name##Init},
+static const ZVGroupInit groupInits[] = {
+    ZV_GROUP_INIT(BufferObject, bufferObject)
+    ZV_GROUP_INIT(Client, client)
+    ZV_GROUP_INIT(Buffer, buffer)
+    ZV_GROUP_INIT(Current, current)
+    ZV_GROUP_INIT(Evaluator, evaluator)
+    ZV_GROUP_INIT(Fog, fog)
+    ZV_GROUP_INIT(Hint, hint)
+    ZV_GROUP_INIT(Lighting, lighting)
+    ZV_GROUP_INIT(Line, line)
+    ZV_GROUP_INIT(Lists, lists)
+    ZV_GROUP_INIT(Multisample, multisample)
+    ZV_GROUP_INIT(Occlusion, occlusion)
+    ZV_GROUP_INIT(Pixel, pixel)
+    ZV_GROUP_INIT(Polygon, polygon)
+    ZV_GROUP_INIT(Point, point)
+    ZV_GROUP_INIT(Program, program)
+    ZV_GROUP_INIT(RegCombiner, regCombiner)
+    ZV_GROUP_INIT(Stencil, stencil)
+    ZV_GROUP_INIT(Texture, texture)
+    ZV_GROUP_INIT(Transform, transform)
+    ZV_GROUP_INIT(Viewport, viewport)
+    ZV_GROUP_INIT(GLSL, glsl)
+};
+#undef ZV_GROUP_INIT
+static size_t groupInitBytes[std::size(groupInits)];
+
+int zvStateGroupInitCount(void)
+{
+    return int(std::size(groupInits));
+}
+
+const char *zvStateGroupInitName(int index)
+{
+    return index >= 0 && index < zvStateGroupInitCount() ? groupInits[index].name : nullptr;
+}
+
+size_t zvStateGroupInitBytes(int index)
+{
+    return index >= 0 && index < zvStateGroupInitCount() ? groupInitBytes[index] : 0;
 }
 
 // Context creation from the slot on: allocation, identity, sharing and the
@@ -347,27 +399,12 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
 
     zvStateLimitsInit(&ctx->limits);
     zvStateExtensionsInit(&ctx->limits, &ctx->extensions);
-    zvStateBufferObjectInit(ctx);
-    zvStateClientInit(ctx);
-    zvStateBufferInit(ctx);
-    zvStateCurrentInit(ctx);
-    zvStateEvaluatorInit(ctx);
-    zvStateFogInit(ctx);
-    zvStateHintInit(ctx);
-    zvStateLightingInit(ctx);
-    zvStateLineInit(ctx);
-    zvStateListsInit(ctx);
-    zvStateMultisampleInit(ctx);
-    zvStateOcclusionInit(ctx);
-    zvStatePixelInit(ctx);
-    zvStatePolygonInit(ctx);
-    zvStatePointInit(ctx);
-    zvStateProgramInit(ctx);
-    zvStateRegCombinerInit(ctx);
-    zvStateStencilInit(ctx);
-    zvStateTextureInit(ctx);
-    zvStateTransformInit(ctx);
-    zvStateViewportInit(ctx);
+    for (size_t i = 0; i < std::size(groupInits); i++) {
+        const size_t before = zvMemBytesAllocated();
+        groupInits[i].init(ctx);
+        groupInitBytes[i] = zvMemBytesAllocated() - before;
+    }
+    zvStateAttribInit(&ctx->attrib);
 
     ctx->renderMode = GL_RENDER;
     applyVisualBits(&ctx->limits, visualBits, ctx);

@@ -291,6 +291,10 @@ static void stencilSend(ZVStencilFaceWalk &w, const ZVStencilFacePass &p, int re
         p.sendFace(face, w.to->buffers[src]);
     if (w.pass->isSwitch) {
         zvStateSwitchRefill(w.bits->bufferRefs[ref].*p.member, w.bits->dirty);
+        // A combined call sent for one face's entry wrote both faces: the
+        // both-faces entry then brings each face back on the way home.
+        if (face == GL_FRONT_AND_BACK && ref != ZV_STENCIL_REF_BOTH)
+            zvStateSwitchRefill(w.bits->bufferRefs[ZV_STENCIL_REF_BOTH].*p.member, w.bits->dirty);
         return;
     }
     for (int i = first; i < first + count; i++)

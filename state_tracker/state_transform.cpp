@@ -182,9 +182,13 @@ static bool selectStack(ZVContext *c, const ZVMatrixModeRange *r, GLenum mode)
     ZVMatrixStack *s = r->stackOf(c, mode - r->first);
     if (!s)
         return false;
-    c->transform.currentStack = s;
-    c->transform.matrixMode = mode;
-    if (c == GetCurrentContext())
+    // Written only when they change: a context current on several threads
+    // is re-selected by each make-current, which then writes nothing.
+    if (c->transform.currentStack != s)
+        c->transform.currentStack = s;
+    if (c->transform.matrixMode != mode)
+        c->transform.matrixMode = mode;
+    if (c == GetCurrentContext() && stateBits->transform.currentMatrix != stateBits->transform.*(r->bit))
         stateBits->transform.currentMatrix = stateBits->transform.*(r->bit);
     return true;
 }

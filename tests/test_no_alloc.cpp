@@ -492,3 +492,94 @@ TEST_F(NoAllocation, TextureSettersDiffAndSwitchAllocateNothing)
     zvStateDestroyContext(b);
     zvtestFreeCopies(&diffTable);
 }
+
+// GLSL objects: selection, the flags, a binding of a name already bound, an
+// attachment already there, the location and type lookups, and switches
+// that select programs (re-creation and links copy by design).
+TEST(NoAllocationGLSL, SelectionLookupsAndSwitch)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(b);
+    zvStateCreateProgram(20);
+    zvStateUseProgram(20);
+    zvStateSetCurrent(a);
+    zvStateCreateShader(1, GL_VERTEX_SHADER);
+    zvStateCreateProgram(10);
+    zvStateAttachShader(10, 1);
+    zvStateBindAttribLocation(10, 3, "col");
+    zvStateLinkProgram(10);
+    const unsigned char cache[] = {1, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 'c', 'o', 'l'};
+    zvStateGLSLProgramCacheUniforms(10, sizeof cache, cache);
+    zvStateGLSLProgramCacheAttribs(10, sizeof cache, cache);
+    Recorder rec;
+    rec.setCountingOnly(true);
+    AllocationCount count;
+    GLint sum = 0;
+    for (int round = 0; round < 20; round++) {
+        zvStateUseProgram(round & 1 ? 10 : 0);
+        zvStateCompileShader(1);
+        zvStateValidateProgram(10);
+        zvStateAttachShader(10, 1);
+        zvStateBindAttribLocation(10, GLuint(round % 16), "col");
+        sum += zvStateGetUniformLocation(10, "col") + zvStateGetAttribLocation(10, "col");
+        sum += zvStateIsProgramUniformsCached(10) + zvStateIsProgramAttribsCached(10);
+        sum += zvStateGetUniformSize(GL_FLOAT_MAT3) + zvStateIsIntUniform(GL_BOOL_VEC2);
+        sum += GLint(zvStateGetShaderHWID(1) + zvStateGetProgramHWID(10));
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+    }
+    EXPECT_EQ(0, count.value());
+    EXPECT_EQ(20 * (7 + 7 + 2 + 12 + 1 + 11), sum);
+    EXPECT_EQ(40u, rec.count(ZV_SLOT_UseProgram));
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}
+
+// The attribute stack: once a slot's kept arrays exist, pushes without the
+// evaluator row (which copies control points by design) allocate nothing,
+// nor does any pop (the evaluator's copies are handed back), nor a switch.
+TEST(NoAllocationAttrib, PushesPopsAndSwitch)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(a);
+    const GLbitfield mask = GL_ALL_ATTRIB_BITS & ~GLbitfield(GL_EVAL_BIT);
+    zvStatePushAttrib(mask);
+    zvStatePushAttrib(mask);
+    zvStatePopAttrib();
+    zvStatePopAttrib();
+    zvStatePushAttrib(GL_EVAL_BIT);
+    Recorder rec;
+    rec.setCountingOnly(true);
+    {
+        AllocationCount count;
+        for (int r = 0; r < 10; r++) {
+            zvStatePushAttrib(mask);
+            zvStateLineWidth(GLfloat(r + 2));
+            zvStatePushAttrib(mask);
+            zvStateLineWidth(GLfloat(r + 3));
+            zvStatePopAttrib();
+            zvStatePopAttrib();
+        }
+        zvStatePopAttrib();
+        for (int i = 0; i < 3; i++) {
+            zvStateSwitchContext(a, b);
+            zvStateSwitchContext(b, a);
+        }
+        EXPECT_EQ(0, count.value());
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}

@@ -15,7 +15,8 @@ protected:
         GLuint name = 0;
         zvStateGenBuffersARB(1, &name);
         zvStateBindBufferARB(target, name);
-        zvStateBufferDataARB(target, bytes, nullptr, GL_STREAM_READ_ARB);
+        const std::vector<GLubyte> zeros(static_cast<size_t>(bytes), 0);
+        zvStateBufferDataARB(target, bytes, zeros.data(), GL_STREAM_READ_ARB);
         return name;
     }
     // The recorded calls by name, buffer bindings with their arguments.

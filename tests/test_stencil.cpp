@@ -342,3 +342,30 @@ TEST_F(StencilTest, SwitchLeavesFromMarksAndSendsNothingTheSecondTime)
                                         "StencilMask(3)"}),
               rec.texts());
 }
+
+// A combined call that a switch sends for one face's entry writes both
+// faces: the switch back restores each face the context set on its own.
+TEST_F(StencilTest, SwitchBackRestoresBothFacesAfterACombinedCall)
+{
+    zvStateSetCurrent(a);
+    zvStateStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR);
+    zvStateStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    EXPECT_EQ((std::vector<std::string>{"StencilOp(0x1e00,0x1e00,0x1e00)"}), rec.texts());
+    rec.clear();
+    zvStateSwitchContext(b, a);
+    EXPECT_EQ((std::vector<std::string>{"StencilOpSeparate(0x404,0x1e00,0x1e00,0x1e02)",
+                                        "StencilOpSeparate(0x405,0x1e00,0x1e00,0x1e03)"}),
+              rec.texts());
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    zvStateSwitchContext(b, a);
+    zvStateSwitchContext(a, b);
+    zvStateSwitchContext(b, a);
+    EXPECT_EQ((std::vector<std::string>{"StencilOp(0x1e00,0x1e00,0x1e00)", "StencilOpSeparate(0x404,0x1e00,0x1e00,0x1e02)",
+                                        "StencilOpSeparate(0x405,0x1e00,0x1e00,0x1e03)", "StencilOp(0x1e00,0x1e00,0x1e00)",
+                                        "StencilOpSeparate(0x404,0x1e00,0x1e00,0x1e02)",
+                                        "StencilOpSeparate(0x405,0x1e00,0x1e00,0x1e03)"}),
+              rec.texts());
+}

@@ -92,6 +92,7 @@ void passToCallback(const std::vector<void *> &removed, ZVHashDeleteFunc deleteF
 
 ZVHashTable *zvAllocHashtable(void)
 {
+    zvMemCountBytes(sizeof(ZVHashTable));
     return new (std::nothrow) ZVHashTable();
 }
 

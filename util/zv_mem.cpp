@@ -2,16 +2,33 @@
 // with a zero length, which the C library functions do not.
 #include "zv_util.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+// Every byte the library asks for, for the memory figures of the
+// benchmarks (a context's creation, group by group).
+static std::atomic<size_t> bytesAllocated;
+
+size_t zvMemBytesAllocated(void)
+{
+    return bytesAllocated.load(std::memory_order_relaxed);
+}
+
+void zvMemCountBytes(size_t bytes)
+{
+    bytesAllocated.fetch_add(bytes, std::memory_order_relaxed);
+}
+
 void *zvAlloc(size_t bytes)
 {
+    zvMemCountBytes(bytes);
     return std::malloc(bytes ? bytes : 1);
 }
 
 void *zvCalloc(size_t bytes)
 {
+    zvMemCountBytes(bytes);
     return std::calloc(1, bytes ? bytes : 1);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #define ZV_MAX_CONTEXTS 512
 #define ZV_MAX_BITARRAY 16
@@ -11,44 +12,55 @@ typedef uint32_t ZVbitvalue[ZV_MAX_BITARRAY];
 
 static_assert(sizeof(ZVbitvalue) == 64, "a bit value is 16 words of 32 bits");
 
+// The walks test and clear bit values in 64-bit lanes, eight per value.
+inline uint64_t zvBitsLane(const uint32_t *a, int lane)
+{
+    uint64_t v;
+    std::memcpy(&v, a + 2 * lane, sizeof v);
+    return v;
+}
+
 // any(a, b): some word of a AND b is non-zero.
 inline bool zvBitsAny(const uint32_t *a, const uint32_t *b)
 {
-    uint32_t acc = 0;
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        acc |= a[i] & b[i];
+    uint64_t acc = 0;
+    for (int lane = 0; lane < ZV_MAX_BITARRAY / 2; lane++)
+        acc |= zvBitsLane(a, lane) & zvBitsLane(b, lane);
     return acc != 0;
 }
 
+// The operands of the operations below never overlap (a member and a
+// context's own bit values), which lets the compiler move whole words.
+
 // DIRTY(a, b): a becomes a copy of b.
-inline void zvBitsDirty(uint32_t *a, const uint32_t *b)
+inline void zvBitsDirty(uint32_t *__restrict a, const uint32_t *__restrict b)
 {
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        a[i] = b[i];
+    std::memcpy(a, b, sizeof(ZVbitvalue));
 }
 
 // CLEARDIRTY(a, b): a &= b, called with a complement of the bits to clear.
-inline void zvBitsClearDirty(uint32_t *a, const uint32_t *b)
+inline void zvBitsClearDirty(uint32_t *__restrict a, const uint32_t *__restrict b)
 {
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        a[i] &= b[i];
+    for (int lane = 0; lane < ZV_MAX_BITARRAY / 2; lane++) {
+        const uint64_t v = zvBitsLane(a, lane) & zvBitsLane(b, lane);
+        std::memcpy(a + 2 * lane, &v, sizeof v);
+    }
 }
 
 // FILLDIRTY(a): every bit set.
 inline void zvBitsFill(uint32_t *a)
 {
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        a[i] = 0xffffffffu;
+    std::memset(a, 0xff, sizeof(ZVbitvalue));
 }
 
 // OR b into a (how an initialiser marks its own context).
-inline void zvBitsOr(uint32_t *a, const uint32_t *b)
+inline void zvBitsOr(uint32_t *__restrict a, const uint32_t *__restrict b)
 {
     for (int i = 0; i < ZV_MAX_BITARRAY; i++)
         a[i] |= b[i];
 }
 
-inline void zvBitsComplement(uint32_t *dst, const uint32_t *src)
+inline void zvBitsComplement(uint32_t *__restrict dst, const uint32_t *__restrict src)
 {
     for (int i = 0; i < ZV_MAX_BITARRAY; i++)
         dst[i] = ~src[i];

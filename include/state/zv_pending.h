@@ -5,8 +5,4 @@
 
 #include "state/zv_bits.h"
 
-struct ZVAttribState {};
 struct ZVFramebufferObjectState {};
-struct ZVGLSLState {};
-
-struct ZVAttribBits { ZVbitvalue dirty; };

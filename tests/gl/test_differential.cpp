@@ -7,6 +7,7 @@
 // the findings with a count and an example, and does not fail on them (the
 // two sides may differ on purpose). A sequence ends at its first finding,
 // because after it the two states differ.
+#include "log_capture.h"
 #include "mesa_gl.h"
 #include "zv_state.h"
 
@@ -147,6 +148,9 @@ constexpr uint32_t kTexLevelPnames[] = {GL_TEXTURE_WIDTH, GL_TEXTURE_HEIGHT, GL_
 constexpr int kTexSizes[] = {0, 1, 2, 3, 4, 8, 16, 18, 66, -1};
 constexpr uint32_t kTexFormats[] = {GL_RGBA, GL_RGB, GL_LUMINANCE, GL_ALPHA, GL_BGRA, GL_RGBA8, 0x1234};
 
+// -- attrib
+constexpr uint32_t kAttribMasks[] = {GL_ALL_ATTRIB_BITS, GL_CURRENT_BIT | GL_LIGHTING_BIT, GL_ENABLE_BIT,
+                                     GL_EVAL_BIT | GL_TRANSFORM_BIT, GL_MULTISAMPLE_BIT, GL_TEXTURE_BIT, 0};
 // Counts, sizes and strides that most calls accept.
 constexpr uint32_t kUsual[] = {0, 1, 2, 3, 4, 8, 12, 16};
 
@@ -596,6 +600,10 @@ const DiffCall kDiffCalls[] = {
          else
              zvStateGetTexImage(a.e, GLint(a.v[0] % 16) - 1, a.e2, GL_UNSIGNED_BYTE, results);
      }},
+    // -- attrib
+    {"PushAttrib", hint(kAttribMasks), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PushAttrib, a.e); }},
+    {"PopAttrib", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PopAttrib); }},
 };
 
 #undef BOTH
@@ -687,6 +695,8 @@ protected:
         const ZVDispatchTable &m = mesa;
         m.End();  // in case a Begin only Mesa accepted is still open
         m.EndList();
+        for (int i = 0; i < 20; i++)
+            m.PopAttrib();
         for (GLenum target : {GL_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB, GL_PIXEL_PACK_BUFFER_ARB,
                               GL_PIXEL_UNPACK_BUFFER_ARB}) {
             m.UnmapBufferARB(target);
@@ -852,6 +862,12 @@ TEST_F(Differential, StackDepthAndMappedBuffers)
     while (pushes < 17 && compare(index("PushClientAttrib"), a, false))
         pushes++;
     std::printf("[ differential ] %d pushes agreed\n", pushes);
+    reset();
+    a.e = GL_ALL_ATTRIB_BITS;
+    pushes = 0;
+    while (pushes < 17 && compare(index("PushAttrib"), a, false))
+        pushes++;
+    std::printf("[ differential ] %d attribute pushes agreed\n", pushes);
 
     // Each call on a freshly mapped buffer; Unmap twice.
     for (const char *call : {"BufferSubDataARB", "GetBufferSubDataARB", "BufferDataARB", "MapBufferARB",
@@ -902,4 +918,150 @@ TEST_F(Differential, TrackerAndMesaRejectTheSameCalls)
     RecordProperty("disagreements", total);
     // The run reports; it fails only if the two sides never agreed at all.
     EXPECT_LT(total + order, calls);
+}
+
+// ---------------------------------------------------------------------------
+// -- glsl
+// GLSL objects record no GL error in the tracker: every problem is logged
+// instead, so here a call that logs counts as refused. Each sequence starts
+// from two compiled shaders and a program that Mesa created; the tracker
+// knows them under Mesa's names.
+namespace {
+
+struct GLSLArgs {
+    GLuint program;
+    GLuint shader;
+    GLuint index;
+    const char *name;
+};
+
+#define GLSL_BOTH(Name, ...) (gl ? (void)gl->Name(__VA_ARGS__) : (void)zvState##Name(__VA_ARGS__))
+
+struct GLSLDiffCall {
+    const char *name;
+    void (*run)(const GLSLArgs &a, const ZVDispatchTable *gl);
+};
+
+const GLSLDiffCall kGLSLCalls[] = {
+    {"AttachShader", [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(AttachShader, a.program, a.shader); }},
+    {"DetachShader", [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(DetachShader, a.program, a.shader); }},
+    {"UseProgram", [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(UseProgram, a.program); }},
+    {"ValidateProgram", [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(ValidateProgram, a.program); }},
+    {"LinkProgram", [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(LinkProgram, a.program); }},
+    {"BindAttribLocation",
+     [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(BindAttribLocation, a.program, a.index, a.name); }},
+    {"CompileShader", [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(CompileShader, a.shader); }},
+    {"DeleteShader", [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(DeleteShader, a.shader); }},
+    {"DeleteProgram", [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(DeleteProgram, a.program); }},
+    {"GetUniformLocation",
+     [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(GetUniformLocation, a.program, a.name); }},
+    {"GetAttribLocation",
+     [](const GLSLArgs &a, const ZVDispatchTable *gl) { GLSL_BOTH(GetAttribLocation, a.program, a.name); }},
+};
+
+#undef GLSL_BOTH
+
+const char kDiffVertex[] = "attribute vec4 pos; void main() { gl_Position = pos; }";
+const char kDiffFragment[] = "uniform vec4 tint; void main() { gl_FragColor = tint; }";
+
+class GLSLDifferential : public Differential {
+protected:
+    // Fresh objects on both sides.
+    void resetGLSL()
+    {
+        const ZVDispatchTable &m = mesa;
+        m.UseProgram(0);
+        m.DeleteProgram(program);
+        m.DeleteShader(vertex);
+        m.DeleteShader(fragment);
+        vertex = m.CreateShader(GL_VERTEX_SHADER);
+        fragment = m.CreateShader(GL_FRAGMENT_SHADER);
+        const GLchar *v = kDiffVertex, *f = kDiffFragment;
+        m.ShaderSource(vertex, 1, &v, nullptr);
+        m.ShaderSource(fragment, 1, &f, nullptr);
+        program = m.CreateProgram();
+        while (m.GetError() != GL_NO_ERROR) {
+        }
+        if (ctx)
+            zvStateDestroyContext(ctx);
+        ctx = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        zvStateMakeCurrent(ctx);
+        zvStateCreateShader(vertex, GL_VERTEX_SHADER);
+        zvStateCreateShader(fragment, GL_FRAGMENT_SHADER);
+        zvStateCreateProgram(program);
+    }
+
+    GLSLArgs makeGLSLArgs()
+    {
+        const GLuint ids[] = {program, vertex, fragment, 0, 4242};
+        static const char *const names[] = {"pos", "tint", "gl_Vertex", "", "none"};
+        static const GLuint indices[] = {0, 1, 3, 15, 16, 17, 0xFFFFFFFFu};
+        GLSLArgs a{};
+        a.program = rng() % 4 ? program : ids[rng() % std::size(ids)];
+        a.shader = rng() % 4 ? ids[1 + rng() % 2] : ids[rng() % std::size(ids)];
+        a.index = indices[rng() % std::size(indices)];
+        a.name = names[rng() % std::size(names)];
+        return a;
+    }
+
+    // False when one side refused what the other accepted.
+    bool compareGLSL(const GLSLDiffCall &c, const GLSLArgs &a)
+    {
+        const size_t before = log.total();
+        c.run(a, nullptr);
+        const bool trackerRefused = log.total() > before;
+        c.run(a, &mesa);
+        const GLenum m = mesa.GetError();
+        if (trackerRefused == (m != GL_NO_ERROR))
+            return true;
+        std::string key = std::string("glsl.") + c.name + ": tracker " + (trackerRefused ? "logged" : "silent") +
+                          ", Mesa " + errorName(m);
+        Finding &f = glslFindings[key];
+        if (f.count++ == 0) {
+            char text[160];
+            std::snprintf(text, sizeof text, "program=%s shader=%s index=%u name=\"%s\"",
+                          idName(a.program).c_str(), idName(a.shader).c_str(), a.index, a.name);
+            f.example = text;
+        }
+        return false;
+    }
+
+    std::string idName(GLuint id) const
+    {
+        if (id == program)
+            return "the program";
+        if (id == vertex)
+            return "the vertex shader";
+        if (id == fragment)
+            return "the fragment shader";
+        return std::to_string(id);
+    }
+
+    ZVLogCapture log;
+    GLuint vertex = 0, fragment = 0, program = 0;
+    std::map<std::string, Finding> glslFindings;
+};
+
+}  // namespace
+
+TEST_F(GLSLDifferential, TrackerLogsWhereMesaRefuses)
+{
+    constexpr int kSequences = 4000;
+    constexpr int kLength = 8;
+    int calls = 0, agreed = 0;
+    for (int s = 0; s < kSequences; s++) {
+        resetGLSL();
+        for (int k = 0; k < kLength; k++) {
+            const GLSLDiffCall &c = kGLSLCalls[rng() % std::size(kGLSLCalls)];
+            GLSLArgs a = makeGLSLArgs();
+            calls++;
+            if (!compareGLSL(c, a))
+                break;
+            agreed++;
+        }
+    }
+    std::printf("[ differential ] %d GLSL calls in %d sequences, %d agreed\n", calls, kSequences, agreed);
+    int total = print("GLSL: logged by the tracker or refused by Mesa, not both", glslFindings);
+    RecordProperty("glsl_disagreements", total);
+    EXPECT_LT(total, calls);
 }

@@ -239,6 +239,33 @@ TEST_F(Preload, SharedContextsPackBuffersAndDrawsTheStageCannotConvert)
               r.summary());
 }
 
+// The round-trip mode switches Mesa to a default context and back before
+// every draw and clear, through the state tracker: the picture stays Mesa's
+// own only if the tracker holds every group's state as the program set it.
+TEST_F(Preload, RoundTripsKeepAPictureDrawnUnderTheStateOfManyGroups)
+{
+    ProbeRun alone = runProbe({}, {"--state"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    ProbeRun plain = runProbe({kPreload, kSummary}, {"--state"});
+    ASSERT_EQ(0, plain.status) << plain.err;
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--state"});
+    ASSERT_EQ(0, r.status) << r.err;
+    // The three bands differ from each other and from the clear colour.
+    const std::string state = alone.line("state");
+    ASSERT_EQ(26u, state.size()) << state;
+    EXPECT_NE(state.substr(0, 8), state.substr(9, 8));
+    EXPECT_NE(state.substr(9, 8), state.substr(18, 8));
+    for (const ProbeRun *run : {&plain, &r}) {
+        EXPECT_EQ(state, run->line("state"));
+        EXPECT_EQ(alone.line("error"), run->line("error"));
+    }
+    // One round trip before the clear, each of the three draws and each of
+    // the three pixels read; none without the mode.
+    EXPECT_EQ(std::string::npos, plain.summary().find("round trips"));
+    EXPECT_NE(std::string::npos, r.summary().find(", 7 round trips sending ")) << r.summary();
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode)")) << r.summary();
+}
+
 TEST_F(Preload, CoreProfileContextStaysWithMesa)
 {
     ProbeRun r = runProbe({kPreload, kSummary}, {"--core"});

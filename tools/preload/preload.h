@@ -69,6 +69,9 @@ struct PreloadCounters {
     std::atomic<unsigned long long> verticesSent{0};    // vertex calls from the stage
     std::atomic<unsigned long long> contextsSeen{0};    // contexts made current
     std::atomic<unsigned long long> contextsStaged{0};  // of those, mirrored by the stage
+    std::atomic<unsigned long long> roundTrips{0};      // round trips made (ARRAYSPU_ROUNDTRIP)
+    std::atomic<unsigned long long> roundTripCalls{0};  // GL calls they sent
+    std::atomic<unsigned long long> roundTripContextsLeft{0};  // contexts that left the mode
 };
 extern PreloadCounters g_preloadCounters;
 
@@ -116,6 +119,34 @@ void preloadMesaWritesBuffer(GLuint name);
 void preloadCapChanged(GLenum cap);
 // Whether the stage converts the draw the current context is about to make.
 bool preloadDrawFaithful(bool indexed);
+
+// ---- The round-trip mode (preload_roundtrip.cpp) ----------------------------
+
+// Per staged context.
+struct PreloadRoundTripState {
+    ZVContext *scratch;     // the default-state context it switches to and back from
+    GLuint compilingList;   // the display list being compiled, or 0
+    GLenum compileMode;     // GL_COMPILE, GL_COMPILE_AND_EXECUTE or 0
+    bool left;              // no more round trips for this context
+};
+// The calling thread's current context's, or null.
+PreloadRoundTripState *preloadRoundTripState();
+// Reads ARRAYSPU_ROUNDTRIP and, when set, takes the tracker's functions
+// from the loaded stage and installs Mesa as the diff dispatch table.
+void preloadRoundTripLoad(void *stageLibrary);
+bool preloadRoundTripEnabled();
+// Switches Mesa to the scratch context and back, when the mode is on.
+void preloadRoundTrip();
+// The current context leaves the round-trip mode: Mesa holds state of it
+// (client arrays the tracker refused, a vertex array object's) that the
+// tracker does not.
+void preloadRoundTripLeave();
+// Enable or Disable of cap went to Mesa: the capability boolean follows.
+void preloadRoundTripCap(GLenum cap, bool on);
+// The context is going: so goes its scratch context.
+void preloadRoundTripRetire(PreloadRoundTripState *s);
+// Mesa's own functions, one per slot.
+const ZVDispatchTable *preloadMesaTable();
 
 // ---- Typed stand-ins ---------------------------------------------------------
 

@@ -55,6 +55,7 @@ void enable(int entry, bool on, GLenum cap)
         return on ? stage->EnableClientState(cap) : stage->DisableClientState(cap);
     on ? stage->Enable(cap) : stage->Disable(cap);
     preloadCapChanged(cap);
+    preloadRoundTripCap(cap, on);
 }
 
 // ---------------------------------------------------------------------------
@@ -70,6 +71,8 @@ void vertexArrayChanged()
     GLint bound = 0;
     mesa<decltype(&glGetIntegerv)>("glGetIntegerv")(GL_VERTEX_ARRAY_BINDING, &bound);
     d->vaoBound = bound != 0;
+    if (d->vaoBound)
+        preloadRoundTripLeave();
 }
 
 void bindVertexArray(int entry, GLuint array)

@@ -238,6 +238,7 @@ std::string loadStage()
     g_preloadTrackerGetError =
         reinterpret_cast<GLenum(ZVAPIENTRY *)(void)>(preloadRealDlsym(handle, "zvStateGetError"));
     g_preloadStageTable = &g_array.dispatch_table;
+    preloadRoundTripLoad(handle);
     return {};
 }
 
@@ -252,14 +253,23 @@ __attribute__((destructor)) void printSummary()
     const PreloadCounters &c = g_preloadCounters;
     if (c.contextsSeen.load() == 0)
         return;
+    char roundTrips[160] = "";
+    if (preloadRoundTripEnabled())
+        std::snprintf(roundTrips, sizeof roundTrips, ", %llu round trips sending %llu calls (%llu contexts left the mode)",
+                      c.roundTrips.load(), c.roundTripCalls.load(), c.roundTripContextsLeft.load());
     std::fprintf(stderr,
                  "arrayspu-preload: %llu draw calls converted, %llu drawn by Mesa as they are, %llu vertices sent "
-                 "(%llu of %llu contexts staged)\n",
+                 "(%llu of %llu contexts staged)%s\n",
                  c.drawsConverted.load(), c.drawsAsIs.load(), c.verticesSent.load(), c.contextsStaged.load(),
-                 c.contextsSeen.load());
+                 c.contextsSeen.load(), roundTrips);
 }
 
 }  // namespace
+
+const ZVDispatchTable *preloadMesaTable()
+{
+    return &g_mesa;
+}
 
 ZVDispatchTable *preloadStage()
 {

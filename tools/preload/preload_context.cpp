@@ -35,6 +35,7 @@ struct ContextRecord {
     int currentOn;   // threads it is current on
     bool destroyed;  // destroyed by the application, still current somewhere
     PreloadDrawState draw;
+    PreloadRoundTripState roundTrip;
 };
 
 // Contexts beyond the table's size are not tracked and go to Mesa.
@@ -58,7 +59,7 @@ ContextRecord *addRecord(void *native, void *share)
 {
     ContextRecord *r = findRecord(nullptr);
     if (r)
-        *r = ContextRecord{native, share, 0, Route::Unprobed, 0, false, {}};
+        *r = ContextRecord{native, share, 0, Route::Unprobed, 0, false, {}, {}};
     return r;
 }
 
@@ -139,6 +140,7 @@ void join(ContextRecord *r)
 // stage's.
 void retire(ContextRecord *r)
 {
+    preloadRoundTripRetire(&r->roundTrip);
     if (r->route == Route::Staged && g_preloadStageTable)
         g_preloadStageTable->DestroyContext(r->id);
     *r = ContextRecord{};
@@ -205,6 +207,11 @@ thread_local bool t_preloadStaged = false;
 PreloadDrawState *preloadDrawState()
 {
     return t_current ? &t_current->draw : nullptr;
+}
+
+PreloadRoundTripState *preloadRoundTripState()
+{
+    return t_current ? &t_current->roundTrip : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -127,17 +127,21 @@ void preloadArrayCallDone(int slot, GLuint index)
     }
     default: break;
     }
-    if (g_preloadTrackerGetError() != GL_NO_ERROR)
+    if (g_preloadTrackerGetError() != GL_NO_ERROR) {
         d->divergedArrays |= mask;
-    else
+        if (mask)
+            preloadRoundTripLeave();
+    } else
         d->divergedArrays &= ~mask;
 }
 
 void preloadArrayForMesa(GLuint index)
 {
     PreloadDrawState *d = preloadDrawState();
-    if (d && index < ZVSTATECLIENT_MAX_ATTRIB_ARRAYS)
+    if (d && index < ZVSTATECLIENT_MAX_ATTRIB_ARRAYS) {
         d->divergedArrays |= 1u << (ZVCLIENT_SLOT_ATTRIB0 + index);
+        preloadRoundTripLeave();
+    }
 }
 
 bool preloadDrawFaithful(bool indexed)

@@ -189,11 +189,20 @@
     X(glXGetProcAddress)             \
     X(glXGetProcAddressARB)
 
+// The calls of the round-trip mode (preload_roundtrip.cpp), generated from
+// roundtrip-calls.txt: X(glName, Name, ret, (params), (args), tracker, trip).
+// Declared here, as GL's headers leave some of the names undeclared.
+#include "preload_roundtrip_list.h"
+#define PRELOAD_DECLARE_ROUNDTRIP(glName, Name, ret, params, ...) extern "C" ret GLAPIENTRY glName params;
+PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_DECLARE_ROUNDTRIP)
+#undef PRELOAD_DECLARE_ROUNDTRIP
+
 // The names the preload exports, in one index space: the GL functions, the
-// adapted ones, then the window-system ones.
+// adapted ones, the round-trip ones, then the window-system ones.
 enum PreloadOwnEntry : int {
 #define PRELOAD_GL_INDEX(glName, ...) PRELOAD_OWN_##glName,
-    PRELOAD_GL_ENTRIES(PRELOAD_GL_INDEX) PRELOAD_ADAPTED_ENTRIES(PRELOAD_GL_INDEX) PRELOAD_OWN_GL_COUNT,
+    PRELOAD_GL_ENTRIES(PRELOAD_GL_INDEX) PRELOAD_ADAPTED_ENTRIES(PRELOAD_GL_INDEX)
+        PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_GL_INDEX) PRELOAD_OWN_GL_COUNT,
     PRELOAD_OWN_WS_BEFORE = PRELOAD_OWN_GL_COUNT - 1,
     PRELOAD_WS_ENTRIES(PRELOAD_GL_INDEX) PRELOAD_OWN_COUNT
 #undef PRELOAD_GL_INDEX

@@ -19,7 +19,8 @@
 // right band's vertex array is enabled with glEnable(GL_VERTEX_ARRAY).
 // With --core it makes a 3.2 core-profile context current instead, draws
 // nothing and prints "core"; with --two it draws in two contexts (see
-// twoContexts).
+// twoContexts), with --shared in two sharing ones (sharedContexts), with
+// --state under the state of many groups (fixedFunctionState).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -286,6 +287,93 @@ int sharedContexts(EGLDisplay dpy, EGLConfig config)
     return 0;
 }
 
+// Fixed-function state of many groups, then three bands drawn under it:
+// lit through a light and a material (left), fogged and blended over a
+// stencilled clear (middle), and a point-sized, polygon-offset band clipped
+// by a scissor (right). Prints "state <left> <middle> <right>".
+int fixedFunctionState(EGLDisplay dpy, EGLConfig config)
+{
+    EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
+    if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
+        return fail("eglMakeCurrent");
+    if (!makeFramebuffer())
+        return fail("framebuffer set-up");
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScalef(1, 0.5f, 1);
+    glClearColor(0.1f, 0.2f, 0.3f, 1);
+    glClearStencil(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    static const float normals[18] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    glNormalPointer(GL_FLOAT, 0, normals);
+
+    float left[12], middle[12], right[12];
+    band(-1.0f, -1.0f / 3, left);
+    band(-1.0f / 3, 1.0f / 3, middle);
+    band(1.0f / 3, 1.0f, right);
+
+    static const float lightDiffuse[4] = {0.75f, 0.5f, 0.25f, 1};
+    static const float lightPos[4] = {0, 0, 1, 0};
+    static const float material[4] = {1, 1, 0.5f, 1};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPos);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material);
+    glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glVertexPointer(2, GL_FLOAT, 0, left);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisable(GL_LIGHTING);
+
+    static const float fogColor[4] = {0, 1, 0, 1};
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogfv(GL_FOG_COLOR, fogColor);
+    glFogf(GL_FOG_START, -1);
+    glFogf(GL_FOG_END, 3);
+    glHint(GL_FOG_HINT, GL_NICEST);
+    glEnable(GL_FOG);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glStencilFunc(GL_EQUAL, 1, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_STENCIL_TEST);
+    glColor4f(1, 0, 0, 0.5f);
+    glVertexPointer(2, GL_FLOAT, 0, middle);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisable(GL_FOG);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+
+    glPolygonOffset(1, 1);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPointSize(4);
+    glLineWidth(2);
+    glScissor(kWidth * 2 / 3, 0, kWidth / 3, kHeight);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthRange(0.25, 0.75);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    glColor4f(0.5f, 1, 0.75f, 1);
+    glVertexPointer(2, GL_FLOAT, 0, right);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+    std::printf("state %08x %08x %08x\n", pixel(kWidth / 6, kHeight / 2), pixel(kWidth / 2, kHeight / 2),
+                pixel(kWidth * 5 / 6, kHeight / 2));
+    std::printf("error 0x%x\n", glGetError());
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(dpy, ctx);
+    eglTerminate(dpy);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
@@ -307,6 +395,8 @@ int main(int argc, char **argv)
         return twoContexts(dpy, config);
     if (std::strcmp(mode, "--shared") == 0)
         return sharedContexts(dpy, config);
+    if (std::strcmp(mode, "--state") == 0)
+        return fixedFunctionState(dpy, config);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);

@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char *kOwnNames[PRELOAD_OWN_COUNT] = {
 #define PRELOAD_GL_NAME(glName, ...) #glName,
-    PRELOAD_GL_ENTRIES(PRELOAD_GL_NAME) PRELOAD_ADAPTED_ENTRIES(PRELOAD_GL_NAME) PRELOAD_WS_ENTRIES(PRELOAD_GL_NAME)
+    PRELOAD_GL_ENTRIES(PRELOAD_GL_NAME) PRELOAD_ADAPTED_ENTRIES(PRELOAD_GL_NAME)
+        PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_GL_NAME) PRELOAD_WS_ENTRIES(PRELOAD_GL_NAME)
 #undef PRELOAD_GL_NAME
 };
 
@@ -132,6 +133,7 @@ void *preloadMesaEntry(int entry)
 #define PRELOAD_ROUTE_Stage(glName, Slot, Form, args, stageArgs) \
     return g_preloadStageTable->Slot stageArgs;
 #define PRELOAD_ROUTE_Draw(glName, Slot, Form, args, stageArgs)                   \
+    preloadRoundTrip();                                                            \
     if (forMesa##Form args)                                                        \
         return mesa args;                                                          \
     if (!preloadDrawFaithful(kIndexed##Form)) {                                    \
@@ -232,6 +234,7 @@ PRELOAD_UNINSTRUMENTED void *ownAddress(int entry)
     case PRELOAD_OWN_##name: return reinterpret_cast<void *>(&name);
         PRELOAD_GL_ENTRIES(PRELOAD_ADDRESS)
         PRELOAD_ADAPTED_ENTRIES(PRELOAD_ADDRESS)
+        PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_ADDRESS)
         PRELOAD_WS_ENTRIES(PRELOAD_ADDRESS)
 #undef PRELOAD_ADDRESS
     default: return nullptr;

@@ -1,0 +1,356 @@
+// The round-trip mode (ARRAYSPU_ROUNDTRIP=1): the program's state-setting
+// calls of the groups listed in roundtrip-calls.txt go to the state tracker
+// as well as to Mesa, and before every draw the preload switches Mesa from
+// the program's context to a scratch context of default state and back
+// again, through the state tracker's switch with Mesa as its dispatch table.
+// If the tracker holds the program's state exactly, the program renders as
+// it does without the mode; a state it misses, mis-validates or sends wrongly
+// shows in the images.
+//
+// Names: the program's object names are Mesa's (the stage registers the
+// buffer names Mesa generates), and the scratch context shares the program
+// context's objects, so switching away and back rebinds them.
+//
+// A context leaves the mode (its draws make no more round trips) when Mesa
+// changes tracked state behind the tracker's back: a display list that was
+// compiled with tracked calls is called, or the attribute stack is popped;
+// or when it selects a texture unit other than the first, whose stacks the
+// tracker would not follow.
+#include "preload.h"
+#include "preload_entries.h"
+
+#include "zv_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+bool g_enabled = false;
+// ARRAYSPU_ROUNDTRIP=trace: every call a round trip sends is printed.
+bool g_trace = false;
+
+// The state tracker's functions the mode needs, from the stage.
+struct TrackerApi {
+    ZVContext *(*createContext)(const ZVLimitsState *, GLint, ZVContext *);
+    void (*destroyContext)(ZVContext *);
+    void (*switchContext)(ZVContext *, ZVContext *);
+    void (*diffAPI)(ZVDispatchTable *);
+    GLboolean (*enableDiffOnMakeCurrent)(GLboolean);
+} g_tracker{};
+
+// The tracker's function of each round-trip entry (zvState<Name>), or null.
+void *g_trackerFns[PRELOAD_OWN_COUNT];
+
+// The diff dispatch table: Mesa's functions, each counted.
+ZVDispatchTable g_counting{};
+
+template <typename T>
+void traceArg(T v)
+{
+    if constexpr (std::is_pointer_v<T>)
+        std::fprintf(stderr, " %p", static_cast<const void *>(v));
+    else if constexpr (std::is_floating_point_v<T>)
+        std::fprintf(stderr, " %g", static_cast<double>(v));
+    else
+        std::fprintf(stderr, " 0x%llx", static_cast<unsigned long long>(v));
+}
+
+template <int Slot, typename Fn>
+struct Counting;
+template <int Slot, typename R, typename... A>
+struct Counting<Slot, R(ZVAPIENTRY *)(A...)> {
+    static R ZVAPIENTRY call(A... a)
+    {
+        g_preloadCounters.roundTripCalls.fetch_add(1, std::memory_order_relaxed);
+        if (g_trace) {
+            std::fprintf(stderr, "arrayspu-preload: round trip sends %s", zvDispatchSlotName(Slot));
+            (traceArg(a), ...);
+            std::fprintf(stderr, "\n");
+        }
+        return reinterpret_cast<R(ZVAPIENTRY *)(A...)>(zvDispatchSlots(preloadMesaTable())[Slot])(a...);
+    }
+};
+
+void fillCounting()
+{
+#define PRELOAD_COUNTING(ret, name, params) g_counting.name = &Counting<ZV_SLOT_##name, ZVProc_##name>::call;
+    ZV_DISPATCH_LIST(PRELOAD_COUNTING)
+#undef PRELOAD_COUNTING
+}
+
+// Display lists compiled with tracked calls in them (by name; names are
+// shared between the contexts that share lists, so one set serves).
+std::mutex g_listsLock;
+std::vector<GLuint> g_trackedLists;
+
+bool anyTrackedList()
+{
+    std::lock_guard<std::mutex> guard(g_listsLock);
+    return !g_trackedLists.empty();
+}
+
+void noteTrackedList(GLuint list)
+{
+    std::lock_guard<std::mutex> guard(g_listsLock);
+    if (std::find(g_trackedLists.begin(), g_trackedLists.end(), list) == g_trackedLists.end())
+        g_trackedLists.push_back(list);
+}
+
+bool isTrackedList(GLuint list)
+{
+    std::lock_guard<std::mutex> guard(g_listsLock);
+    return std::find(g_trackedLists.begin(), g_trackedLists.end(), list) != g_trackedLists.end();
+}
+
+PreloadRoundTripState *state()
+{
+    return g_enabled && t_preloadStaged ? preloadRoundTripState() : nullptr;
+}
+
+void leave(PreloadRoundTripState *s)
+{
+    if (!s->left) {
+        s->left = true;
+        g_preloadCounters.roundTripContextsLeft.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// What a call does to the mode besides its tracker counterpart.
+void before(int slot, PreloadRoundTripState *s)
+{
+    if (slot == ZV_SLOT_PopAttrib)
+        leave(s);
+}
+
+}  // namespace
+
+void preloadRoundTripLoad(void *stageLibrary)
+{
+    const char *env = std::getenv("ARRAYSPU_ROUNDTRIP");
+    if (!env || !*env || std::strcmp(env, "0") == 0)
+        return;
+    g_trace = std::strcmp(env, "trace") == 0;
+    auto sym = [stageLibrary](const char *name) { return preloadRealDlsym(stageLibrary, name); };
+    g_tracker.createContext = reinterpret_cast<decltype(g_tracker.createContext)>(sym("zvStateCreateContext"));
+    g_tracker.destroyContext = reinterpret_cast<decltype(g_tracker.destroyContext)>(sym("zvStateDestroyContext"));
+    g_tracker.switchContext = reinterpret_cast<decltype(g_tracker.switchContext)>(sym("zvStateSwitchContext"));
+    g_tracker.diffAPI = reinterpret_cast<decltype(g_tracker.diffAPI)>(sym("zvStateDiffAPI"));
+    g_tracker.enableDiffOnMakeCurrent =
+        reinterpret_cast<decltype(g_tracker.enableDiffOnMakeCurrent)>(sym("zvStateEnableDiffOnMakeCurrent"));
+    if (!g_tracker.createContext || !g_tracker.destroyContext || !g_tracker.switchContext || !g_tracker.diffAPI ||
+        !g_tracker.enableDiffOnMakeCurrent) {
+        std::fprintf(stderr, "arrayspu-preload: the stage lacks the state tracker's switch; no round trips\n");
+        return;
+    }
+#define PRELOAD_TRACKER_FN(glName, Name, ret, params, args, tracker, trip, leaves) \
+    g_trackerFns[PRELOAD_OWN_##glName] = tracker ? sym(tracker) : nullptr;
+    PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_TRACKER_FN)
+#undef PRELOAD_TRACKER_FN
+    fillCounting();
+    // The real contexts are switched by the window system: making a context
+    // current must not switch Mesa's state as well.
+    g_tracker.enableDiffOnMakeCurrent(GL_FALSE);
+    g_tracker.diffAPI(&g_counting);
+    g_enabled = true;
+}
+
+bool preloadRoundTripEnabled()
+{
+    return g_enabled;
+}
+
+void preloadRoundTrip()
+{
+    PreloadRoundTripState *s = state();
+    if (!s || s->left)
+        return;
+    ZVContext *ctx = g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
+    // While a list is being compiled Mesa would record the round trip's
+    // calls into it.
+    if (!ctx || ctx->current.insideBeginEnd || s->compileMode != 0)
+        return;
+    if (!s->scratch) {
+        s->scratch = g_tracker.createContext(nullptr, 0, ctx);
+        if (!s->scratch) {
+            leave(s);
+            return;
+        }
+    }
+    g_tracker.switchContext(ctx, s->scratch);
+    g_tracker.switchContext(s->scratch, ctx);
+    g_preloadCounters.roundTrips.fetch_add(1, std::memory_order_relaxed);
+}
+
+void preloadRoundTripRetire(PreloadRoundTripState *s)
+{
+    if (s->scratch && g_tracker.destroyContext)
+        g_tracker.destroyContext(s->scratch);
+    s->scratch = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The capabilities. Enable and Disable belong to no group of the tracker:
+// the mode sets the capability boolean of the current context's record for
+// the groups that take part (the texture enables wait for their group).
+
+namespace {
+
+struct CapField {
+    GLenum cap;
+    GLboolean *(*field)(ZVContext *c, GLenum cap);
+};
+
+#define PRELOAD_CAP(capName, expr) {capName, [](ZVContext *c, GLenum) -> GLboolean * { return &c->expr; }}
+
+
+constexpr CapField kCaps[] = {
+    PRELOAD_CAP(GL_DEPTH_TEST, buffer.depthTest),
+    PRELOAD_CAP(GL_BLEND, buffer.blend),
+    PRELOAD_CAP(GL_ALPHA_TEST, buffer.alphaTest),
+    PRELOAD_CAP(GL_COLOR_LOGIC_OP, buffer.logicOp),
+    PRELOAD_CAP(GL_INDEX_LOGIC_OP, buffer.indexLogicOp),
+    PRELOAD_CAP(GL_DITHER, buffer.dither),
+    PRELOAD_CAP(GL_STENCIL_TEST, stencil.stencilTest),
+    PRELOAD_CAP(GL_STENCIL_TEST_TWO_SIDE_EXT, stencil.stencilTwoSideEXT),
+    PRELOAD_CAP(GL_LIGHTING, lighting.lighting),
+    PRELOAD_CAP(GL_COLOR_MATERIAL, lighting.colorMaterial),
+    PRELOAD_CAP(GL_COLOR_SUM_EXT, lighting.colorSumEXT),
+    PRELOAD_CAP(GL_NORMALIZE, transform.normalize),
+    PRELOAD_CAP(GL_RESCALE_NORMAL, transform.rescaleNormals),
+    PRELOAD_CAP(GL_RASTER_POSITION_UNCLIPPED_IBM, transform.rasterPositionUnclipped),
+    PRELOAD_CAP(GL_SCISSOR_TEST, viewport.scissorTest),
+    PRELOAD_CAP(GL_AUTO_NORMAL, evaluator.autoNormal),
+    PRELOAD_CAP(GL_FOG, fog.enable),
+    PRELOAD_CAP(GL_LINE_SMOOTH, line.lineSmooth),
+    PRELOAD_CAP(GL_LINE_STIPPLE, line.lineStipple),
+    PRELOAD_CAP(GL_MULTISAMPLE_ARB, multisample.enabled),
+    PRELOAD_CAP(GL_SAMPLE_ALPHA_TO_COVERAGE_ARB, multisample.sampleAlphaToCoverage),
+    PRELOAD_CAP(GL_SAMPLE_ALPHA_TO_ONE_ARB, multisample.sampleAlphaToOne),
+    PRELOAD_CAP(GL_SAMPLE_COVERAGE_ARB, multisample.sampleCoverage),
+    PRELOAD_CAP(GL_POINT_SMOOTH, point.pointSmooth),
+    PRELOAD_CAP(GL_POINT_SPRITE_ARB, point.pointSprite),
+    PRELOAD_CAP(GL_POLYGON_SMOOTH, polygon.polygonSmooth),
+    PRELOAD_CAP(GL_POLYGON_OFFSET_FILL, polygon.polygonOffsetFill),
+    PRELOAD_CAP(GL_POLYGON_OFFSET_LINE, polygon.polygonOffsetLine),
+    PRELOAD_CAP(GL_POLYGON_OFFSET_POINT, polygon.polygonOffsetPoint),
+    PRELOAD_CAP(GL_POLYGON_STIPPLE, polygon.polygonStipple),
+    PRELOAD_CAP(GL_CULL_FACE, polygon.cullFace),
+};
+#undef PRELOAD_CAP
+
+GLboolean *capField(ZVContext *c, GLenum cap)
+{
+    for (const CapField &f : kCaps)
+        if (f.cap == cap)
+            return f.field(c, cap);
+    if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + ZV_MAX_LIGHTS)
+        return c->lighting.light ? &c->lighting.light[cap - GL_LIGHT0].enable : nullptr;
+    if (cap >= GL_CLIP_PLANE0 && cap < GL_CLIP_PLANE0 + ZV_MAX_CLIP_PLANES)
+        return c->transform.clipEnable ? &c->transform.clipEnable[cap - GL_CLIP_PLANE0] : nullptr;
+    if (cap >= GL_MAP1_COLOR_4 && cap < GL_MAP1_COLOR_4 + ZV_EVALUATOR_TARGETS)
+        return &c->evaluator.enable1D[cap - GL_MAP1_COLOR_4];
+    if (cap >= GL_MAP2_COLOR_4 && cap < GL_MAP2_COLOR_4 + ZV_EVALUATOR_TARGETS)
+        return &c->evaluator.enable2D[cap - GL_MAP2_COLOR_4];
+    return nullptr;
+}
+
+}  // namespace
+
+void preloadRoundTripLeave()
+{
+    if (PreloadRoundTripState *s = state())
+        leave(s);
+}
+
+void preloadRoundTripCap(GLenum cap, bool on)
+{
+    PreloadRoundTripState *s = state();
+    ZVContext *ctx = s && g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
+    if (!ctx)
+        return;
+    GLboolean *field = capField(ctx, cap);
+    if (!field)
+        return;
+    if (s->compileMode != 0)
+        noteTrackedList(s->compilingList);
+    if (s->compileMode != GL_COMPILE && !ctx->current.insideBeginEnd)
+        *field = on ? GL_TRUE : GL_FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// The exported calls: Mesa's function, then the tracker's (unless a list is
+// being compiled only), with a round trip first for the calls that draw.
+
+namespace {
+
+template <int Own, int Slot, bool Trip, bool Leaves, typename Fn>
+struct RoundTripCall;
+template <int Own, int Slot, bool Trip, bool Leaves, typename R, typename... A>
+struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
+    static R call(A... a)
+    {
+        auto mesa = preloadMesaEntryFn<R(ZVAPIENTRY *)(A...)>(Own);
+        PreloadRoundTripState *s = state();
+        if (!s)
+            return mesa(a...);
+        if constexpr (Trip)
+            preloadRoundTrip();
+        before(Slot, s);
+        if constexpr (Leaves)
+            leave(s);
+        if constexpr (Slot == ZV_SLOT_NewList) {
+            const auto args = std::make_tuple(a...);
+            s->compilingList = static_cast<GLuint>(std::get<0>(args));
+            s->compileMode = static_cast<GLenum>(std::get<1>(args));
+        } else if constexpr (Slot == ZV_SLOT_EndList) {
+            s->compilingList = 0;
+            s->compileMode = 0;
+        } else if constexpr (Slot == ZV_SLOT_CallList) {
+            if (isTrackedList(static_cast<GLuint>(std::get<0>(std::make_tuple(a...)))))
+                leave(s);
+        } else if constexpr (Slot == ZV_SLOT_CallLists) {
+            if (anyTrackedList())
+                leave(s);
+        } else if constexpr (Slot == ZV_SLOT_ActiveTextureARB) {
+            // The texture units are not held: the texture stacks would follow
+            // the first unit only.
+            if (static_cast<GLenum>(std::get<0>(std::make_tuple(a...))) != GL_TEXTURE0)
+                leave(s);
+        }
+        void *tracker = g_trackerFns[Own];
+        if (g_trace) {
+            std::fprintf(stderr, "arrayspu-preload: the program calls %s", zvDispatchSlotName(Slot));
+            (traceArg(a), ...);
+            std::fprintf(stderr, "\n");
+        }
+        if (tracker && s->compileMode != 0 && Slot != ZV_SLOT_NewList)
+            noteTrackedList(s->compilingList);
+        if constexpr (std::is_void_v<R>) {
+            mesa(a...);
+            if (tracker && s->compileMode != GL_COMPILE)
+                reinterpret_cast<R(ZVAPIENTRY *)(A...)>(tracker)(a...);
+        } else {
+            R r = mesa(a...);
+            if (tracker && s->compileMode != GL_COMPILE)
+                reinterpret_cast<R(ZVAPIENTRY *)(A...)>(tracker)(a...);
+            return r;
+        }
+    }
+};
+
+}  // namespace
+
+#define PRELOAD_DEFINE_ROUNDTRIP(glName, Name, ret, params, args, tracker, trip, leaves)                              \
+    PRELOAD_EXPORT ret GLAPIENTRY glName params                                                              \
+    {                                                                                                        \
+        return RoundTripCall<PRELOAD_OWN_##glName, ZV_SLOT_##Name, trip, leaves, ZVProc_##Name>::call args;          \
+    }
+PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_DEFINE_ROUNDTRIP)
+#undef PRELOAD_DEFINE_ROUNDTRIP
