@@ -147,12 +147,24 @@ void depthMarks(ZVContext *g)
 // ---------------------------------------------------------------------------
 // Enables.
 
-// The texture units' target and coordinate-generation enables: kept in the
-// entry's layout, transferred by the texture group once its units are
-// tracked. Until then this transfers nothing.
+// The texture units' target and coordinate-generation enables, of the units
+// the context uses.
 template <bool Save>
-void textureUnitEnables(ZVContext *, ZVAttribTextureUnitEnables (&)[ZV_MAX_TEXTURE_UNITS])
+void textureUnitEnables(ZVContext *g, ZVAttribTextureUnitEnables (&e)[ZV_MAX_TEXTURE_UNITS])
 {
+    for (GLuint u = 0; u < zvTextureUnitCount(g); u++) {
+        ZVTextureUnit &t = g->texture.unit[u];
+        ZVAttribTextureUnitEnables &s = e[u];
+        xfer<Save>(t.enable1D, s.enable1D);
+        xfer<Save>(t.enable2D, s.enable2D);
+        xfer<Save>(t.enable3D, s.enable3D);
+        xfer<Save>(t.enableCubeMap, s.enableCubeMap);
+        xfer<Save>(t.enableRect, s.enableRect);
+        xfer<Save>(t.texGenEnable[0], s.textureGenS);
+        xfer<Save>(t.texGenEnable[1], s.textureGenT);
+        xfer<Save>(t.texGenEnable[2], s.textureGenR);
+        xfer<Save>(t.texGenEnable[3], s.textureGenQ);
+    }
 }
 
 template <bool Save>
@@ -228,6 +240,8 @@ void enableMarks(ZVContext *g)
     markAll({pb.enableSmooth, pb.enableSprite}, pb.dirty, g);
     for (ZVbitvalue &unit : pb.coordReplacement)
         zvStateMark(unit, pb.dirty, g);
+    for (GLuint u = 0; u < zvTextureUnitCount(g); u++)
+        zvStateMark(sb->texture.enableBit[u], sb->texture.dirty, g);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include "bit_checks.h"
 
+#include <cstring>
+
 namespace {
 
 class TextureTest : public TwoContextsTest {
@@ -256,4 +258,22 @@ TEST_F(TextureTest, ObjectAndImageOfATarget)
     zvStateGetTextureObjectAndImage(a, GL_BLEND, 0, &o, &l);
     EXPECT_EQ(nullptr, o);
     EXPECT_TRUE(logged("unexpected texTarget 0xbe2"));
+}
+
+TEST_F(TextureTest, EnableAttributesSaveTheUnitsEnables)
+{
+    ZVTextureUnit &u = unit(a, 3);
+    u.enable2D = GL_TRUE;
+    u.texGenEnable[3] = GL_TRUE;
+    zvStatePushAttrib(GL_ENABLE_BIT);
+    u.enable2D = GL_FALSE;
+    u.enableCubeMap = GL_TRUE;
+    u.texGenEnable[3] = GL_FALSE;
+    std::memset(stateBits->texture.enableBit[3], 0, sizeof(ZVbitvalue));
+    zvStatePopAttrib();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_TRUE(u.enable2D);
+    EXPECT_FALSE(u.enableCubeMap);
+    EXPECT_TRUE(u.texGenEnable[3]);
+    EXPECT_TRUE(zvtestAllBut(stateBits->texture.enableBit[3], a->id));
 }
