@@ -277,3 +277,34 @@ TEST_F(TextureTest, EnableAttributesSaveTheUnitsEnables)
     EXPECT_TRUE(u.texGenEnable[3]);
     EXPECT_TRUE(zvtestAllBut(stateBits->texture.enableBit[3], a->id));
 }
+
+TEST_F(TextureTest, TextureAttributesRestoreUnitsObjectsAndParameters)
+{
+    zvStateActiveTextureARB(GL_TEXTURE2_ARB);
+    zvStateBindTexture(GL_TEXTURE_2D, 4);
+    zvStateBindTexture(GL_TEXTURE_1D, 6);
+    zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    zvStateTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    zvStatePushAttrib(GL_TEXTURE_BIT);
+    zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    zvStateTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+    zvStateTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    zvStateBindTexture(GL_TEXTURE_2D, 5);
+    const GLuint gone = 6;
+    zvStateDeleteTextures(1, &gone);
+    zvStateActiveTextureARB(GL_TEXTURE0_ARB);
+    std::memset(stateBits->texture.envBit[2], 0, sizeof(ZVbitvalue));
+    zvStatePopAttrib();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(2u, a->texture.activeUnit);
+    ZVTextureUnit &u = unit(a, 2);
+    EXPECT_EQ(GLenum(GL_DECAL), u.envMode);
+    EXPECT_EQ(GLenum(GL_EYE_LINEAR), u.genMode[0]);
+    ASSERT_EQ(find(a, 4), u.bound2D);
+    EXPECT_EQ(GLenum(GL_LINEAR), u.bound2D->minFilter);
+    EXPECT_TRUE(zvtestAllBut(u.bound2D->objDirty, a->id));
+    // A saved name that is gone leaves the target's default object bound.
+    EXPECT_EQ(&a->texture.default1D, u.bound1D);
+    EXPECT_TRUE(zvtestAllBut(stateBits->texture.envBit[2], a->id));
+    EXPECT_EQ(2u, find(a, 4)->refCount);  // the table and the binding
+}
