@@ -39,8 +39,9 @@ enum StepKind : uint8_t {
     STEP_ATTRIB_S, STEP_ATTRIB_F, STEP_ATTRIB_D,
     // Generic attribute from 32-bit integers, sent as floats.
     STEP_ATTRIB_I1, STEP_ATTRIB_I2, STEP_ATTRIB_I3, STEP_ATTRIB_I4,
-    // The fog coordinate, read by its type and sent as one float.
-    STEP_FOG_F, STEP_FOG_D,
+    // The fog coordinate, read by its type (B, UB, S, US, I, UI, F, D) and
+    // sent as one float, without normalisation.
+    STEP_FOG_B, STEP_FOG_UB, STEP_FOG_S, STEP_FOG_US, STEP_FOG_I, STEP_FOG_UI, STEP_FOG_F, STEP_FOG_D,
     // An array of a type no call takes: a warning per element.
     STEP_BAD_VERTEX,
     STEP_BAD_ATTRIB,
@@ -245,8 +246,9 @@ void buildPlan(ZVContext *ctx, Plan *plan, const Range &range)
     }
     if (c->fogCoordArray.enabled && !(vp && c->attribArrays[5].enabled)) {
         GLenum type = c->fogCoordArray.type;
-        if (type == GL_FLOAT || type == GL_DOUBLE)
-            addStep(plan, &c->fogCoordArray, type == GL_FLOAT ? STEP_FOG_F : STEP_FOG_D, 0, ZV_SLOT_FogCoordfEXT,
+        int t = typeIndex8(type);
+        if (t >= 0)
+            addStep(plan, &c->fogCoordArray, static_cast<StepKind>(STEP_FOG_B + t), 0, ZV_SLOT_FogCoordfEXT,
                     typeBytes(type), range, &warned);
     }
     if (c->attribArrays[0].enabled) {
@@ -283,6 +285,13 @@ inline T load(const GLubyte *p)
     T v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
+}
+
+// FogCoordfEXT with the element converted to a float.
+template <typename T>
+inline void callFog(void (*fn)(void), const GLubyte *p)
+{
+    reinterpret_cast<void(ZVAPIENTRY *)(GLfloat)>(fn)(static_cast<GLfloat>(load<T>(p)));
 }
 
 [[gnu::noinline, gnu::cold]] void warnBadType(const Step &s)
@@ -345,12 +354,14 @@ inline T load(const GLubyte *p)
                 s.arg, (GLfloat)load<GLint>(p), (GLfloat)load<GLint>(p + 4), (GLfloat)load<GLint>(p + 8),
                 (GLfloat)load<GLint>(p + 12));
             break;
-        case STEP_FOG_F:
-            reinterpret_cast<void(ZVAPIENTRY *)(GLfloat)>(s.fn)(load<GLfloat>(p));
-            break;
-        case STEP_FOG_D:
-            reinterpret_cast<void(ZVAPIENTRY *)(GLfloat)>(s.fn)((GLfloat)load<GLdouble>(p));
-            break;
+        case STEP_FOG_B: callFog<GLbyte>(s.fn, p); break;
+        case STEP_FOG_UB: callFog<GLubyte>(s.fn, p); break;
+        case STEP_FOG_S: callFog<GLshort>(s.fn, p); break;
+        case STEP_FOG_US: callFog<GLushort>(s.fn, p); break;
+        case STEP_FOG_I: callFog<GLint>(s.fn, p); break;
+        case STEP_FOG_UI: callFog<GLuint>(s.fn, p); break;
+        case STEP_FOG_F: callFog<GLfloat>(s.fn, p); break;
+        case STEP_FOG_D: callFog<GLdouble>(s.fn, p); break;
         case STEP_BAD_VERTEX:
         case STEP_BAD_ATTRIB:
             warnBadType(s);

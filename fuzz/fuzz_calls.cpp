@@ -111,8 +111,18 @@ void destroyContextCall(Input &in, World &w)
     if (w.contexts.empty())
         return;
     size_t i = s % w.contexts.size();
-    zvStateDestroyContext(w.contexts[i]);
+    ZVContext *c = w.contexts[i];
+    // A context current on another thread (or on none) goes without a
+    // switch here: nothing of any context may move, the destroyed one
+    // included while that thread still holds it.
+    static GroupsWatch watch;
+    const bool elsewhere = c != GetCurrentContext();
+    if (elsewhere)
+        watch.take();
+    zvStateDestroyContext(c);
     w.contexts.erase(w.contexts.begin() + static_cast<long>(i));
+    if (elsewhere)
+        watch.check("destroying a context not current on this thread");
 }
 
 void makeCurrentCall(Input &in, World &) { zvStateMakeCurrent(chooseContext(in, true)); }
@@ -605,6 +615,9 @@ void diffCall(Input &in, World &)
         Fn(from, to);
 }
 
+// Never run: the harness runs the wrapped call itself.
+void otherThreadCall(Input &, World &) {}
+
 // ---------------------------------------------------------------------------
 // Pixel maps, evaluator maps and combiner colours: arrays as long as the call
 // reads, in the arena; offsets while a buffer object takes their place.
@@ -1019,12 +1032,12 @@ const CallKind kCalls[] = {
     TRACKER("context", ZevraParametervZV),
     TRACKER("context", GetZevraParametervZV),
     TRACKER("context", ReadPixels),
-    TRACKER("share", ShareContext),
-    CUSTOM("share", "ShareLists", shareListsCall, 0),
-    CUSTOM("share", "ContextIsShared", contextIsSharedCall, 0),
-    CUSTOM("share", "SetSharedContext", setSharedContextCall, 0),
-    CUSTOM("share", "GlobalSharedAcquire", globalSharedAcquireCall, 0),
-    CUSTOM("share", "GlobalSharedRelease", globalSharedReleaseCall, 0),
+    CallKind{"ShareContext", "share", &tracker<&zvStateShareContext>, F_SHARING},
+    CUSTOM("share", "ShareLists", shareListsCall, F_SHARING),
+    CUSTOM("share", "ContextIsShared", contextIsSharedCall, F_SHARING),
+    CUSTOM("share", "SetSharedContext", setSharedContextCall, F_SHARING),
+    CUSTOM("share", "GlobalSharedAcquire", globalSharedAcquireCall, F_SHARING),
+    CUSTOM("share", "GlobalSharedRelease", globalSharedReleaseCall, F_SHARING),
     CallKind{"GetError", "error", &tracker<&zvStateGetError>, F_READS_LATCH},
     CUSTOM("error", "Error", errorCall, 0),
     CUSTOM("limits", "SetExtensionString", setExtensionStringCall, 0),
@@ -1518,6 +1531,13 @@ const CallKind kCalls[] = {
     // -- attrib
     CUSTOM("attrib", "PushAttrib", pushAttribCall, 0),
     TRACKER("attrib", PopAttrib),
+
+    // Last in the table, so that it moves no group's selectors: sharing and
+    // object lifetime. The call that follows in the frame runs on a second
+    // thread (the harness decodes it), so that contexts are current there,
+    // drawn with there, destroyed from here and let go of there, between the
+    // sharing calls and draws of this thread.
+    CUSTOM("host", "host.OnOtherThread", otherThreadCall, F_OTHER_THREAD),
 };
 
 #undef STAGE_CUSTOM

@@ -547,9 +547,11 @@ bool stillLive(const ZVContext *ctx, int id)
 // ---------------------------------------------------------------------------
 // Structure of the whole state after every call.
 
+// A buffer object held by live contexts, with its holders counted.
 struct RefCount {
     const ZVBufferObject *obj;
     uint32_t refs;
+    int listed;  // name tables of live records that list it
 };
 
 // Every group stack of the attribute stack holds one entry per outstanding
@@ -584,6 +586,11 @@ void checkAttribStack(const ZVContext *c)
     }
 }
 
+// The buffer references of a live context (its four bindings, client arrays
+// and saved client-stack levels): none is null or another context's default
+// object, and the default object counts exactly its holders and its
+// context. A named object may be one of another record, or detached: it is
+// checked once every holder is counted (checkBufferObjects).
 void checkReferences(ZVContext *c, std::vector<RefCount> *named)
 {
     ZVBufferObjectState *b = &c->bufferobject;
@@ -597,17 +604,12 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
         }
         if (obj->id == 0)
             fault("context %d holds another context's default buffer object (%s)", c->id, what);
-        if (zvHashtableSearch(c->shared->bufferTable, obj->id) != obj)
-            fault("context %d holds buffer %u (%s), which is not in its shared record", c->id, obj->id, what);
-        if (!zvBitsTest(obj->usedBy, c->id))
-            fault("context %d holds buffer %u (%s) without its bit in usedBy: a delete would not repair it",
-                  c->id, obj->id, what);
         for (RefCount &r : *named)
             if (r.obj == obj) {
                 r.refs++;
                 return;
             }
-        named->push_back({obj, 1});
+        named->push_back({obj, 1, 0});
     };
     if (b->defaultObject)
         for (ZVBufferObject *binding : {b->boundArray, b->boundElementArray, b->boundPixelPack, b->boundPixelUnpack})
@@ -618,7 +620,7 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
     visit(b->boundPixelPack, "pack binding");
     visit(b->boundPixelUnpack, "unpack binding");
     zvClientForEachArray(&c->client, [&](ZVClientPointer *cp) { visit(cp->buffer, "client array"); });
-    if (b->defaultObject && b->defaultObject->refCount < ownRefs + 1)
+    if (b->defaultObject && (b->defaultObject->refCount != ownRefs + 1 || b->defaultObject->detached))
         fault("context %d's default buffer object counts %u references, %u are held", c->id,
               b->defaultObject->refCount, ownRefs + 1);
 
@@ -703,6 +705,56 @@ void checkGLSL(ZVContext *c)
     }, &w);
 }
 
+// A mapped buffer's mapping is its kept copy, which nothing frees before
+// the unmap.
+void checkMapping(const ZVBufferObject *obj)
+{
+    if (obj->mappedPointer && obj->mappedPointer != obj->data)
+        fault("buffer %u is mapped at %p, its copy is at %p", obj->id, obj->mappedPointer, obj->data);
+    if (obj->resyncDeferred && !obj->mappedPointer)
+        fault("buffer %u keeps a resync's decision but is not mapped", obj->id);
+}
+
+struct ListWalk {
+    std::vector<RefCount> *named;
+};
+
+void listBuffer(unsigned long key, void *data, void *arg)
+{
+    auto *named = static_cast<ListWalk *>(arg)->named;
+    const auto *obj = static_cast<const ZVBufferObject *>(data);
+    if (obj->id != key || obj->detached)
+        fault("the name table lists buffer %u under %lu%s", obj->id, key, obj->detached ? ", detached" : "");
+    for (RefCount &r : *named)
+        if (r.obj == obj) {
+            r.listed++;
+            return;
+        }
+    named->push_back({obj, 0, 1});
+}
+
+// Every buffer object is owned by exactly one live name table and counts its
+// holders plus that table, or is detached, listed nowhere, and counts exactly
+// its holders: a held object that is neither dangles.
+void checkBufferObjects(const std::vector<const ZVSharedState *> &records, std::vector<RefCount> *named)
+{
+    ListWalk walk{named};
+    for (const ZVSharedState *s : records)
+        zvHashtableWalk(s->bufferTable, listBuffer, &walk);
+    for (const RefCount &r : *named) {
+        checkMapping(r.obj);
+        if (r.listed > 1)
+            fault("buffer %u is listed by %d name tables", r.obj->id, r.listed);
+        if (!r.listed && !r.obj->detached)
+            fault("buffer %u is held (%u references) but neither listed by a live record nor detached", r.obj->id,
+                  r.refs);
+        const uint32_t expected = r.refs + (r.listed ? 1 : 0);
+        if (r.obj->refCount != expected)
+            fault("buffer %u%s counts %u references, %u hold it", r.obj->id, r.obj->detached ? " (detached)" : "",
+                  r.obj->refCount, expected);
+    }
+}
+
 struct SharedCount {
     const ZVSharedState *shared;
     int holders;
@@ -740,13 +792,15 @@ void checkWorld(const World &w)
     }
     if (live != g_cContexts)
         fault("%d contexts in the table, the count says %d", live, g_cContexts);
-    for (const RefCount &r : named)
-        if (r.obj->refCount < r.refs + 1)
-            fault("buffer %u counts %u references, %u are held", r.obj->id, r.obj->refCount, r.refs + 1);
 
     // Shared records: one reference per context on it and per acquisition.
     for (const ZVSharedState *a : w.acquired)
         countHolder(&shared, a);
+    static std::vector<const ZVSharedState *> records;
+    records.clear();
+    for (const SharedCount &c : shared)
+        records.push_back(c.shared);
+    checkBufferObjects(records, &named);
     bool globalSeen = globalShared == nullptr;
     for (const SharedCount &c : shared) {
         globalSeen = globalSeen || c.shared == globalShared;
@@ -809,15 +863,22 @@ void setUp(World &w)
     }
 }
 
+// Shut-down with the other thread still holding its current context: its
+// end frees it, and then nothing may be left.
 void tearDown(World &w)
 {
     for (ZVSharedState *s : w.acquired)
         zvStateFreeShared(nullptr, s);
     w.acquired.clear();
     zvStateDestroy();
+    w.other.finish();
+    if (g_cContexts != 0)
+        fault("%d contexts are left after the shut-down and the other thread's end", g_cContexts);
     zvtestFreeCopies(&w.diffTable);
     zvtestFreeCopies(&w.next);
 }
+
+GroupsWatch gSharingWatch;
 
 // Runs one call and checks what it did.
 void runCall(const CallKind &k, size_t index, Input &args, World &w)
@@ -835,8 +896,13 @@ void runCall(const CallKind &k, size_t index, Input &args, World &w)
     }
     const GLenum before = g ? g->error : GL_NO_ERROR;
     gLog = CallLog{};
+    if (k.flags & F_SHARING)
+        gSharingWatch.take();
 
     k.run(args, w);
+
+    if (k.flags & F_SHARING)
+        gSharingWatch.check("a sharing call");
 
     gStats.calls++;
     gStats.kinds[index].calls++;
@@ -963,6 +1029,77 @@ GLsizei Input::nameCount()
     return n > kMaxNames ? kMaxNames : n;
 }
 
+// ---------------------------------------------------------------------------
+// The other thread and the group watch.
+
+void OtherThread::run(const std::function<void()> &job)
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { loop(); });
+    job_ = &job;
+    wake_.notify_all();
+    wake_.wait(guard, [this] { return job_ == nullptr; });
+}
+
+void OtherThread::finish()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!thread_.joinable())
+            return;
+        quit_ = true;
+        wake_.notify_all();
+    }
+    thread_.join();
+    thread_ = std::thread();
+    quit_ = false;
+}
+
+void OtherThread::loop()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        wake_.wait(guard, [this] { return job_ != nullptr || quit_; });
+        if (job_) {
+            (*job_)();
+            job_ = nullptr;
+            wake_.notify_all();
+            continue;
+        }
+        return;  // quit, with no job pending
+    }
+}
+
+void GroupsWatch::take()
+{
+    copies_.clear();
+    for (int id = 0; id < ZV_MAX_CONTEXTS; id++) {
+        const ZVContext *c = g_pAvailableContexts[id];
+        if (!c)
+            continue;
+        const auto *groups = reinterpret_cast<const unsigned char *>(c) + kGroupsBegin;
+        copies_.push_back({c, id, std::vector<unsigned char>(groups, groups + kGroupsSize)});
+    }
+}
+
+void GroupsWatch::check(const char *what) const
+{
+    for (const Copy &copy : copies_) {
+        if (!stillLive(copy.ctx, copy.id))
+            continue;
+        const auto *now = reinterpret_cast<const unsigned char *>(copy.ctx) + kGroupsBegin;
+        if (std::memcmp(copy.groups.data(), now, kGroupsSize) == 0)
+            continue;
+        size_t at = 0;
+        while (copy.groups[at] == now[at])
+            at++;
+        const Member &m = memberAt(kContextMembers, kGroupsBegin + at);
+        fault("%s changed context %d's `%s` group (byte %zu of it): a binding moved", what, copy.id, m.name,
+              kGroupsBegin + at - m.offset);
+    }
+}
+
 World &world() { return *gWorld; }
 unsigned char *arena() { return gArena; }
 
@@ -1036,6 +1173,19 @@ void runInput(const uint8_t *data, size_t size)
         Input args(frame, length);
         if (gTrace)
             std::fprintf(stderr, "zv_fuzz: call %d: %s, %zu argument bytes\n", n, kCalls[index].name, length);
+        if (kCalls[index].flags & F_OTHER_THREAD) {
+            // The frame holds the wrapped call: its selector, then its arguments.
+            size_t inner = readSelector(args);
+            gStats.kinds[index].calls++;
+            if (inner >= kCallCount || (kCalls[inner].flags & F_OTHER_THREAD)) {
+                gStats.skipped++;
+                continue;
+            }
+            if (gTrace)
+                std::fprintf(stderr, "zv_fuzz:   on the other thread: %s\n", kCalls[inner].name);
+            w.other.run([&] { runCall(kCalls[inner], inner, args, w); });
+            continue;
+        }
         runCall(kCalls[index], index, args, w);
     }
     gCallName = "teardown";

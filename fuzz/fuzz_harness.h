@@ -5,11 +5,20 @@
 //     already latched, and leaves every group record of its context, the
 //     dirty-bit record and the shared objects byte for byte as they were
 //     (but the latch), apart from the few documented exceptions;
-//   - no reference held by a live context dangles, the context table, the
-//     shared records' counts and the array stage's table agree;
+//   - no reference held by a live context dangles: every buffer object it
+//     holds is listed by a live record or detached, and counts exactly its
+//     holders; the context table, the shared records' counts and the array
+//     stage's table agree;
+//   - sharing calls, and destroying a context that another thread still
+//     has current, move no binding, array or saved level of any context;
 //   - no assertion warning that stands for broken bookkeeping was logged.
-// A violation prints what differs and aborts, so that the fuzzer keeps the
-// input and the corpus replay fails.
+// After the input, once the other thread has let go of its context too,
+// no context is left. A violation prints what differs and aborts, so that
+// the fuzzer keeps the input and the corpus replay fails.
+//
+// Calls run on the main thread, or, wrapped by "host.OnOtherThread", on a
+// second thread while the main one waits: a context can be current there,
+// drawn with there and destroyed from here.
 //
 // The calls live in one table (fuzz_calls.cpp); each group adds its entry
 // points there.
@@ -20,8 +29,12 @@
 
 #include "../array/arrayspu.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zvfuzz {
@@ -71,6 +84,24 @@ private:
     const uint8_t *end_;
 };
 
+// The second thread: runs one job at a time while the caller waits, and
+// keeps its current context from one job to the next. It starts at its
+// first job; finish() lets it end (its end lets go of its context).
+class OtherThread {
+public:
+    ~OtherThread() { finish(); }
+    void run(const std::function<void()> &job);
+    void finish();
+
+private:
+    void loop();
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    const std::function<void()> *job_ = nullptr;
+    bool quit_ = false;
+};
+
 // Everything one input works on. One world exists at a time (the stage's
 // next-stage functions reach it through `world()`).
 struct World {
@@ -84,6 +115,7 @@ struct World {
     GLint nextChildId = 100;
     GLuint nextChildBuffer = 1;
     ZVCurrentPointerTable pointers{};
+    OtherThread other;
     alignas(16) unsigned char out[kArenaSize];  // where queries write
 };
 
@@ -105,8 +137,27 @@ bool clientArraysInside(const ZVContext *ctx, int64_t lo, int64_t hi);
 ZVContext *stageContext();
 
 enum CallFlags : unsigned {
-    F_STAGE = 1u << 0,        // goes through the array stage (default context when none is current)
-    F_READS_LATCH = 1u << 1,  // reads and clears the error latch
+    F_STAGE = 1u << 0,         // goes through the array stage (default context when none is current)
+    F_READS_LATCH = 1u << 1,   // reads and clears the error latch
+    F_SHARING = 1u << 2,       // leaves every context's group records as they were
+    F_OTHER_THREAD = 1u << 3,  // runs the call its frame starts with on the other thread
+};
+
+// Copies of the group records of the live contexts, compared later: a
+// context still live whose records differ faults with `what`. The check of
+// the F_SHARING calls, and of a destroy of a context current elsewhere.
+class GroupsWatch {
+public:
+    void take();
+    void check(const char *what) const;
+
+private:
+    struct Copy {
+        const ZVContext *ctx;
+        int id;
+        std::vector<unsigned char> groups;
+    };
+    std::vector<Copy> copies_;
 };
 
 struct CallKind {

@@ -65,18 +65,41 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+int selectorOf(const char *name)
+{
+    for (size_t i = 0; i < kCallCount; i++)
+        if (std::strcmp(kCalls[i].name, name) == 0)
+            return static_cast<int>(i);
+    std::fprintf(stderr, "seeds: no call named %s\n", name);
+    std::abort();
+}
+
+// A selector as the harness reads it: one byte below 0xF0, else two.
+void putSelector(std::vector<uint8_t> &out, int selector)
+{
+    if (selector < 0xF0) {
+        out.push_back(static_cast<uint8_t>(selector));
+    } else {
+        int rest = selector - 0xF0;
+        out.push_back(static_cast<uint8_t>(0xF0 + rest / 256));
+        out.push_back(static_cast<uint8_t>(rest % 256));
+    }
+}
+
 class Program {
 public:
     Frame &call(const char *name)
     {
         flush();
-        for (size_t i = 0; i < kCallCount; i++)
-            if (std::strcmp(kCalls[i].name, name) == 0) {
-                selector_ = static_cast<int>(i);
-                return frame_;
-            }
-        std::fprintf(stderr, "seeds: no call named %s\n", name);
-        std::abort();
+        selector_ = selectorOf(name);
+        return frame_;
+    }
+    // The call run on the other thread: its selector starts the wrapper's frame.
+    Frame &elsewhere(const char *name)
+    {
+        Frame &f = call("host.OnOtherThread");
+        putSelector(f.bytes, selectorOf(name));
+        return f;
     }
     std::vector<uint8_t> bytes()
     {
@@ -89,13 +112,7 @@ private:
     {
         if (selector_ < 0)
             return;
-        if (selector_ < 0xF0) {
-            out_.push_back(static_cast<uint8_t>(selector_));
-        } else {
-            int rest = selector_ - 0xF0;
-            out_.push_back(static_cast<uint8_t>(0xF0 + rest / 256));
-            out_.push_back(static_cast<uint8_t>(rest % 256));
-        }
+        putSelector(out_, selector_);
         out_.push_back(static_cast<uint8_t>(frame_.bytes.size()));
         out_.insert(out_.end(), frame_.bytes.begin(), frame_.bytes.end());
         frame_ = Frame{};
@@ -528,6 +545,53 @@ std::vector<uint8_t> currentRecovery()
     return p.bytes();
 }
 
+// Sharing and unsharing between draws from buffer objects: a context
+// leaves its record (ShareContext, ShareLists) holding a buffer, the record
+// drops the buffer, and the context, destroyed while current on the other
+// thread, goes on drawing there; that thread still holds it at the end.
+std::vector<uint8_t> sharingBetweenDraws()
+{
+    Program p;
+    writeVertices(p, 0);
+    p.call("CreateContext").integer(0).noContext();  // x: candidate 2
+    p.call("CreateContext").integer(0).context(2);   // c shares x's record: 3
+    p.call("CreateContext").integer(0).noContext();  // g: 4
+    p.call("MakeCurrent").context(4);
+    p.call("ShareContext").u8(1);  // g's record is the global one
+    p.call("MakeCurrent").context(2);
+    p.call("GenBuffersARB").integer(1);
+    p.call("BindBufferARB").value(GL_ARRAY_BUFFER_ARB).value(1);
+    p.call("BufferDataARB").value(GL_ARRAY_BUFFER_ARB).size64(36).data(0).value(GL_STATIC_DRAW_ARB);
+    p.call("VertexPointer").integer(3).value(GL_FLOAT).integer(0).offset(0);
+    p.call("EnableClientState").value(GL_VERTEX_ARRAY);
+    p.call("PushClientAttrib").value(GL_CLIENT_VERTEX_ARRAY_BIT);
+    p.call("array.ArrayElement").integer(1);
+    p.call("MakeCurrent").context(3);
+    p.call("BindBufferARB").value(GL_ARRAY_BUFFER_ARB).value(1);
+    p.call("MakeCurrent").context(2);
+    p.call("ShareContext").u8(1);
+    p.call("array.DrawArrays").value(GL_POINTS).integer(0).integer(3);
+    p.call("ShareLists").context(2).context(3);  // back with c, its bit gone
+    p.call("array.ArrayElement").integer(2);
+    p.call("MakeCurrent").context(3);
+    p.call("DeleteBuffersARB").integer(1).u8(0).u8(1);  // x holds it on, detached
+    p.call("MakeCurrent").context(2);
+    p.call("array.DrawArrays").value(GL_POINTS).integer(0).integer(3);
+    p.elsewhere("MakeCurrent").context(2);
+    p.call("MakeCurrent").context(4);
+    p.call("DestroyContext").u8(0);  // x, current on the other thread
+    p.elsewhere("array.DrawArrays").value(GL_POINTS).integer(0).integer(3);
+    p.elsewhere("PopClientAttrib");
+    p.elsewhere("array.ArrayElement").integer(1);
+    p.call("DestroyContext").u8(0);  // c
+    p.elsewhere("array.DrawArrays").value(GL_TRIANGLES).integer(0).integer(3);
+    p.call("ShareContext").u8(0);
+    p.elsewhere("CleanupCurrent");
+    p.elsewhere("MakeCurrent").context(2);  // g, held there at the end
+    p.call("DestroyContext").u8(0);
+    return p.bytes();
+}
+
 // Pixel, evaluator and register-combiner state in two contexts, diffed and
 // switched, with rejected calls among them.
 std::vector<uint8_t> pixelEvaluatorCombiner()
@@ -680,6 +744,7 @@ constexpr Seed kSeeds[] = {
     {"seed-transform", transformCalls},
     {"seed-fog-lists", fogAndLists},
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
+    {"seed-sharing-between-draws", sharingBetweenDraws},
     {"seed-pixel-evaluator-combiner", pixelEvaluatorCombiner},
     {"seed-glsl", glslObjects},
     {"seed-attrib", attribStack},

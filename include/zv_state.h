@@ -145,15 +145,15 @@ struct ZVStateBits {
     ZVViewportBits viewport;
 };
 
-// An object kind of the shared record: where its table is, how an object is
-// deleted, where its usedBy bit value is, whether it survives its last user,
-// and how a context leaving the shared record drops its bindings into it.
+// An object kind of the shared record: where its table is, how the table
+// lets go of an object (for a kind whose objects are held by reference,
+// state/zv_object.h, the detach that frees it with its last holder), where
+// its usedBy bit value is and whether it survives its last user.
 struct ZVSharedKind {
     ZVHashTable *ZVSharedState::*table;
     void (*deleteFunc)(void *object);
     uint32_t *(*usedBy)(void *object);
     bool (*keepOnRelease)(void *object);
-    void (*releaseBindings)(ZVContext *ctx);
 };
 
 // Process-wide state of the state tracker (hidden from other modules).

@@ -17,7 +17,11 @@ case "$mode" in
 esac
 
 cmake -S "$root" -B "$root/$dir" -G Ninja "${flags[@]}" >/dev/null
-ninja -C "$root/$dir"
+# The thread tests live in the unit-test binary: a filtered thread-sanitizer
+# run builds only that.
+targets=()
+[[ $mode == --tsan && -n $filter ]] && targets=(zv_tests)
+ninja -C "$root/$dir" "${targets[@]}"
 # Mesa's thread-local storage upsets the leak checker's scan of TLS blocks.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

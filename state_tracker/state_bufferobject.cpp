@@ -4,6 +4,7 @@
 // latest contents, and which byte range changed).
 #include "zv_state.h"
 
+#include <algorithm>
 #include <iterator>
 
 #define ZV_SOURCE_FILE "state_tracker/state_bufferobject"
@@ -44,7 +45,7 @@ ZVBufferObject *newBufferObject(GLuint name)
     auto *obj = static_cast<ZVBufferObject *>(zvCalloc(sizeof(ZVBufferObject)));
     if (!obj)
         return nullptr;
-    obj->refCount = 1;
+    obj->refCount = 1;  // its owner's: the name table, or for name 0 its context
     obj->id = name;
     obj->hwid = name;
     obj->usage = GL_STATIC_DRAW_ARB;
@@ -52,30 +53,25 @@ ZVBufferObject *newBufferObject(GLuint name)
     return obj;
 }
 
-// Deletion callback of the shared buffer table: the kept copy, then the record.
-void deleteBufferObject(void *p)
-{
-    auto *obj = static_cast<ZVBufferObject *>(p);
-    zvFree(obj->data);
-    zvFree(obj);
-}
+// Deletion callback of the shared buffer table: the table lets go of the
+// object, which its last holder frees.
+void detachBufferObject(void *p) { zvObjectDetach(static_cast<ZVBufferObject *>(p), zvBufferObjectFree); }
 
 uint32_t *bufferUsedBy(void *p) { return static_cast<ZVBufferObject *>(p)->usedBy; }
 
 // Points a reference held by ctx (a binding or a client array) at obj: obj
-// gains a reference, the old object loses one. An old named object left
-// without references leaves ctx's shared table.
+// gains a reference, the old object loses one, which frees a detached
+// object left without holders. An object still in a table that loses its
+// last reference was miscounted: ctx's table, when it lists it, lets go
+// of it.
 void moveReference(ZVContext *ctx, ZVBufferObject **ref, ZVBufferObject *obj)
 {
     ZVBufferObject *old = *ref;
-    if (obj)
-        obj->refCount++;
-    *ref = obj;
-    if (old && --old->refCount == 0) {
-        ZV_CHECK_TEXT(false, "false", ZV_SOURCE_FILE);
-        if (old->id && ctx->shared)
-            zvHashtableDelete(ctx->shared->bufferTable, old->id, deleteBufferObject);
-    }
+    if (zvObjectPoint(ref, obj, zvBufferObjectFree) != ZV_OBJECT_MISCOUNTED)
+        return;
+    ZV_CHECK_TEXT(false, "false", ZV_SOURCE_FILE);
+    if (old->id && ctx->shared && zvHashtableSearch(ctx->shared->bufferTable, old->id) == old)
+        zvHashtableDelete(ctx->shared->bufferTable, old->id, detachBufferObject);
 }
 
 // Marks the group and one binding bit for every context but marker.
@@ -160,69 +156,69 @@ ZVBufferObject *rangeBinding(ZVContext *g, GLenum target, GLintptrARB offset, GL
     return obj;
 }
 
-bool keepsCopy(const ZVContext *g, const ZVBufferObject *obj) { return g->bufferobject.keepData && obj->data; }
-
 // ---------------------------------------------------------------------------
 // Unbinding from every context.
 
-// Moves every reference of ctx that satisfies `hit` (its four bindings, the
-// client arrays and the arrays saved on the client attribute stack) to ctx's
-// default object. A binding that moves marks the group and its binding bit
-// for every context but marker. With `release` the old object loses its
-// reference as in an unbind; without it the old object is about to be
-// deleted and its count is left alone.
-template <class Hit>
-void moveToDefault(ZVContext *ctx, const ZVContext *marker, bool release, Hit hit)
+// Deleting obj in ctx: every reference of ctx to it (its four bindings, the
+// client arrays and the arrays saved on the client attribute stack) goes to
+// ctx's default object. A binding that moves marks the group and its
+// binding bit for every context but marker.
+void unbindFrom(ZVContext *ctx, const ZVContext *marker, const ZVBufferObject *obj)
 {
     ZVBufferObjectState *b = &ctx->bufferobject;
-    auto move = [&](ZVBufferObject **ref) {
-        if (release) {
-            moveReference(ctx, ref, b->defaultObject);
-        } else {
-            *ref = b->defaultObject;
-            if (b->defaultObject)
-                b->defaultObject->refCount++;
-        }
-    };
     for (const BindingSlot &s : kBindings) {
         ZVBufferObject **ref = &(b->*(s.binding));
-        if (*ref && hit(*ref)) {
-            move(ref);
+        if (*ref == obj) {
+            moveReference(ctx, ref, b->defaultObject);
             markBinding(s, marker);
         }
     }
     zvClientForEachArray(&ctx->client, [&](ZVClientPointer *cp) {
-        if (cp->buffer && hit(cp->buffer))
-            move(&cp->buffer);
+        if (cp->buffer == obj)
+            moveReference(ctx, &cp->buffer, b->defaultObject);
     });
 }
 
-// Deleting obj: every context that may point at it (the current one, then
-// each context whose bit is set in usedBy, the default context included)
-// gets its default object instead.
+// Deleting obj: the current context, then each context whose bit is set in
+// usedBy (the default context included), gets its default object instead.
+// A context that left the record meanwhile keeps its references: the
+// object then lives on detached.
 void unbindEverywhere(ZVContext *g, ZVBufferObject *obj)
 {
-    auto isObj = [obj](const ZVBufferObject *o) { return o == obj; };
-    moveToDefault(g, g, false, isObj);
+    unbindFrom(g, g, obj);
     zvBitsClear(obj->usedBy, g->id);
     for (int id; (id = zvBitsFindAny(obj->usedBy)) >= 0;) {
         if (ZVContext *ctx = g_pAvailableContexts[id])
-            moveToDefault(ctx, g, false, isObj);
+            unbindFrom(ctx, g, obj);
         zvBitsClear(obj->usedBy, id);
     }
 }
 
-// A context about to leave its shared record drops every reference into it.
-void releaseBufferBindings(ZVContext *ctx)
+// Whether some live context on the shared record keeps buffer contents.
+bool sharedKeepsData(const ZVSharedState *shared)
 {
-    ZVContext *g = GetCurrentContext();
-    moveToDefault(ctx, g ? g : ctx, true, [](const ZVBufferObject *o) { return o->id != 0; });
+    for (const ZVContext *ctx : g_pAvailableContexts)
+        if (ctx && ctx->shared == shared && ctx->bufferobject.keepData)
+            return true;
+    return false;
+}
+
+void dropCopy(ZVBufferObject *obj)
+{
+    zvFree(obj->data);
+    obj->data = nullptr;
 }
 
 }  // namespace
 
+void zvBufferObjectFree(ZVBufferObject *obj)
+{
+    zvFree(obj->data);
+    zvFree(obj);
+}
+
 const ZVSharedKind zvBufferSharedKind = {
-    &ZVSharedState::bufferTable, deleteBufferObject, bufferUsedBy, nullptr, releaseBufferBindings,
+    &ZVSharedState::bufferTable, detachBufferObject, bufferUsedBy, nullptr,
 };
 
 // ---------------------------------------------------------------------------
@@ -243,17 +239,21 @@ void zvStateBufferObjectInit(ZVContext *ctx)
         zvWarning("failed to allocate the default buffer object");
     for (const BindingSlot &s : kBindings) {
         b->*(s.binding) = b->defaultObject;
-        if (b->defaultObject)
-            b->defaultObject->refCount++;
+        zvObjectRetain(b->defaultObject);
     }
     if (ctx->shared)
         ctx->shared->bufferResyncNeeded = GL_FALSE;
 }
 
+// The context lets go of its four bindings and of its default object (the
+// client arrays let go first, in zvStateClientDestroy).
 void zvStateBufferObjectDestroy(ZVContext *ctx)
 {
-    zvFree(ctx->bufferobject.defaultObject);
-    ctx->bufferobject.defaultObject = nullptr;
+    ZVBufferObjectState *b = &ctx->bufferobject;
+    for (const BindingSlot &s : kBindings)
+        moveReference(ctx, &(b->*(s.binding)), nullptr);
+    zvObjectDetach(b->defaultObject, zvBufferObjectFree);
+    b->defaultObject = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +288,7 @@ void ZVAPIENTRY zvStateDeleteBuffersARB(GLsizei n, const GLuint *buffers)
         if (!obj)
             continue;
         unbindEverywhere(g, obj);
-        zvHashtableDelete(table, buffers[i], deleteBufferObject);
+        zvHashtableDelete(table, buffers[i], detachBufferObject);
     }
 }
 
@@ -381,11 +381,11 @@ void ZVAPIENTRY zvStateBufferDataARB(GLenum target, GLsizeiptrARB size, const GL
         return;
     obj->usage = usage;
     obj->size = size;
-    // The kept copy always matches the size: the old one goes whatever
-    // keepData says now.
-    zvFree(obj->data);
-    obj->data = nullptr;
-    if (g->bufferobject.keepData) {
+    // A copy is made by a context that keeps copies; once made, it follows
+    // every write, whichever context makes it. It always has the size.
+    const bool copy = g->bufferobject.keepData || obj->data;
+    dropCopy(obj);
+    if (copy) {
         obj->data = zvAlloc(static_cast<size_t>(size));
         if (!obj->data) {
             ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glBufferDataARB");
@@ -404,7 +404,7 @@ void ZVAPIENTRY zvStateBufferSubDataARB(GLenum target, GLintptrARB offset, GLsiz
     ZVBufferObject *obj = rangeBinding(g, target, offset, size, "glBufferSubDataARB");
     if (!obj)
         return;
-    if (keepsCopy(g, obj) && data && size)
+    if (obj->data && data && size)
         zvMemcpy(static_cast<GLubyte *>(obj->data) + offset, data, static_cast<size_t>(size));
     markData(obj, g);
     // Grow the changed range to cover [offset, offset + size).
@@ -422,7 +422,7 @@ void ZVAPIENTRY zvStateGetBufferSubDataARB(GLenum target, GLintptrARB offset, GL
     ZVBufferObject *obj = rangeBinding(g, target, offset, size, "glGetBufferSubDataARB");
     if (!obj)
         return;
-    if (keepsCopy(g, obj) && data && size)
+    if (obj->data && data && size)
         zvMemcpy(data, static_cast<const GLubyte *>(obj->data) + offset, static_cast<size_t>(size));
 }
 
@@ -437,7 +437,9 @@ GLvoid *ZVAPIENTRY zvStateMapBufferARB(GLenum target, GLenum access)
         return nullptr;
     }
     obj->access = access;
-    if (keepsCopy(g, obj))
+    // The mapping is the copy, so that what is written through it is in the
+    // copy at the unmap.
+    if (obj->data)
         obj->mappedPointer = obj->data;
     return obj->mappedPointer;
 }
@@ -454,6 +456,12 @@ GLboolean ZVAPIENTRY zvStateUnmapBufferARB(GLenum target)
         return GL_FALSE;
     }
     obj->mappedPointer = nullptr;
+    // A resync kept the copy while the buffer was mapped; now its rule holds.
+    if (obj->resyncDeferred) {
+        obj->resyncDeferred = GL_FALSE;
+        if (!sharedKeepsData(g->shared))
+            dropCopy(obj);
+    }
     if (obj->access == GL_READ_ONLY_ARB)
         return GL_TRUE;
     markData(obj, g);
@@ -665,15 +673,6 @@ void zvStateBufferObjectDiff(ZVBufferObjectBits *bb, const uint32_t *bitID, ZVCo
     syncBindings(bb, bitID, fromCtx, toCtx, false);
 }
 
-// Whether some live context on the shared record keeps buffer contents.
-static bool sharedKeepsData(const ZVSharedState *shared)
-{
-    for (const ZVContext *ctx : g_pAvailableContexts)
-        if (ctx && ctx->shared == shared && ctx->bufferobject.keepData)
-            return true;
-    return false;
-}
-
 static void resyncUploadWalk(unsigned long, void *data, void *arg)
 {
     auto *pBufferObj = static_cast<ZVBufferObject *>(data);
@@ -685,10 +684,12 @@ static void resyncUploadWalk(unsigned long, void *data, void *arg)
     if (pBufferObj->data) {
         diff_api.BindBufferARB(GL_ARRAY_BUFFER_ARB, pBufferObj->hwid);
         diff_api.BufferDataARB(GL_ARRAY_BUFFER_ARB, pBufferObj->size, pBufferObj->data, pBufferObj->usage);
-        if (!keep) {
-            zvFree(pBufferObj->data);
-            pBufferObj->data = nullptr;
-        }
+        // The copy of a mapped buffer is the application's mapping: it
+        // stays until the unmap.
+        if (!keep && pBufferObj->mappedPointer)
+            pBufferObj->resyncDeferred = GL_TRUE;
+        else if (!keep)
+            dropCopy(pBufferObj);
     }
 }
 
@@ -746,13 +747,35 @@ static void resyncClientArrays(ZVContext *to)
     }
 }
 
+// The detached buffers that `to` still holds (its bindings, live and saved
+// arrays) are in no table: the resync uploads them as it uploads the table's,
+// each once.
+static void resyncHeldDetached(ZVContext *to, bool keep)
+{
+    constexpr int kSeen = 32;
+    const ZVBufferObject *seen[kSeen];
+    int seenCount = 0;
+    auto upload = [&](ZVBufferObject *obj) {
+        if (!obj || !obj->detached || std::find(seen, seen + seenCount, obj) != seen + seenCount)
+            return;
+        if (seenCount < kSeen)
+            seen[seenCount++] = obj;
+        resyncUploadWalk(obj->id, obj, &keep);
+    };
+    for (const BindingSlot &s : kBindings)
+        upload(to->bufferobject.*(s.binding));
+    zvClientForEachArray(&to->client, [&](ZVClientPointer *cp) { upload(cp->buffer); });
+}
+
 // The full upload after the real GL lost its buffers: every kept copy of the
-// shared table, the arrays in buffer objects, then the four bindings.
+// shared table and of the detached buffers the context holds, the arrays in
+// buffer objects, then the four bindings.
 static void resyncAll(ZVContext *to)
 {
     ZVSharedState *shared = to->shared;
     bool keep = sharedKeepsData(shared);
     zvHashtableWalk(shared->bufferTable, resyncUploadWalk, &keep);
+    resyncHeldDetached(to, keep);
     shared->bufferResyncNeeded = GL_FALSE;
     resyncClientArrays(to);
     for (const BindingSlot &s : kBindings)

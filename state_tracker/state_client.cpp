@@ -41,18 +41,11 @@ const GLubyte *offsetPointer(const GLvoid *p, GLint offset)
 
 GLuint bufferHwid(const ZVBufferObject *buffer) { return buffer ? buffer->hwid : 0; }
 
-void retainBuffer(ZVBufferObject *buffer)
-{
-    if (buffer)
-        buffer->refCount++;
-}
-
+// Each array (live or saved) holds its buffer by reference: the last holder
+// of a buffer that its name table has let go of frees it.
 void releaseBuffer(ZVBufferObject *buffer)
 {
-    if (!buffer)
-        return;
-    buffer->refCount--;
-    ZV_CHECK_TEXT(buffer->refCount && buffer->refCount < UINT32_MAX / 2,
+    ZV_CHECK_TEXT(zvObjectRelease(buffer, zvBufferObjectFree) != ZV_OBJECT_MISCOUNTED,
                   "cp->buffer->refCount && cp->buffer->refCount < UINT32_MAX/2", ZV_SOURCE_FILE);
 }
 
@@ -60,15 +53,16 @@ void setArrayBuffer(ZVClientPointer *cp, ZVBufferObject *buffer)
 {
     if (cp->buffer == buffer)
         return;
-    retainBuffer(buffer);
-    releaseBuffer(cp->buffer);
+    ZVBufferObject *old = cp->buffer;
+    zvObjectRetain(buffer);
     cp->buffer = buffer;
+    releaseBuffer(old);
 }
 
 void retainBlock(ZVVertexArrays *arrays)
 {
     for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
-        retainBuffer(zvClientArraySlot(arrays, i)->buffer);
+        zvObjectRetain(zvClientArraySlot(arrays, i)->buffer);
 }
 
 void releaseBlock(ZVVertexArrays *arrays)
@@ -948,10 +942,11 @@ int zvStateNeedDummyZeroVertexArray(ZVContext *ctx, ZVCurrentPointerTable *curre
         }
         if (cp->stride <= 0)
             continue;
-        const auto count = static_cast<int>(static_cast<size_t>(cp->buffer->size) /
-                                            static_cast<size_t>(cp->stride));
-        if (count > result)
-            result = count;
+        // Counted in 64 bits (buffers may pass 4 GiB); the result saturates.
+        const uint64_t count = static_cast<uint64_t>(cp->buffer->size) / static_cast<uint64_t>(cp->stride);
+        const int clamped = count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
+        if (clamped > result)
+            result = clamped;
     }
     if (result) {
         zvStateCurrentRecoverNew(ctx, current);

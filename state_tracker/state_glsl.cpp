@@ -68,10 +68,12 @@ void releaseShaderCB(unsigned long, void *data, void *arg)
     releaseShader(static_cast<ContextArg *>(arg)->ctx, static_cast<ZVGLSLShader *>(data));
 }
 
-// A snapshot copy lets go of the shader of its id in the context.
-void fakeReleaseCB(unsigned long, void *data, void *arg)
+}  // namespace
+
+// A snapshot copy lets go of the shader of its id in the context (arg).
+void zvStateFakeDecRefCountCB(unsigned long, void *data, void *arg)
 {
-    ZVContext *ctx = static_cast<ContextArg *>(arg)->ctx;
+    auto *ctx = static_cast<ZVContext *>(arg);
     ZVGLSLShader *real = shaderIn(ctx, static_cast<ZVGLSLShader *>(data)->id);
     if (!real) {
         zvWarning("zvStateFakeDecRefCountCB: NULL pRealShader");
@@ -80,13 +82,14 @@ void fakeReleaseCB(unsigned long, void *data, void *arg)
     releaseShader(ctx, real);
 }
 
+namespace {
+
 // Releases a link snapshot's references, then frees its copies and table.
 void freeSnapshotShaders(ZVContext *ctx, ZVGLSLProgramState *state)
 {
     if (!state->attachedShaders)
         return;
-    ContextArg arg{ctx};
-    zvHashtableWalk(state->attachedShaders, fakeReleaseCB, &arg);
+    zvHashtableWalk(state->attachedShaders, zvStateFakeDecRefCountCB, ctx);
     zvFreeHashtable(state->attachedShaders, freeShaderCB);
     state->attachedShaders = nullptr;
 }
@@ -368,16 +371,11 @@ void ZVAPIENTRY zvStateValidateProgram(GLuint program)
         p->validated = GL_TRUE;
 }
 
-namespace {
-
-struct CopyArg {
-    ZVGLSLProgramState *snapshot;
-};
-
-// One shader of the working state into the link snapshot: a private copy
-// with the source text as the real GL has it. The copy shares nothing with
-// the shader, and the shader gains its reference only once the copy is in.
-void copyShaderCB(unsigned long key, void *data, void *arg)
+// One shader of the working state into the link snapshot (arg, a program
+// state): a private copy with the source text as the real GL has it. The copy
+// shares nothing with the shader, and the shader gains its reference only
+// once the copy is in.
+void zvStateCopyShaderCB(unsigned long key, void *data, void *arg)
 {
     auto *real = static_cast<ZVGLSLShader *>(data);
     if (!ZV_CHECK_TEXT(real, "pRealShader", ZV_SOURCE_FILE))
@@ -400,11 +398,9 @@ void copyShaderCB(unsigned long key, void *data, void *arg)
             }
         }
     }
-    zvHashtableAdd(static_cast<CopyArg *>(arg)->snapshot->attachedShaders, static_cast<GLuint>(key), copy);
+    zvHashtableAdd(static_cast<ZVGLSLProgramState *>(arg)->attachedShaders, static_cast<GLuint>(key), copy);
     real->refCount++;
 }
-
-}  // namespace
 
 void ZVAPIENTRY zvStateLinkProgram(GLuint program)
 {
@@ -421,8 +417,7 @@ void ZVAPIENTRY zvStateLinkProgram(GLuint program)
         zvWarning("zvStateLinkProgram: Out of memory!");
         return;
     }
-    CopyArg arg{&p->activeState};
-    zvHashtableWalk(p->workingState.attachedShaders, copyShaderCB, &arg);
+    zvHashtableWalk(p->workingState.attachedShaders, zvStateCopyShaderCB, &p->activeState);
 
     const GLuint count = p->workingState.boundAttribCount;
     if (p->workingState.boundAttribs && count) {
@@ -858,10 +853,15 @@ void sendUniform(GLuint program, const ZVGLSLUniform &u)
         (diff_api.*(t->matrix))(location, 1, GL_FALSE, static_cast<const GLfloat *>(u.data));
 }
 
-void createProgramCB(unsigned long, void *data, void *arg)
+}  // namespace
+
+// One program of the context (arg) re-created in the real GL: its link
+// snapshot attached, bound, linked, its cached uniforms sent, then its
+// working shaders attached.
+void zvStateGLSLCreateProgramCB(unsigned long, void *data, void *arg)
 {
     auto *p = static_cast<ZVGLSLProgram *>(data);
-    ProgramArg pa{static_cast<ContextArg *>(arg)->ctx, p};
+    ProgramArg pa{static_cast<ZVContext *>(arg), p};
     p->hwid = diff_api.CreateProgram();
     if (p->linked) {
         ZV_CHECK_TEXT(p->activeState.attachedShaders, "pProgram->activeState.attachedShaders", ZV_SOURCE_FILE);
@@ -887,6 +887,8 @@ void createProgramCB(unsigned long, void *data, void *arg)
     zvHashtableWalk(p->workingState.attachedShaders, attachWorkingCB, &pa);
 }
 
+namespace {
+
 void resendShaderCB(unsigned long, void *data, void *)
 {
     auto *s = static_cast<ZVGLSLShader *>(data);
@@ -909,7 +911,7 @@ void zvStateGLSLSwitch(ZVContext *from, ZVContext *to)
         t->resyncPending = GL_FALSE;
         ContextArg arg{to};
         zvHashtableWalk(t->shaders, createShaderCB, &arg);
-        zvHashtableWalk(t->programs, createProgramCB, &arg);
+        zvHashtableWalk(t->programs, zvStateGLSLCreateProgramCB, to);
         zvHashtableWalk(t->shaders, resendShaderCB, &arg);
     }
     if (resync || t->activeProgram != from->glsl.activeProgram)

@@ -157,21 +157,13 @@ void zvStateFreeShared(ZVContext *ctx, ZVSharedState *shared)
     }
 }
 
-// Before a context leaves its shared record, its bindings into the record
-// move to its own default objects, so nothing it points at is freed under it.
-static void releaseSharedBindings(ZVContext *ctx)
-{
-    for (const ZVSharedKind *k : sharedKinds)
-        if (k->releaseBindings)
-            k->releaseBindings(ctx);
-}
-
 // Moves ctx from its shared record to newShared (which gains no reference
-// here), dropping its hold on the old record's objects.
+// here), releasing it from the old record's objects. Its bindings, arrays
+// and saved client-stack levels stay as they are: an object they hold that
+// the old record drops lives on detached until they let go of it.
 static void leaveShared(ZVContext *ctx, ZVSharedState *newShared)
 {
     ZVSharedState *old = ctx->shared;
-    releaseSharedBindings(ctx);
     ctx->shared = newShared;
     zvStateFreeShared(ctx, old);
 }
@@ -531,6 +523,12 @@ void zvStateDestroy(void)
             releaseContext(ctx);
     }
     defaultContext = nullptr;
+    // A context still current on another thread is freed when that thread
+    // lets go of it (cleanup, detach or its end), which needs the key: it
+    // stays, for the next zvStateInit too, while such a context lives.
+    std::lock_guard<std::recursive_mutex> table(contextTableLock);
+    if (g_cContexts > 0)
+        return;
     zvFreeTSD(&currentContextKey);
     currentContextKeyReady = false;
 }

@@ -36,19 +36,9 @@ void zvStateStencilInit(ZVContext *ctx)
 // ---------------------------------------------------------------------------
 // Setters.
 
-// The face argument of the calls without one.
-static const GLenum kNoFace = 0;
+static const GLenum kNoFace = ZV_STENCIL_NO_FACE;
 
-// The buffers a call writes and the bufferRefs entry it marks.
-struct ZVStencilSelection {
-    int first;
-    int count;
-    int ref;
-};
-
-// Face selection; false, with GL_INVALID_ENUM recorded, for a face that is
-// none of the accepted ones.
-static bool zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZVStencilSelection *sel)
+GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZVStencilSelection *sel)
 {
     switch (face) {
     case kNoFace:
@@ -56,13 +46,13 @@ static bool zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, 
             *sel = {ZV_STENCIL_TWO_SIDE_BACK, 1, ZV_STENCIL_REF_TWO_SIDE_BACK};
         else
             *sel = {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH};
-        return true;
-    case GL_FRONT_AND_BACK: *sel = {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}; return true;
-    case GL_FRONT: *sel = {ZV_STENCIL_FRONT, 1, ZV_STENCIL_REF_FRONT}; return true;
-    case GL_BACK: *sel = {ZV_STENCIL_BACK, 1, ZV_STENCIL_REF_BACK}; return true;
+        return GL_TRUE;
+    case GL_FRONT_AND_BACK: *sel = {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}; return GL_TRUE;
+    case GL_FRONT: *sel = {ZV_STENCIL_FRONT, 1, ZV_STENCIL_REF_FRONT}; return GL_TRUE;
+    case GL_BACK: *sel = {ZV_STENCIL_BACK, 1, ZV_STENCIL_REF_BACK}; return GL_TRUE;
     default:
         ZV_STATE_ERROR(GL_INVALID_ENUM, "zvStateStencilBufferGetIdxAndCount");
-        return false;
+        return GL_FALSE;
     }
 }
 

@@ -360,7 +360,7 @@ static bool textureKeptOnRelease(void *obj)
 }
 
 const ZVSharedKind zvTextureSharedKind = {
-    &ZVSharedState::textureTable, zvStateDeleteTextureCallback, textureUsedBy, textureKeptOnRelease, nullptr,
+    &ZVSharedState::textureTable, zvStateDeleteTextureCallback, textureUsedBy, textureKeptOnRelease,
 };
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
+#include <vector>
 
 using zvtest::Recorder;
 using Texts = std::vector<std::string>;
@@ -221,6 +223,45 @@ TEST_F(ArraySPUTest, EveryArrayInItsOrder)
               sent());
 }
 
+// The fog coordinate is a plain value: every accepted type goes as one
+// float, converted by its type without normalisation.
+TEST_F(ArraySPUTest, FogCoordinatesOfEveryTypeGoAsOneFloat)
+{
+    struct Case {
+        GLenum type;
+        std::vector<unsigned char> bytes;  // element 1 of the array
+        const char *sent;
+    };
+    auto bytesOf = [](auto v) {
+        std::vector<unsigned char> b(sizeof v);
+        std::memcpy(b.data(), &v, sizeof v);
+        return b;
+    };
+    const Case cases[] = {
+        {GL_BYTE, bytesOf(GLbyte(-5)), "FogCoordfEXT(-5)"},
+        {GL_UNSIGNED_BYTE, bytesOf(GLubyte(200)), "FogCoordfEXT(200)"},
+        {GL_SHORT, bytesOf(GLshort(-300)), "FogCoordfEXT(-300)"},
+        {GL_UNSIGNED_SHORT, bytesOf(GLushort(60000)), "FogCoordfEXT(60000)"},
+        {GL_INT, bytesOf(GLint(-70000)), "FogCoordfEXT(-70000)"},
+        {GL_UNSIGNED_INT, bytesOf(GLuint(90000)), "FogCoordfEXT(90000)"},
+        {GL_FLOAT, bytesOf(GLfloat(0.75f)), "FogCoordfEXT(0.75)"},
+        {GL_DOUBLE, bytesOf(GLdouble(-0.5)), "FogCoordfEXT(-0.5)"},
+    };
+    static const GLfloat verts[] = {0, 0, 1, 1};
+    gl->VertexPointer(2, GL_FLOAT, 0, verts);
+    gl->EnableClientState(GL_VERTEX_ARRAY);
+    gl->EnableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+    for (const Case &c : cases) {
+        // Element 0 is garbage; the stride is the element size.
+        std::vector<unsigned char> array(c.bytes.size(), 0xA5);
+        array.insert(array.end(), c.bytes.begin(), c.bytes.end());
+        gl->FogCoordPointerEXT(c.type, 0, array.data());
+        rec.clear();
+        gl->ArrayElement(1);
+        EXPECT_EQ((Texts{c.sent, "Vertex2fv(1,1)"}), sent()) << std::hex << c.type;
+    }
+}
+
 TEST_F(ArraySPUTest, GenericAttributesUnderAVertexProgram)
 {
     static const GLfloat pos[] = {1, 2, 3};
@@ -349,10 +390,15 @@ TEST_F(ArraySPUTest, BufferBackedArraysReadTheKeptContents)
     gl->ArrayElement(-1);
     EXPECT_TRUE(sent().empty());
 
-    // A buffer that keeps no copy cannot be read at all.
+    // A buffer that keeps no copy cannot be read at all: one filled only by
+    // a context that keeps none has none.
     ZVContext *ctx = zvStateGetCurrent();
     ctx->bufferobject.keepData = GL_FALSE;
+    GLuint bare = 0;
+    gl->GenBuffersARB(1, &bare);
+    gl->BindBufferARB(GL_ARRAY_BUFFER_ARB, bare);
     gl->BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof data, data, GL_STATIC_DRAW_ARB);
+    gl->VertexPointer(2, GL_FLOAT, 0, reinterpret_cast<const GLvoid *>(8));
     EXPECT_EQ(nullptr, ctx->bufferobject.boundArray->data);
     rec.clear();
     gl->DrawArrays(GL_POINTS, 0, 1);

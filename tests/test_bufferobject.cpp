@@ -234,10 +234,10 @@ TEST_F(BufferObjectTest, EveryEntryPointRefusesBeginEnd)
          [&] { zvStateGetBufferPointervARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_MAP_POINTER_ARB, &pv); }},
     };
     ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 1, {1, 2, 3, 4});
-    for (const auto &[message, call] : cases)
-        expectError(GL_INVALID_OPERATION, message, [&] {
+    for (const auto &c : cases)
+        expectError(GL_INVALID_OPERATION, c.first, [&] {
             a->current.insideBeginEnd = GL_TRUE;
-            call();
+            c.second();
             a->current.insideBeginEnd = GL_FALSE;
         });
     EXPECT_EQ(obj, record(a, 1));
@@ -391,18 +391,27 @@ TEST_F(BufferObjectTest, BufferDataKeepsACopyOfExactlyTheSize)
     zvStateBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 60, 4, tail);  // inside the new copy
     EXPECT_EQ(5, static_cast<uint8_t *>(obj->data)[63]);
 
-    // Without keepData the old copy goes and no new one is made, so that a
-    // later write can never land outside a copy of an older size.
+    // Without keepData the copy, once made, is renewed at the new size, so
+    // that a later write always lands inside it.
     a->bufferobject.keepData = GL_FALSE;
     zvStateBufferDataARB(GL_ARRAY_BUFFER_ARB, 128, nullptr, GL_STATIC_DRAW_ARB);
-    EXPECT_EQ(nullptr, obj->data);
+    ASSERT_NE(nullptr, obj->data);
     EXPECT_EQ(128, obj->size);
-    a->bufferobject.keepData = GL_TRUE;
     uint8_t block[16];
     std::memset(block, 7, sizeof block);
     zvStateBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 112, 16, block);
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
-    EXPECT_EQ(nullptr, obj->data);
+    EXPECT_EQ(7, static_cast<uint8_t *>(obj->data)[127]);
+
+    // A buffer that never had a copy gets none from such a context.
+    GLuint two = 2;
+    zvStateRegBuffers(1, &two);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 2);
+    zvStateBufferDataARB(GL_ARRAY_BUFFER_ARB, 128, nullptr, GL_STATIC_DRAW_ARB);
+    EXPECT_EQ(nullptr, bound(a, GL_ARRAY_BUFFER_ARB)->data);
+    EXPECT_EQ(128, bound(a, GL_ARRAY_BUFFER_ARB)->size);
+    zvStateBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 112, 16, block);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     uint8_t back[4] = {1, 1, 1, 1};
     zvStateGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 4, back);  // nothing to read
     EXPECT_EQ(1, back[0]);
@@ -545,7 +554,10 @@ TEST_F(BufferObjectTest, DeleteSkipsNamesWithoutRecords)
     EXPECT_NE(nullptr, record(a, names[1]));
 }
 
-TEST_F(BufferObjectTest, LeavingTheSharedRecordDropsItsReferences)
+// A context leaving its shared record keeps every reference; the record
+// releases it from the objects (usedBy), and an object nobody else on the
+// record used leaves the table but lives on, detached, for its holders.
+TEST_F(BufferObjectTest, LeavingTheSharedRecordKeepsItsReferences)
 {
     ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 2, {1, 2});
     zvStateSetCurrent(b);
@@ -553,25 +565,35 @@ TEST_F(BufferObjectTest, LeavingTheSharedRecordDropsItsReferences)
     zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 2);
     zvStateVertexPointer(2, GL_FLOAT, 0, nullptr);
     zvStatePushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    ZVBufferObject *onlyB = makeBuffer(GL_PIXEL_PACK_BUFFER_ARB, 3, {3});
     const uint32_t refs = obj->refCount;
     const uint32_t bDefault = b->bufferobject.defaultObject->refCount;
+    ZVSharedState *old = b->shared;
 
     ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
     zvStateShareLists(b, c);
     EXPECT_EQ(c->shared, b->shared);
-    EXPECT_EQ(refs - 4, obj->refCount);
-    EXPECT_EQ(bDefault + 4, b->bufferobject.defaultObject->refCount);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->bufferobject.boundArray);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->bufferobject.boundPixelUnpack);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->client.array.vertexArray.buffer);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->client.savedArrays[0].vertexArray.buffer);
+    EXPECT_EQ(refs, obj->refCount);
+    EXPECT_EQ(bDefault, b->bufferobject.defaultObject->refCount);
+    EXPECT_EQ(obj, b->bufferobject.boundArray);
+    EXPECT_EQ(obj, b->bufferobject.boundPixelUnpack);
+    EXPECT_EQ(obj, b->client.array.vertexArray.buffer);
+    EXPECT_EQ(obj, b->client.savedArrays[0].vertexArray.buffer);
     EXPECT_FALSE(zvBitsTest(obj->usedBy, b->id));
     EXPECT_EQ(obj, record(a, 2));  // a still uses it
+    EXPECT_FALSE(obj->detached);
+    // Only b used buffer 3: the old record let go of it, b holds it on.
+    EXPECT_EQ(onlyB, b->bufferobject.boundPixelPack);
+    EXPECT_EQ(nullptr, zvHashtableSearch(old->bufferTable, 3));
+    EXPECT_TRUE(onlyB->detached);
+    EXPECT_EQ(1u, onlyB->refCount);
+    EXPECT_EQ(3, static_cast<uint8_t *>(onlyB->data)[0]);
 
-    // Destroying b now touches nothing of a's record.
+    // Destroying b gives back its references; a's record keeps buffer 2.
     zvStateSetCurrent(a);
     zvStateDestroyContext(b);
     EXPECT_EQ(refs - 4, obj->refCount);
+    EXPECT_EQ(obj, record(a, 2));
 }
 
 // ---------------------------------------------------------------------------
@@ -726,12 +748,13 @@ TEST_F(BufferObjectTest, WriteMapsAndPartialChangesReachTheNextDiff)
               rec.texts());
 
     // Without a kept copy there is nothing to send.
-    rec.clear();
     b->bufferobject.keepData = GL_FALSE;
-    zvStateBufferDataARB(GL_ARRAY_BUFFER_ARB, 6, nullptr, GL_STATIC_DRAW_ARB);
+    ZVBufferObject *bare = makeBuffer(GL_ARRAY_BUFFER_ARB, 2, {1, 2, 3, 4, 5, 6});
+    ASSERT_EQ(nullptr, bare->data);
+    rec.clear();
     zvStateBufferObjectDiff(&stateBits->bufferobject, a->bitId, a, b);
-    EXPECT_TRUE(rec.texts().empty());
-    EXPECT_FALSE(zvBitsTest(obj->dataDirty, a->id));
+    EXPECT_EQ(std::vector<std::string>{"BindBufferARB(0x8892,2)"}, rec.texts());
+    EXPECT_FALSE(zvBitsTest(bare->dataDirty, a->id));
 }
 
 TEST_F(BufferObjectTest, WithoutBufferSupportNothingIsEverSent)
@@ -844,4 +867,105 @@ TEST_F(BufferObjectTest, ResyncUploadsEverythingAndTouchesNoBits)
     a->shared->bufferResyncNeeded = GL_TRUE;
     zvStateBufferObjectSwitch(&stateBits->bufferobject, a->bitId, b, a);
     EXPECT_EQ(nullptr, one->data);
+}
+
+// A resync that drops the copies of a record keeps the copy of a mapped
+// buffer, which the application is still writing through; the unmap then
+// applies the resync's rule.
+TEST_F(BufferObjectTest, ResyncKeepsTheCopyOfAMappedBufferUntilTheUnmap)
+{
+    zvStateSetCurrent(b);
+    ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+    auto *mapped = static_cast<uint8_t *>(zvStateMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_WRITE_ARB));
+    ASSERT_EQ(obj->data, mapped);
+    b->bufferobject.keepData = GL_FALSE;
+    zvStateDestroyContext(a);  // the record's other context, which kept copies
+    a = nullptr;
+    b->shared->bufferResyncNeeded = GL_TRUE;
+    rec.clear();
+
+    zvStateBufferObjectSwitch(&stateBits->bufferobject, b->bitId, defaultContext, b);
+    EXPECT_EQ(1u, rec.count(ZV_SLOT_BufferDataARB));
+    ASSERT_EQ(static_cast<void *>(mapped), obj->data);
+    GLvoid *pointer = nullptr;
+    zvStateGetBufferPointervARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_MAP_POINTER_ARB, &pointer);
+    EXPECT_EQ(static_cast<void *>(mapped), pointer);
+    GLint isMapped = 0;
+    zvStateGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_MAPPED_ARB, &isMapped);
+    EXPECT_EQ(1, isMapped);
+    mapped[7] = 80;  // still the application's to write
+    EXPECT_EQ(80, static_cast<uint8_t *>(obj->data)[7]);
+
+    // No context of the record keeps copies: the unmap lets the copy go.
+    EXPECT_TRUE(zvStateUnmapBufferARB(GL_ARRAY_BUFFER_ARB));
+    EXPECT_EQ(nullptr, obj->data);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+}
+
+// A resync also uploads the detached buffers the context still holds: no
+// table lists them, yet its bindings and arrays draw from them.
+TEST_F(BufferObjectTest, ResyncUploadsTheDetachedBuffersTheContextHolds)
+{
+    ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 3, {1, 2, 3, 4});
+    zvStateVertexPointer(2, GL_SHORT, 0, nullptr);
+    zvStatePushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    zvStateBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 3);
+    ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateShareLists(a, c);  // only a used buffer 3: it leaves the old record
+    ASSERT_TRUE(obj->detached);
+    a->shared->bufferResyncNeeded = GL_TRUE;
+    rec.clear();
+
+    zvStateBufferObjectSwitch(&stateBits->bufferobject, a->bitId, b, a);
+    const std::string upload = "BufferDataARB(0x8892,4," + hex(obj->data) + ",0x88e8)";
+    std::vector<std::string> calls = rec.texts();
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), upload));
+    auto at = std::find(calls.begin(), calls.end(), upload);
+    ASSERT_NE(calls.end(), at);
+    EXPECT_EQ("BindBufferARB(0x8892,3)", *(at - 1));
+    EXPECT_NE(calls.end(), std::find(at, calls.end(), "VertexPointer(2,0x1402,4,0x0)"));
+    EXPECT_NE(calls.end(), std::find(at, calls.end(), "BindBufferARB(0x88eb,3)"));
+}
+
+// A kept copy follows every write, whichever context of the record makes
+// it, so that a diff or switch never sends contents older than the buffer's.
+TEST_F(BufferObjectTest, AKeptCopyFollowsTheWritesOfContextsThatKeepNone)
+{
+    settle(a);
+    settle(b);
+    ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 1, {'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A'});
+    zvStateSetCurrent(b);
+    b->bufferobject.keepData = GL_FALSE;
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+    auto copyIs = [&](const std::string &text) {
+        return obj->data && obj->size == GLsizeiptr(text.size()) && std::memcmp(obj->data, text.data(), text.size()) == 0;
+    };
+
+    zvStateBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 4, "BBBB");
+    EXPECT_TRUE(copyIs("BBBBAAAA"));
+    rec.clear();
+    zvStateBufferObjectSwitch(&stateBits->bufferobject, a->bitId, b, a);
+    EXPECT_EQ((std::vector<std::string>{"BufferDataARB(0x8892,8," + hex(obj->data) + ",0x88e8)"}), rec.texts());
+    EXPECT_TRUE(copyIs("BBBBAAAA"));
+
+    // A new store and a mapping write it too; reads see the copy.
+    zvStateBufferDataARB(GL_ARRAY_BUFFER_ARB, 6, "CCCCCC", GL_STREAM_DRAW_ARB);
+    EXPECT_TRUE(copyIs("CCCCCC"));
+    auto *mapped = static_cast<char *>(zvStateMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB));
+    ASSERT_NE(nullptr, mapped);
+    ASSERT_EQ(obj->data, mapped);
+    mapped[5] = 'D';
+    EXPECT_TRUE(zvStateUnmapBufferARB(GL_ARRAY_BUFFER_ARB));
+    EXPECT_TRUE(copyIs("CCCCCD"));
+    char back[6] = {};
+    zvStateGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 6, back);
+    EXPECT_EQ(0, std::memcmp(back, "CCCCCD", 6));
+
+    // Without any copy a context that keeps none makes none.
+    GLuint two = 2;
+    zvStateRegBuffers(1, &two);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 2);
+    zvStateBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, "EEEE", GL_STATIC_DRAW_ARB);
+    EXPECT_EQ(nullptr, bound(b, GL_ARRAY_BUFFER_ARB)->data);
+    EXPECT_EQ(nullptr, zvStateMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_ONLY_ARB));
 }

@@ -964,6 +964,24 @@ TEST_F(ClientTest, NeedDummyZeroVertexArray)
     EXPECT_EQ(0, zvStateNeedDummyZeroVertexArray(a, &current, out));
 }
 
+// Element counts of buffers beyond 4 GiB are counted in 64 bits; the
+// integer result saturates.
+TEST_F(ClientTest, NeedDummyZeroVertexArrayCountsPastTheIntegerRange)
+{
+    static ZVCurrentPointerTable current{};
+    GLfloat out[4];
+    ZVBufferObject *buf = bindNewArrayBuffer();
+    a->bufferobject.keepData = GL_FALSE;  // the size only, no copy
+    zvStateBufferDataARB(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB(1) << 32) + 16, nullptr, GL_STATIC_DRAW_ARB);
+    ASSERT_EQ((GLsizeiptr(1) << 32) + 16, buf->size);
+    ASSERT_EQ(nullptr, buf->data);
+    zvStateVertexAttribPointerARB(1, 1, GL_UNSIGNED_BYTE, GL_FALSE, 0, P(0));  // stride 1
+    zvStateEnableVertexAttribArrayARB(1);
+    EXPECT_EQ(INT32_MAX, zvStateNeedDummyZeroVertexArray(a, &current, out));
+    zvStateVertexAttribPointerARB(1, 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, P(0));  // stride 4
+    EXPECT_EQ(1073741828, zvStateNeedDummyZeroVertexArray(a, &current, out));
+}
+
 // ---------------------------------------------------------------------------
 // Diff and switch.
 

@@ -659,3 +659,45 @@ TEST(GLSLWithoutContext, LookupsFindNothing)
     }
     zvStateDestroy();
 }
+
+// The embedding code walks a context's tables with the callbacks the
+// library uses itself: copies into a snapshot it owns, releases through the
+// context, re-creation in the real GL.
+TEST_F(GLSLTest, WalkCallbacksServeTheEmbeddingCode)
+{
+    makeProgram();
+    ZVGLSLProgram *p = program(10);
+    ZVGLSLProgramState snapshot{};
+    snapshot.attachedShaders = zvAllocHashtable();
+    zvHashtableWalk(p->workingState.attachedShaders, zvStateCopyShaderCB, &snapshot);
+    auto *copy = static_cast<ZVGLSLShader *>(zvHashtableSearch(snapshot.attachedShaders, 2));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(shader(2), copy);
+    EXPECT_EQ(GLenum(GL_FRAGMENT_SHADER), copy->type);
+    EXPECT_EQ(2u, shader(1)->refCount);
+    EXPECT_EQ(2u, shader(2)->refCount);
+
+    // The copies let go: a deleted shader whose last holder they were goes.
+    zvStateDetachShader(10, 1);
+    zvStateDeleteShader(1);
+    ASSERT_NE(nullptr, shader(1));
+    zvHashtableWalk(snapshot.attachedShaders, zvStateFakeDecRefCountCB, a);
+    EXPECT_EQ(nullptr, shader(1));
+    EXPECT_EQ(1u, shader(2)->refCount);
+    // A copy whose shader is gone is reported and changes nothing.
+    zvStateFakeDecRefCountCB(1, zvHashtableSearch(snapshot.attachedShaders, 1), a);
+    EXPECT_TRUE(logged("zvStateFakeDecRefCountCB: NULL pRealShader"));
+    EXPECT_EQ(1u, shader(2)->refCount);
+    zvFreeHashtable(snapshot.attachedShaders, zvFree);
+
+    // An unlinked program is created, selected and given its working shaders.
+    rec.setReturn(ZV_SLOT_CreateProgram, GLuint(300));
+    rec.clear();
+    zvStateGLSLCreateProgramCB(10, p, a);
+    EXPECT_EQ(300u, p->hwid);
+    std::vector<std::string> got;
+    for (const RecordedCall &c : glslCalls())
+        got.push_back(c.text());
+    const std::vector<std::string> want = {"CreateProgram()", "UseProgram(300)", "AttachShader(300,2)"};
+    EXPECT_EQ(want, got);
+}

@@ -156,6 +156,62 @@ TEST_F(LeaksTest, TenThousandContextsGiveBackEverything)
     watch.check(64 * 1024);
 }
 
+// Contexts that leave their shared records holding buffers, records that
+// drop those buffers in every way (deleted names, released records, freed
+// records), and holders that let go in every order: each detached buffer
+// goes with its last holder.
+TEST_F(LeaksTest, DetachedBuffersGoWithTheirLastHolder)
+{
+    constexpr int kRounds = 2000;
+    ZVContext *global = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+    zvStateMakeCurrent(global);
+    zvStateShareContext(GL_TRUE);
+    zvStateMakeCurrent(nullptr);
+    HeapWatch watch;
+    for (int i = 0; i < kRounds; i++) {
+        ZVContext *a = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        ZVContext *c = zvStateCreateContext(nullptr, VISUAL_RGB, a);
+        ASSERT_TRUE(a && c) << "round " << i;
+        zvStateMakeCurrent(a);
+        fillCurrentContext(i);
+        zvStateMakeCurrent(c);
+        zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, a->bufferobject.boundPixelUnpack->id);
+        zvStateMakeCurrent(a);
+        if (i % 2)
+            zvStateShareContext(GL_TRUE);
+        else
+            zvStateShareLists(a, global);
+        switch (i % 3) {
+        case 0: {
+            zvStateMakeCurrent(c);
+            const GLuint names[3] = {1, 2, 3};
+            zvStateDeleteBuffersARB(3, names);
+            zvStateMakeCurrent(nullptr);
+            zvStateDestroyContext(c);
+            break;
+        }
+        case 1:
+            zvStateDestroyContext(c);  // frees the old record
+            break;
+        default:
+            zvStateShareLists(c, global);  // releases it
+            zvStateDestroyContext(c);
+            break;
+        }
+        zvStateMakeCurrent(a);
+        if (i % 4 == 0) {
+            zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+            zvStatePopClientAttrib();
+            zvStateVertexPointer(2, GL_FLOAT, 0, nullptr);
+        }
+        zvStateMakeCurrent(nullptr);
+        zvStateDestroyContext(a);
+        ASSERT_EQ(2, g_cContexts) << "round " << i;
+    }
+    watch.check(64 * 1024);
+    zvStateDestroyContext(global);
+}
+
 TEST_F(LeaksTest, FiveHundredElevenLiveContextsAndTheNextRefused)
 {
     HeapWatch watch;

@@ -136,10 +136,10 @@ TEST_F(SharedTest, GenNamesOutOfKeys)
     EXPECT_EQ(0u, names[1]);
 }
 
-// A context that leaves its shared record first moves its bindings into it
-// (buffer bindings and buffer-backed arrays) back to its own default
-// objects, so nothing it points at is freed under it.
-TEST_F(SharedTest, LeavingASharedRecordDropsItsBindingsIntoIt)
+// A context that leaves its shared record keeps its bindings into it
+// (buffer bindings and buffer-backed arrays); a buffer only it had used
+// leaves the record's table and lives on, detached, while it holds it.
+TEST_F(SharedTest, LeavingASharedRecordKeepsItsBindingsIntoIt)
 {
     ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
     ZVContext *b = zvStateCreateContext(nullptr, 0, a);
@@ -150,15 +150,18 @@ TEST_F(SharedTest, LeavingASharedRecordDropsItsBindingsIntoIt)
     zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
     zvStateBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, name);
     zvStateVertexPointer(2, GL_FLOAT, 0, nullptr);
+    ZVBufferObject *obj = a->bufferobject.boundArray;
     ASSERT_EQ(name, a->client.array.vertexArray.buffer->id);
 
     zvStateShareLists(a, c);
     EXPECT_EQ(c->shared, a->shared);
-    EXPECT_EQ(a->bufferobject.defaultObject, a->bufferobject.boundArray);
-    EXPECT_EQ(a->bufferobject.defaultObject, a->bufferobject.boundElementArray);
-    EXPECT_EQ(a->bufferobject.defaultObject, a->client.array.vertexArray.buffer);
-    // Only a had used the buffer, so it went with a's hold on it.
+    EXPECT_EQ(obj, a->bufferobject.boundArray);
+    EXPECT_EQ(obj, a->bufferobject.boundElementArray);
+    EXPECT_EQ(obj, a->client.array.vertexArray.buffer);
+    // Only a had used the buffer, so the old record let go of it.
     EXPECT_EQ(nullptr, zvHashtableSearch(b->shared->bufferTable, name));
+    EXPECT_TRUE(obj->detached);
+    EXPECT_EQ(3u, obj->refCount);
 
     // The same through unsharing from the global record.
     zvStateMakeCurrent(b);
@@ -167,8 +170,10 @@ TEST_F(SharedTest, LeavingASharedRecordDropsItsBindingsIntoIt)
     zvStateShareContext(GL_TRUE);
     zvStateGenBuffersARB(1, &name);
     zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+    ZVBufferObject *cObj = c->bufferobject.boundArray;
     zvStateShareContext(GL_FALSE);
-    EXPECT_EQ(c->bufferobject.defaultObject, c->bufferobject.boundArray);
+    EXPECT_EQ(cObj, c->bufferobject.boundArray);
+    EXPECT_TRUE(cObj->detached);
     EXPECT_NE(b->shared, c->shared);
 }
 

@@ -9,8 +9,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -161,24 +163,35 @@ TEST(Options, EnumIndexAndDefaults)
     EXPECT_EQ(0, setterCalls);
 }
 
-TEST(Exports, OnlyTheDesignatedNames)
+namespace {
+
+// A name list of tests/: one name a line; blank lines and lines starting
+// with '#' are left out.
+std::vector<std::string> readNameList(const char *file)
 {
+    std::vector<std::string> names;
+    std::ifstream in(std::string(ZV_TESTS_DIR) + "/" + file);
+    EXPECT_TRUE(in.good()) << "cannot read tests/" << file;
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            names.push_back(line);
+    }
+    return names;
+}
+
+// The library's dynamic symbols with code or data behind them.
+std::set<std::string> exportedNames()
+{
+    std::set<std::string> seen;
     std::string cmd = std::string("nm -D --defined-only --format=posix ") + ZV_PLUGIN_PATH;
     FILE *p = popen(cmd.c_str(), "r");
-    ASSERT_NE(nullptr, p);
-    const std::set<std::string> spu = {"SPULoad", "zvSPUInitDispatchTable", "zvSPUCopyDispatchTable",
-                                       "zvSPUSetDefaultParams", "zvSPUGetEnumIndex"};
-    auto isStateName = [](const std::string &s) {
-        if (s.size() <= 7 || s.compare(0, 7, "zvState") != 0 || !isupper(static_cast<unsigned char>(s[7])))
-            return false;
-        for (char c : s)
-            if (!isalnum(static_cast<unsigned char>(c)) && c != '_')
-                return false;
-        return true;
-    };
+    EXPECT_NE(nullptr, p);
+    if (!p)
+        return seen;
     char line[512];
-    int stateCount = 0;
-    std::set<std::string> seen;
     while (fgets(line, sizeof line, p)) {
         char sym[256], type[8];
         if (sscanf(line, "%255s %7s", sym, type) != 2)
@@ -190,13 +203,36 @@ TEST(Exports, OnlyTheDesignatedNames)
         if (type[0] == 'A')
             continue;
         seen.insert(s);
-        if (spu.count(s))
-            continue;
-        EXPECT_TRUE(isStateName(s)) << "unexpected export " << s;
-        stateCount++;
     }
     EXPECT_EQ(0, pclose(p));
-    for (const std::string &s : spu)
-        EXPECT_TRUE(seen.count(s)) << s << " is not exported";
-    EXPECT_GT(stateCount, 20);
+    return seen;
+}
+
+}  // namespace
+
+// The library exports the names of tests/exports.txt and nothing else; a
+// name may be missing only while tests/exports-pending.txt lists it, and a
+// pending name leaves that list as soon as it is exported.
+TEST(Exports, ExactlyTheListedNames)
+{
+    const std::vector<std::string> listed = readNameList("exports.txt");
+    const std::vector<std::string> pendingList = readNameList("exports-pending.txt");
+    const std::set<std::string> names(listed.begin(), listed.end());
+    const std::set<std::string> pending(pendingList.begin(), pendingList.end());
+    EXPECT_EQ(listed.size(), names.size()) << "tests/exports.txt lists a name twice";
+    EXPECT_EQ(pendingList.size(), pending.size()) << "tests/exports-pending.txt lists a name twice";
+    for (const char *loader : {"SPULoad", "zvSPUInitDispatchTable", "zvSPUCopyDispatchTable", "zvSPUSetDefaultParams",
+                               "zvSPUGetEnumIndex"})
+        EXPECT_TRUE(names.count(loader)) << loader << " is not in tests/exports.txt";
+
+    const std::set<std::string> seen = exportedNames();
+    ASSERT_FALSE(seen.empty());
+    for (const std::string &s : seen)
+        EXPECT_TRUE(names.count(s)) << "unexpected export " << s;
+    for (const std::string &s : names)
+        EXPECT_TRUE(seen.count(s) || pending.count(s)) << s << " is not exported";
+    for (const std::string &s : pending) {
+        EXPECT_TRUE(names.count(s)) << s << " is pending but not in tests/exports.txt";
+        EXPECT_FALSE(seen.count(s)) << s << " is exported: take it out of tests/exports-pending.txt";
+    }
 }

@@ -369,3 +369,43 @@ TEST_F(StencilTest, SwitchBackRestoresBothFacesAfterACombinedCall)
                                         "StencilOpSeparate(0x405,0x1e00,0x1e00,0x1e03)"}),
               rec.texts());
 }
+
+// The face selection on its own: which buffers, which entry, and the
+// rejection of a face that is none of the three.
+TEST_F(StencilTest, FaceSelectionRoutine)
+{
+    struct Case {
+        GLboolean twoSide;
+        GLenum active;
+        GLenum face;
+        ZVStencilSelection want;
+    };
+    const Case cases[] = {
+        {GL_FALSE, GL_BACK, ZV_STENCIL_NO_FACE, {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}},
+        {GL_TRUE, GL_FRONT, ZV_STENCIL_NO_FACE, {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}},
+        {GL_TRUE, GL_BACK, ZV_STENCIL_NO_FACE, {ZV_STENCIL_TWO_SIDE_BACK, 1, ZV_STENCIL_REF_TWO_SIDE_BACK}},
+        {GL_TRUE, GL_BACK, GL_FRONT_AND_BACK, {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}},
+        {GL_TRUE, GL_BACK, GL_FRONT, {ZV_STENCIL_FRONT, 1, ZV_STENCIL_REF_FRONT}},
+        {GL_FALSE, GL_FRONT, GL_BACK, {ZV_STENCIL_BACK, 1, ZV_STENCIL_REF_BACK}},
+    };
+    zvStateSetCurrent(a);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.face);
+        a->stencil.stencilTwoSideEXT = c.twoSide;
+        a->stencil.activeStencilFace = c.active;
+        ZVStencilSelection sel{-1, -1, -1};
+        ASSERT_TRUE(zvStateStencilBufferGetIdxAndCount(a, c.face, &sel));
+        EXPECT_EQ(c.want.first, sel.first);
+        EXPECT_EQ(c.want.count, sel.count);
+        EXPECT_EQ(c.want.ref, sel.ref);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    }
+    ZVStencilSelection sel{-1, -1, -1};
+    EXPECT_EQ("zvStateStencilBufferGetIdxAndCount", rejectedText(
+                                                        [&] {
+                                                            EXPECT_FALSE(zvStateStencilBufferGetIdxAndCount(
+                                                                a, GL_FRONT_LEFT, &sel));
+                                                        },
+                                                        GL_INVALID_ENUM));
+    EXPECT_EQ(-1, sel.first);
+}

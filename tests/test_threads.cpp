@@ -350,3 +350,108 @@ TEST_F(ThreadsTest, ContextsFreedOnThreadExitWhileOthersAreCreated)
     for (int i = 1; i < ZV_MAX_CONTEXTS; i++)
         EXPECT_EQ(nullptr, g_pAvailableContexts[i]);
 }
+
+// Shut-down while a context is current on another thread: that thread still
+// frees it when it lets go, by cleanup or by its end.
+TEST_F(ThreadsTest, AContextCurrentElsewhereAtShutdownIsFreedWhenThatThreadLetsGo)
+{
+    for (Release release : {Release::Cleanup, Release::Detach, Release::ThreadExit}) {
+        ZVContext *x = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        ASSERT_NE(nullptr, x);
+        const int id = x->id;
+        countDestructions(x);
+        std::atomic<int> phase{0};
+        std::thread holder([&] {
+            zvStateMakeCurrent(x);
+            phase = 1;
+            waitFor(phase, 2);
+            EXPECT_EQ(x, zvStateGetCurrent());
+            if (release == Release::Cleanup)
+                zvStateCleanupCurrent();
+            else if (release == Release::Detach)
+                zvStateOrvxDetachThread();
+        });
+        waitFor(phase, 1);
+        zvStateDestroy();
+        EXPECT_EQ(0, destructorRuns.load());
+        phase = 2;
+        holder.join();
+        EXPECT_EQ(1, destructorRuns.load());
+        EXPECT_EQ(nullptr, g_pAvailableContexts[id]);
+        EXPECT_EQ(0, g_cContexts);
+        zvStateInit();  // for the next round and the fixture's shut-down
+    }
+}
+
+namespace {
+
+// The array stage on a recording next stage (recording is thread-safe).
+class ThreadsDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        next = zvtest::Recorder::table();
+        ASSERT_TRUE(loadStage(&stage, SPULoad, &next));
+    }
+    void TearDown() override { zvStateDestroy(); }
+
+    zvtest::Recorder rec;
+    ZVDispatchTable next{};
+    LoadedStage stage;
+};
+
+}  // namespace
+
+// A context destroyed while current on another thread leaves the global
+// record for one of its own, keeping what it holds; that thread goes on
+// drawing from it, also after the global record dropped the buffer.
+TEST_F(ThreadsDrawTest, AContextDestroyedWhileCurrentElsewhereKeepsDrawingThere)
+{
+    static const GLfloat vertices[6] = {1, 2, 3, 4, 5, 6};
+    ZVContext *x = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+    ZVContext *c = zvStateCreateContext(nullptr, VISUAL_RGB, x);
+    ASSERT_TRUE(x && c);
+    zvStateSetCurrent(x);
+    zvStateShareContext(GL_TRUE);  // x's record, shared with c, is the global one
+    GLuint name = 5;
+    zvStateRegBuffers(1, &name);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+    zvStateBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof vertices, vertices, GL_STATIC_DRAW_ARB);
+    zvStateVertexPointer(3, GL_FLOAT, 0, nullptr);
+    zvStateEnableClientState(GL_VERTEX_ARRAY);
+    ZVBufferObject *obj = x->bufferobject.boundArray;
+    zvStateSetCurrent(c);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+
+    std::atomic<int> phase{0};
+    std::vector<std::string> drawn[2];
+    std::thread drawer([&] {
+        zvStateMakeCurrent(x);
+        phase = 1;
+        for (int round = 0; round < 2; round++) {
+            waitFor(phase, 2 + 2 * round);
+            if (phase.load() == 9)
+                return;
+            rec.clear();
+            array_spu.self.ArrayElement(1);
+            drawn[round] = rec.texts();
+            phase = 3 + 2 * round;
+        }
+    });
+    waitFor(phase, 1);
+    zvStateDestroyContext(x);
+    const bool kept = x->shared != c->shared && x->bufferobject.boundArray == obj &&
+                      x->client.array.vertexArray.buffer == obj;
+    EXPECT_TRUE(kept);
+    phase = kept ? 2 : 9;
+    if (kept) {
+        waitFor(phase, 3);
+        zvStateDeleteBuffersARB(1, &name);  // c's record drops it; x holds it
+        phase = 4;
+        waitFor(phase, 5);
+    }
+    drawer.join();  // its end frees x, then the buffer
+    EXPECT_EQ(std::vector<std::string>{"Vertex3fv(4,5,6)"}, drawn[0]);
+    EXPECT_EQ(std::vector<std::string>{"Vertex3fv(4,5,6)"}, drawn[1]);
+    EXPECT_EQ(nullptr, zvHashtableSearch(c->shared->bufferTable, name));
+}

@@ -1,26 +1,32 @@
 // Buffer objects: one record per name in the shared table, four bindings per
-// context and an optional kept copy of each buffer's contents.
+// context and an optional kept copy of each buffer's contents. Bindings,
+// client arrays and saved client-stack levels hold their objects by
+// reference (state/zv_object.h).
 #pragma once
 
 #include "state/zv_bits.h"
+#include "state/zv_object.h"
 #include "zv_common.h"
 
 struct ZVContext;
 
 struct ZVBufferObject {
-    uint32_t refCount;      // bindings and client-array references, plus 1 for creation
+    uint32_t refCount;      // its holders (state/zv_object.h): the name table or, for a
+                            // default object, its context; bindings; client arrays
     GLuint id;              // the application's name; 0 only for a context's default object
     GLuint hwid;            // the name in the real GL implementation below
     GLenum usage;
     GLenum access;
     GLsizeiptr size;        // bytes, from the last BufferData
     GLvoid *mappedPointer;  // null while not mapped
-    GLvoid *data;           // the kept copy: null or exactly `size` bytes
+    GLvoid *data;           // the kept copy: null or exactly `size` bytes, always current
     GLboolean packBound;
     ZVbitvalue dataDirty;   // contexts whose real GL copy of the contents is out of date
     GLintptr dirtyOffset;   // the changed byte range
     GLsizeiptr dirtySize;
     ZVbitvalue usedBy;      // contexts that have bound the object
+    GLboolean detached;     // no name table lists it; its last holder frees it
+    GLboolean resyncDeferred;  // a resync kept this mapped buffer's copy: the unmap decides
 };
 
 struct ZVBufferObjectState {
@@ -79,6 +85,10 @@ ZV_EXPORT void zvStateBufferObjectSwitch(ZVBufferObjectBits *bb, const uint32_t 
 // the next diff or switch ask again (tests install several tables).
 bool zvBufferObjectSupported();
 void zvBufferObjectResetSupportProbe();
+
+// Frees a buffer record and its kept copy: what its last reference does
+// (state/zv_object.h). Holders release with zvObjectRelease(obj, zvBufferObjectFree).
+void zvBufferObjectFree(ZVBufferObject *obj);
 
 struct ZVSharedKind;
 extern const ZVSharedKind zvBufferSharedKind;

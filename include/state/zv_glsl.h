@@ -117,3 +117,11 @@ ZV_EXPORT GLuint zvStateGLSLShaderHWIDtoID(GLuint hwid);
 ZV_EXPORT GLuint zvStateGLSLProgramHWIDtoID(GLuint hwid);
 
 ZV_EXPORT void zvStateGLSLSwitch(ZVContext *from, ZVContext *to);
+
+// Hash-table walk callbacks over a context's objects (key, record, arg):
+// a snapshot copy releasing its shader in the context given as arg; a working
+// shader copied into the link snapshot given as arg (a ZVGLSLProgramState);
+// a program of the context given as arg re-created in the real GL.
+ZV_EXPORT void zvStateFakeDecRefCountCB(unsigned long key, void *data, void *arg);
+ZV_EXPORT void zvStateCopyShaderCB(unsigned long key, void *data, void *arg);
+ZV_EXPORT void zvStateGLSLCreateProgramCB(unsigned long key, void *data, void *arg);

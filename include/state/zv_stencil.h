@@ -74,5 +74,19 @@ ZV_EXPORT void ZVAPIENTRY zvStateStencilOpSeparate(GLenum face, GLenum fail, GLe
 ZV_EXPORT void ZVAPIENTRY zvStateClearStencil(GLint s);
 ZV_EXPORT void ZVAPIENTRY zvStateStencilMask(GLuint mask);
 ZV_EXPORT void ZVAPIENTRY zvStateActiveStencilFaceEXT(GLenum face);
+
+// Face selection: the buffers a call writes (first, count) and the
+// bufferRefs entry it marks. The calls without a face argument pass
+// ZV_STENCIL_NO_FACE, which selects the two-sided back face while two-sided
+// stencil is on with a back face active, both faces otherwise. A face that is
+// none of GL_FRONT_AND_BACK, GL_FRONT, GL_BACK records GL_INVALID_ENUM on the
+// current context and gives GL_FALSE, leaving sel unwritten.
+enum { ZV_STENCIL_NO_FACE = 0 };
+struct ZVStencilSelection {
+    GLint first;
+    GLint count;
+    GLint ref;
+};
+ZV_EXPORT GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZVStencilSelection *sel);
 ZV_EXPORT void zvStateStencilDiff(ZVStencilBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx);
 ZV_EXPORT void zvStateStencilSwitch(ZVStencilBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx);

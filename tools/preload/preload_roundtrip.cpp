@@ -13,8 +13,7 @@
 //
 // A context leaves the mode (its draws make no more round trips) when Mesa
 // changes tracked state behind the tracker's back: a display list that was
-// compiled with tracked calls is called, or the attribute stack is popped;
-// or when it selects a texture unit other than the first, whose stacks the
+// compiled with tracked calls is called, or when it selects a texture unit other than the first, whose stacks the
 // tracker would not follow.
 #include "preload.h"
 #include "preload_entries.h"
@@ -122,12 +121,6 @@ void leave(PreloadRoundTripState *s)
     }
 }
 
-// What a call does to the mode besides its tracker counterpart.
-void before(int slot, PreloadRoundTripState *s)
-{
-    if (slot == ZV_SLOT_PopAttrib)
-        leave(s);
-}
 
 }  // namespace
 
@@ -302,7 +295,6 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
             return mesa(a...);
         if constexpr (Trip)
             preloadRoundTrip();
-        before(Slot, s);
         if constexpr (Leaves)
             leave(s);
         if constexpr (Slot == ZV_SLOT_NewList) {
