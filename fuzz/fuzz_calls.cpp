@@ -1015,6 +1015,81 @@ void pushAttribCall(Input &in, World &)
 #define STAGE(Name) CallKind{"array." #Name, "array", &stage<ZVProc_##Name, ZV_SLOT_##Name>, F_STAGE}
 #define STAGE_CUSTOM(Name, fn) CallKind{"array." #Name, "array", fn, F_STAGE}
 
+// ---------------------------------------------------------------------------
+// Framebuffer images and the hardware query, against the recording table.
+
+// A descriptor of up to four elements on the stack; the pixels are the
+// world's output area (the recording table reads and writes none).
+template <auto Fn>
+void fbImageCall(Input &in, World &w)
+{
+    static constexpr GLenum kFormats[] = {GL_RGBA, GL_DEPTH_COMPONENT, GL_STENCIL_INDEX, GL_DEPTH_STENCIL_EXT};
+    static constexpr unsigned kVersions[] = {0, 47, 48, 49};
+    ZVContext *ctx = chooseContext(in, false);
+    alignas(ZVFBImage) unsigned char bytes[zvFBImageBytes(4)] = {};
+    auto *image = reinterpret_cast<ZVFBImage *>(bytes);
+    image->fbo = in.u8() & 7;
+    image->version = kVersions[in.u8() % std::size(kVersions)];
+    image->count = in.u8() % 5;
+    for (unsigned i = 0; i < image->count; i++) {
+        ZVFBImageElement &e = zvFBImageElements(image)[i];
+        e.fbo = in.u8() & 7;
+        e.buffer = in.value();
+        e.x = in.integer();
+        e.y = in.integer();
+        e.width = in.integer();
+        e.height = in.integer();
+        const uint8_t f = in.u8();
+        e.format = f < 4 * std::size(kFormats) ? kFormats[f % std::size(kFormats)] : in.value();
+        e.type = in.value();
+        e.data = w.out;
+    }
+    if (ctx && zvStateDiffAPISet())
+        Fn(ctx, image);
+}
+
+// What a module above does with the older images: it sets a front and a
+// back image on a context (releasing what was there first); the next
+// switch to the context draws the front one and frees both.
+void legacyImagesCall(Input &in, World &)
+{
+    ZVContext *ctx = chooseContext(in, false);
+    if (!ctx)
+        return;
+    zvStateFreeFBImageLegacy(ctx);
+    const uint8_t which = in.u8();
+    for (int i = 0; i < 2; i++) {
+        if (!(which & (1 << i)))
+            continue;
+        auto *image = static_cast<ZVFBImage *>(zvCalloc(zvFBImageBytes(1)));
+        if (!image)
+            continue;
+        image->version = 48;
+        image->count = which & 4 ? 1 : 0;
+        zvFBImageElements(image)[0].format = GL_RGBA;
+        (i == 0 ? ctx->buffer.frontImage : ctx->buffer.backImage) = image;
+    }
+}
+
+void freeLegacyImagesCall(Input &in, World &)
+{
+    if (ZVContext *ctx = chooseContext(in, false))
+        zvStateFreeFBImageLegacy(ctx);
+}
+
+void latchErrorsCall(Input &in, World &)
+{
+    ZVContext *ctx = chooseContext(in, false);
+    if (ctx && zvStateDiffAPISet())
+        zvStateLatchHWErrors(ctx);
+}
+
+void drainErrorsCall(Input &, World &)
+{
+    if (zvStateDiffAPISet())
+        zvStateDrainHWErrors();
+}
+
 const CallKind kCalls[] = {
     // Part of no group: contexts, sharing, errors, limits, the host.
     CUSTOM("context", "CreateContext", createContextCall, 0),
@@ -1538,6 +1613,14 @@ const CallKind kCalls[] = {
     // drawn with there, destroyed from here and let go of there, between the
     // sharing calls and draws of this thread.
     CUSTOM("host", "host.OnOtherThread", otherThreadCall, F_OTHER_THREAD),
+    // -- fbimage and hwquery
+    CUSTOM("fbimage", "AcquireFBImage", &fbImageCall<zvStateAcquireFBImage>, 0),
+    CUSTOM("fbimage", "ApplyFBImage", &fbImageCall<zvStateApplyFBImage>, 0),
+    CUSTOM("fbimage", "LegacyFBImages", legacyImagesCall, 0),
+    CUSTOM("fbimage", "FreeFBImageLegacy", freeLegacyImagesCall, 0),
+    TRACKER("hwquery", QueryHWState),
+    CUSTOM("hwquery", "LatchHWErrors", latchErrorsCall, 0),
+    CUSTOM("hwquery", "DrainHWErrors", drainErrorsCall, 0),
 };
 
 #undef STAGE_CUSTOM

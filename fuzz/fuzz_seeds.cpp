@@ -648,6 +648,40 @@ std::vector<uint8_t> pixelEvaluatorCombiner()
     return p.bytes();
 }
 
+// Framebuffer images captured and restored under pixel-transfer state and
+// pixel buffers, older images drawn at a switch, and the hardware query
+// with the error latch and drain.
+std::vector<uint8_t> fbImageAndQuery()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(0xF).context(2);
+    p.call("MakeCurrent").context(2);
+    p.call("PixelTransferf").value(GL_DEPTH_SCALE).real(2.0f);
+    p.call("PixelTransferi").value(GL_INDEX_SHIFT).integer(3);
+    p.call("GenBuffersARB").integer(1);
+    p.call("BindBufferARB").value(GL_PIXEL_PACK_BUFFER_ARB).value(1);
+    p.call("Map1f").value(GL_MAP1_VERTEX_3).real(0.0f).real(1.0f).integer(3).integer(4).data(0);
+    p.call("AcquireFBImage").context(2).u8(0).u8(2).u8(3)
+        .u8(1).value(GL_COLOR_ATTACHMENT0_EXT).integer(0).integer(0).integer(4).integer(4).u8(0).value(GL_UNSIGNED_BYTE)
+        .u8(0).value(0).integer(0).integer(0).integer(4).integer(4).u8(3).value(GL_UNSIGNED_INT)
+        .u8(0).value(0).integer(1).integer(2).integer(2).integer(2).u8(2).value(GL_UNSIGNED_BYTE);
+    p.call("ApplyFBImage").context(2).u8(5).u8(1).u8(2)
+        .u8(0).value(0).integer(0).integer(0).integer(4).integer(4).u8(1).value(GL_FLOAT)
+        .u8(0).value(GL_BACK).integer(0).integer(0).integer(4).integer(4).u8(0).value(GL_UNSIGNED_BYTE);
+    p.call("LegacyFBImages").context(2).u8(7);
+    p.call("SwitchContext").context(3).context(2);
+    p.call("LegacyFBImages").context(3).u8(3);
+    p.call("LineWidth").real(2.0f);
+    p.call("QueryHWState").value(0).value(1);
+    p.call("LatchHWErrors").context(2);
+    p.call("DrainHWErrors");
+    p.call("FreeFBImageLegacy").context(2);
+    p.call("DestroyContext").context(3);
+    return p.bytes();
+}
+
 // Shaders and programs with attachments, bindings, links, both caches
 // (whole, cut short, corrupted), values from the embedding code, and
 // switches that re-create everything.
@@ -746,6 +780,7 @@ constexpr Seed kSeeds[] = {
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
     {"seed-sharing-between-draws", sharingBetweenDraws},
     {"seed-pixel-evaluator-combiner", pixelEvaluatorCombiner},
+    {"seed-fbimage-hwquery", fbImageAndQuery},
     {"seed-glsl", glslObjects},
     {"seed-attrib", attribStack},
 };

@@ -14,9 +14,11 @@
 #include "state/zv_client.h"
 #include "state/zv_current.h"
 #include "state/zv_evaluator.h"
+#include "state/zv_fbimage.h"
 #include "state/zv_fog.h"
 #include "state/zv_glsl.h"
 #include "state/zv_hint.h"
+#include "state/zv_hwquery.h"
 #include "state/zv_lighting.h"
 #include "state/zv_limits.h"
 #include "state/zv_line.h"
@@ -233,6 +235,7 @@ ZV_EXPORT void zvStateSetCurrent(ZVContext *ctx);
 ZV_EXPORT void zvStateCleanupCurrent(void);
 ZV_EXPORT ZVContext *zvStateGetCurrent(void);
 ZV_EXPORT GLboolean zvStateEnableDiffOnMakeCurrent(GLboolean flag);
+GLboolean zvDiffOnMakeCurrentSet(void);  // whether make-current switches (hidden)
 ZV_EXPORT void zvStateOrvxAttachThread(void);
 ZV_EXPORT void zvStateOrvxDetachThread(void);
 ZV_EXPORT void zvStateUpdateColorBits(void);

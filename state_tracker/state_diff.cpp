@@ -137,6 +137,10 @@ void zvStateDiffContext(ZVContext *from, ZVContext *to)
 {
     if (!ZV_CHECK(stateBits && from && to, ZV_SOURCE_FILE))
         return;
+    if (!zvStateDiffAPISet()) {
+        zvWarning("zvStateDiffContext: no diff dispatch table, nothing sent");
+        return;
+    }
     runSteps(diffSteps, std::size(diffSteps), from->bitId, from, to);
 }
 
@@ -144,5 +148,14 @@ void zvStateSwitchContext(ZVContext *from, ZVContext *to)
 {
     if (!ZV_CHECK(stateBits && from && to, ZV_SOURCE_FILE))
         return;
+    if (!zvStateDiffAPISet()) {
+        zvWarning("zvStateSwitchContext: no diff dispatch table, nothing sent");
+        return;
+    }
     runSteps(switchSteps, std::size(switchSteps), to->bitId, from, to);
+    // The older save path's front image is drawn once, then both go.
+    if (to->buffer.frontImage) {
+        zvStateApplyFBImage(to, to->buffer.frontImage);
+        zvStateFreeFBImageLegacy(to);
+    }
 }

@@ -267,6 +267,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateAttribDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
     zvStateGLSLDestroy(ctx);
+    zvStateFreeFBImageLegacy(ctx);
     zvFree(ctx);
 }
 
@@ -569,6 +570,11 @@ void zvStateCleanupCurrent(void)
 ZVContext *zvStateGetCurrent(void)
 {
     return GetCurrentContext();
+}
+
+GLboolean zvDiffOnMakeCurrentSet(void)
+{
+    return diffOnMakeCurrent;
 }
 
 GLboolean zvStateEnableDiffOnMakeCurrent(GLboolean flag)

@@ -493,6 +493,44 @@ TEST_F(NoAllocation, TextureSettersDiffAndSwitchAllocateNothing)
     zvtestFreeCopies(&diffTable);
 }
 
+TEST(NoAllocationFBImage, CaptureRestoreAndQueryWithoutMaps)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(a);
+    GLubyte pixels[64];
+    alignas(ZVFBImage) unsigned char bytes[zvFBImageBytes(2)] = {};
+    auto *image = reinterpret_cast<ZVFBImage *>(bytes);
+    image->version = 48;
+    image->count = 2;
+    const GLenum formats[2] = {GL_RGBA, GL_DEPTH_STENCIL_EXT};
+    for (int i = 0; i < 2; i++) {
+        ZVFBImageElement &e = zvFBImageElements(image)[i];
+        e.width = e.height = 2;
+        e.format = formats[i];
+        e.type = GL_UNSIGNED_BYTE;
+        e.data = pixels;
+    }
+    Recorder rec;
+    rec.setCountingOnly(true);
+    AllocationCount count;
+    zvStatePixelTransferf(GL_DEPTH_SCALE, 2.0f);
+    zvStateLineWidth(2.0f);
+    for (int i = 0; i < 3; i++) {
+        zvStateAcquireFBImage(a, image);
+        zvStateApplyFBImage(a, image);
+        zvStateQueryHWState(0, 0);  // no evaluator map enabled: no control points to hold
+    }
+    EXPECT_EQ(0, count.value());
+    EXPECT_LT(60u, rec.totalCount());
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}
+
 // GLSL objects: selection, the flags, a binding of a name already bound, an
 // attachment already there, the location and type lookups, and switches
 // that select programs (re-creation and links copy by design).

@@ -1,0 +1,263 @@
+// Framebuffer images: capture into the caller's memory with ReadPixels and
+// restore with DrawPixels, through the diff dispatch table. Each direction
+// moves the real GL out of the way of a plain pixel transfer (pixel store,
+// pixel-buffer binding, per-fragment tests, depth and stencil transfer) and
+// afterwards puts back exactly what the context records.
+#include "state/zv_fbimage.h"
+#include "zv_state.h"
+
+#include <cinttypes>
+
+#define ZV_SOURCE_FILE "state_tracker/state_fbimage"
+
+namespace {
+
+// One direction of the transfer: its pixel-store names, in the fixed order
+// skip rows, skip pixels, alignment, row length, image height, skip images,
+// swap bytes, LSB first; the context's record of them; the pixel-buffer
+// target and binding; the framebuffer target and the buffer selector.
+struct Direction {
+    GLenum store[8];
+    ZVPixelPackState ZVClientState::*pixelStore;
+    GLenum bufferTarget;
+    ZVBufferObject *ZVBufferObjectState::*bufferBinding;
+    GLenum framebufferTarget;
+    void (*ZVDispatchTable::*selectBuffer)(GLenum);
+    GLenum ZVBufferState::*buffer;
+    const char *framebufferText;
+    const char *doneText;
+};
+
+const Direction kCapture = {
+    {GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_IMAGE_HEIGHT,
+     GL_PACK_SKIP_IMAGES, GL_PACK_SWAP_BYTES, GL_PACK_LSB_FIRST},
+    &ZVClientState::pack,
+    GL_PIXEL_PACK_BUFFER_ARB,
+    &ZVBufferObjectState::boundPixelPack,
+    GL_READ_FRAMEBUFFER_EXT,
+    &ZVDispatchTable::ReadBuffer,
+    &ZVBufferState::readBuffer,
+    "to->framebufferobject.readFB->hwid",
+    "Acquired",
+};
+
+const Direction kRestore = {
+    {GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT,
+     GL_UNPACK_SKIP_IMAGES, GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST},
+    &ZVClientState::unpack,
+    GL_PIXEL_UNPACK_BUFFER_ARB,
+    &ZVBufferObjectState::boundPixelUnpack,
+    GL_DRAW_FRAMEBUFFER_EXT,
+    &ZVDispatchTable::DrawBuffer,
+    &ZVBufferState::drawBuffer,
+    "to->framebufferobject.drawFB->hwid",
+    "Applied",
+};
+
+void sendPixelStore(const Direction &d, const ZVPixelPackState &s)
+{
+    const GLint values[8] = {s.skipRows, s.skipPixels, s.alignment, s.rowLength, s.imageHeight, s.skipImages,
+                             s.swapBytes ? 1 : 0, s.lsbFirst ? 1 : 0};
+    for (int i = 0; i < 8; i++)
+        diff_api.PixelStorei(d.store[i], values[i]);
+}
+
+void sendNeutralPixelStore(const Direction &d)
+{
+    ZVPixelPackState neutral{};
+    neutral.alignment = 1;
+    sendPixelStore(d, neutral);
+}
+
+// The name of the context's pixel-buffer binding in the real GL, 0 for none.
+GLuint boundPixelBuffer(const Direction &d, const ZVContext *ctx)
+{
+    const ZVBufferObject *obj = ctx->bufferobject.*d.bufferBinding;
+    return obj ? obj->hwid : 0;
+}
+
+bool isDepthFormat(GLenum format) { return format == GL_DEPTH_COMPONENT || format == GL_DEPTH_STENCIL_EXT; }
+bool isStencilFormat(GLenum format) { return format == GL_STENCIL_INDEX || format == GL_DEPTH_STENCIL_EXT; }
+
+// Depth and stencil transfer around one element. With `followContext` the
+// test enable is sent only where the context has the test off (capture);
+// otherwise it is sent unconditionally (restore, which turned every test
+// off beforehand).
+void prepareElement(const ZVContext *ctx, GLenum format, bool followContext)
+{
+    const ZVPixelState &p = ctx->pixel;
+    if (isDepthFormat(format)) {
+        if (!followContext || !ctx->buffer.depthTest)
+            diff_api.Enable(GL_DEPTH_TEST);
+        if (p.depthScale != 1.0f)
+            diff_api.PixelTransferf(GL_DEPTH_SCALE, 1.0f);
+        if (p.depthBias != 0.0f)
+            diff_api.PixelTransferf(GL_DEPTH_BIAS, 0.0f);
+    }
+    if (isStencilFormat(format)) {
+        if (!followContext || !ctx->stencil.stencilTest)
+            diff_api.Enable(GL_STENCIL_TEST);
+        if (p.mapStencil)
+            diff_api.PixelTransferi(GL_MAP_STENCIL, 0);
+        if (p.indexOffset != 0)
+            diff_api.PixelTransferi(GL_INDEX_OFFSET, 0);
+        if (p.indexShift != 0)
+            diff_api.PixelTransferi(GL_INDEX_SHIFT, 0);
+    }
+}
+
+void finishElement(const ZVContext *ctx, GLenum format, bool followContext)
+{
+    const ZVPixelState &p = ctx->pixel;
+    if (isDepthFormat(format)) {
+        if (p.depthScale != 1.0f)
+            diff_api.PixelTransferf(GL_DEPTH_SCALE, p.depthScale);
+        if (p.depthBias != 0.0f)
+            diff_api.PixelTransferf(GL_DEPTH_BIAS, p.depthBias);
+        if (!followContext || !ctx->buffer.depthTest)
+            diff_api.Disable(GL_DEPTH_TEST);
+    }
+    if (isStencilFormat(format)) {
+        if (p.indexOffset != 0)
+            diff_api.PixelTransferi(GL_INDEX_OFFSET, p.indexOffset);
+        if (p.indexShift != 0)
+            diff_api.PixelTransferi(GL_INDEX_SHIFT, p.indexShift);
+        if (p.mapStencil)
+            diff_api.PixelTransferi(GL_MAP_STENCIL, 1);
+        if (!followContext || !ctx->stencil.stencilTest)
+            diff_api.Disable(GL_STENCIL_TEST);
+    }
+}
+
+void selectElementBuffer(const Direction &d, const ZVFBImageElement &e)
+{
+    diff_api.BindFramebufferEXT(d.framebufferTarget, e.fbo);
+    if (e.buffer != 0)
+        (diff_api.*d.selectBuffer)(e.buffer);
+}
+
+void logElement(const Direction &d, const ZVFBImageElement &e)
+{
+    zvDebug("%s %d;%d;%d;%d;%d;0x%" PRIxPTR " fb image", d.doneText, static_cast<int>(e.buffer), e.width, e.height,
+            static_cast<int>(e.format), static_cast<int>(e.type), reinterpret_cast<uintptr_t>(e.data));
+}
+
+// The framebuffer object the context itself has bound for the direction,
+// with its buffer: false while the context binds none. Framebuffer objects
+// are not tracked per context yet, so every context binds none.
+bool contextFramebuffer(const Direction &, const ZVContext *, GLuint *, GLenum *)
+{
+    return false;
+}
+
+// Leaves the real GL with the context's framebuffer binding and buffer for
+// the direction, or with the image's framebuffer when the context has none.
+void restoreFramebuffer(const Direction &d, const ZVContext *ctx, const ZVFBImage *image)
+{
+    GLuint fbo = 0;
+    GLenum buffer = 0;
+    if (contextFramebuffer(d, ctx, &fbo, &buffer)) {
+        ZV_CHECK_TEXT(fbo != 0, d.framebufferText, ZV_SOURCE_FILE);
+    } else if (image->fbo != 0) {
+        fbo = image->fbo;
+        buffer = GL_COLOR_ATTACHMENT0_EXT;
+    } else {
+        buffer = ctx->buffer.*d.buffer;
+    }
+    diff_api.BindFramebufferEXT(d.framebufferTarget, fbo);
+    (diff_api.*d.selectBuffer)(buffer);
+}
+
+// The per-fragment tests restore turns off around its draws, in the order
+// they are turned off and on again, with the context's flag of each.
+struct FragmentTest {
+    GLenum cap;
+    GLboolean (*flag)(const ZVContext *ctx);
+};
+
+const FragmentTest kFragmentTests[] = {
+    {GL_ALPHA_TEST, [](const ZVContext *c) { return c->buffer.alphaTest; }},
+    {GL_SCISSOR_TEST, [](const ZVContext *c) { return c->viewport.scissorTest; }},
+    {GL_BLEND, [](const ZVContext *c) { return c->buffer.blend; }},
+    {GL_COLOR_LOGIC_OP, [](const ZVContext *c) { return c->buffer.logicOp; }},
+    {GL_DEPTH_TEST, [](const ZVContext *c) { return c->buffer.depthTest; }},
+    {GL_STENCIL_TEST, [](const ZVContext *c) { return c->stencil.stencilTest; }},
+};
+
+}  // namespace
+
+int zvStateAcquireFBImage(ZVContext *ctx, ZVFBImage *image)
+{
+    if (!ZV_CHECK(ctx && image && zvStateDiffAPISet(), ZV_SOURCE_FILE))
+        return 0;
+    const Direction &d = kCapture;
+    sendNeutralPixelStore(d);
+    const GLuint pixelBuffer = boundPixelBuffer(d, ctx);
+    if (pixelBuffer)
+        diff_api.BindBufferARB(d.bufferTarget, 0);
+    const ZVFBImageElement *elements = zvFBImageElements(image);
+    for (unsigned i = 0; i < image->count; i++) {
+        const ZVFBImageElement &e = elements[i];
+        prepareElement(ctx, e.format, true);
+        selectElementBuffer(d, e);
+        diff_api.ReadPixels(e.x, e.y, e.width, e.height, e.format, e.type, e.data);
+        logElement(d, e);
+        finishElement(ctx, e.format, true);
+    }
+    if (pixelBuffer)
+        diff_api.BindBufferARB(d.bufferTarget, pixelBuffer);
+    restoreFramebuffer(d, ctx, image);
+    sendPixelStore(d, ctx->client.*d.pixelStore);
+    return 0;
+}
+
+void zvStateApplyFBImage(ZVContext *ctx, ZVFBImage *image)
+{
+    if (!ZV_CHECK(ctx && image && zvStateDiffAPISet(), ZV_SOURCE_FILE))
+        return;
+    const Direction &d = kRestore;
+    sendNeutralPixelStore(d);
+    const GLuint pixelBuffer = boundPixelBuffer(d, ctx);
+    if (pixelBuffer)
+        diff_api.BindBufferARB(d.bufferTarget, 0);
+    for (const FragmentTest &t : kFragmentTests)
+        diff_api.Disable(t.cap);
+    const ZVFBImageElement *elements = zvFBImageElements(image);
+    for (unsigned i = 0; i < image->count; i++) {
+        const ZVFBImageElement &e = elements[i];
+        if (image->version < ZV_FBIMAGE_DEPTH_STENCIL_VERSION && (isDepthFormat(e.format) || isStencilFormat(e.format)))
+            continue;
+        prepareElement(ctx, e.format, false);
+        selectElementBuffer(d, e);
+        diff_api.WindowPos2iARB(e.x, e.y);
+        diff_api.DrawPixels(e.width, e.height, e.format, e.type, e.data);
+        logElement(d, e);
+        finishElement(ctx, e.format, false);
+    }
+    diff_api.WindowPos3fvARB(ctx->current.rasterAttrib[ZV_ATTRIB_POS]);
+    if (pixelBuffer)
+        diff_api.BindBufferARB(d.bufferTarget, pixelBuffer);
+    restoreFramebuffer(d, ctx, image);
+    for (const FragmentTest &t : kFragmentTests)
+        if (t.flag(ctx))
+            diff_api.Enable(t.cap);
+    sendPixelStore(d, ctx->client.*d.pixelStore);
+    diff_api.Finish();
+}
+
+void zvStateFreeFBImageLegacy(ZVContext *ctx)
+{
+    if (!ZV_CHECK(ctx, ZV_SOURCE_FILE))
+        return;
+    ZVBufferState &b = ctx->buffer;
+    if (b.frontImage) {
+        zvFree(b.frontImage);
+        b.frontImage = nullptr;
+    }
+    if (b.backImage) {
+        zvFree(b.backImage);
+        b.backImage = nullptr;
+    }
+    b.storedWidth = 0;
+    b.storedHeight = 0;
+}
