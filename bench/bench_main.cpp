@@ -5,8 +5,8 @@
 // stage, mesa, by_hand, ...); the other components name the figure. The
 // table has one row per figure, the time of each side, and the ratio of the
 // measured side to the figure's reference (mesa, else by_hand, else
-// mesa_array_element). Counters of the measured side follow (calls per
-// switch, the values that differ, the calls beyond them).
+// mesa_array_element). Counters of the run follow (calls per switch, the
+// values that differ, the calls beyond them, per group as extra:<group>).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,9 +65,8 @@ public:
             if (row.ns.empty())
                 row.order = int(rows_.size());
             row.ns[side] = r.GetAdjustedRealTime();
-            if (side == "mesa" || side == "empty_table")
-                for (const auto &[key, counter] : r.counters)
-                    row.counters[key] = counter.value;
+            for (const auto &[key, counter] : r.counters)
+                row.counters[key] = counter.value;
         }
     }
 

@@ -228,11 +228,13 @@ void keepDataCall(Input &in, World &)
         c->bufferobject.keepData = keep;
 }
 
-void bufferResyncCall(Input &in, World &)
+// A host that lost the real GL's objects asks its shared record for a resync.
+template <GLboolean ZVSharedState::*Flag>
+void resyncCall(Input &in, World &)
 {
     ZVContext *c = chooseContext(in, false);
     if (c && c->shared)
-        c->shared->bufferResyncNeeded = GL_TRUE;
+        c->shared->*Flag = GL_TRUE;
 }
 
 // What the generic Enable and Disable of another module do to the
@@ -728,6 +730,123 @@ void combinerParameterivCall(Input &in, World &)
 }
 
 // ---------------------------------------------------------------------------
+// Framebuffer and renderbuffer objects: enums from their pool, names mostly
+// small, textures as the texture group's records would be.
+
+GLenum fbEnum(Input &in)
+{
+    unsigned s = in.u8();
+    return s < std::size(kFramebufferEnums) ? kFramebufferEnums[s] : in.value();
+}
+
+GLuint fbName(Input &in) { return in.u8() < 0xC0 ? in.u8() % 24 : in.value(); }
+
+void bindFramebufferCall(Input &in, World &)
+{
+    GLenum target = fbEnum(in);
+    zvStateBindFramebufferEXT(target, fbName(in));
+}
+void bindRenderbufferCall(Input &in, World &)
+{
+    GLenum target = fbEnum(in);
+    zvStateBindRenderbufferEXT(target, fbName(in));
+}
+void isFramebufferCall(Input &in, World &) { zvStateIsFramebufferEXT(fbName(in)); }
+void isRenderbufferCall(Input &in, World &) { zvStateIsRenderbufferEXT(fbName(in)); }
+void regFramebuffersCall(Input &in, World &) { namesIn(zvStateRegFramebuffers, in); }
+void regRenderbuffersCall(Input &in, World &) { namesIn(zvStateRegRenderbuffers, in); }
+void deleteFramebuffersCall(Input &in, World &) { namesIn(zvStateDeleteFramebuffersEXT, in); }
+void deleteRenderbuffersCall(Input &in, World &) { namesIn(zvStateDeleteRenderbuffersEXT, in); }
+
+void renderbufferStorageCall(Input &in, World &)
+{
+    GLenum target = fbEnum(in);
+    GLenum format = fbEnum(in);
+    GLsizei w = in.integer();
+    zvStateRenderbufferStorageEXT(target, format, w, in.integer());
+}
+
+void getRenderbufferParameterCall(Input &in, World &w)
+{
+    GLenum target = fbEnum(in);
+    zvStateGetRenderbufferParameterivEXT(target, fbEnum(in), reinterpret_cast<GLint *>(w.out));
+}
+
+template <int Dims>
+void framebufferTextureCall(Input &in, World &)
+{
+    GLenum target = fbEnum(in);
+    GLenum attachment = fbEnum(in);
+    GLenum textarget = fbEnum(in);
+    GLuint texture = fbName(in);
+    GLint level = in.u8() < 0xC0 ? in.u8() % 16 : in.integer();
+    if constexpr (Dims == 1)
+        zvStateFramebufferTexture1DEXT(target, attachment, textarget, texture, level);
+    else if constexpr (Dims == 2)
+        zvStateFramebufferTexture2DEXT(target, attachment, textarget, texture, level);
+    else
+        zvStateFramebufferTexture3DEXT(target, attachment, textarget, texture, level, in.integer());
+}
+
+void framebufferRenderbufferCall(Input &in, World &)
+{
+    GLenum target = fbEnum(in);
+    GLenum attachment = fbEnum(in);
+    GLenum rbTarget = fbEnum(in);
+    zvStateFramebufferRenderbufferEXT(target, attachment, rbTarget, fbName(in));
+}
+
+void getAttachmentParameterCall(Input &in, World &w)
+{
+    GLenum target = fbEnum(in);
+    GLenum attachment = fbEnum(in);
+    zvStateGetFramebufferAttachmentParameterivEXT(target, attachment, fbEnum(in), reinterpret_cast<GLint *>(w.out));
+}
+
+void checkFramebufferStatusCall(Input &in, World &) { zvStateCheckFramebufferStatusEXT(fbEnum(in)); }
+void setFramebufferStatusCall(Input &in, World &)
+{
+    GLenum target = fbEnum(in);
+    zvStateSetFramebufferStatus(target, fbEnum(in));
+}
+
+// A texture record in a context's shared table, of a target from the pool.
+void textureRecordCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    GLuint name = fbName(in);
+    GLenum target = fbEnum(in);
+    if (!c || !name || zvHashtableSearch(c->shared->textureTable, name))
+        return;
+    auto *t = static_cast<ZVTextureObject *>(zvCalloc(sizeof(ZVTextureObject)));
+    if (!t)
+        return;
+    t->target = target;
+    t->id = name;
+    t->hwid = name;
+    zvHashtableAdd(c->shared->textureTable, name, t);
+}
+
+void disableHWCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    GLuint d = fbName(in);
+    GLuint r = fbName(in);
+    if (c && zvStateDiffAPISet())
+        zvStateFramebufferObjectDisableHW(c, d, r);
+}
+
+void reenableHWCall(Input &in, World &)
+{
+    ZVContext *from = chooseContext(in, true);
+    ZVContext *to = chooseContext(in, false);
+    GLuint d = fbName(in);
+    GLuint r = fbName(in);
+    if (to && zvStateDiffAPISet())
+        zvStateFramebufferObjectReenableHW(from, to, d, r);
+}
+
+// ---------------------------------------------------------------------------
 // GLSL objects: names from a small pool, the cache bytes (well formed,
 // truncated, corrupted or raw) in a block of exactly their size, and what
 // the embedding code writes into the records (texts, uniform values).
@@ -1120,7 +1239,7 @@ const CallKind kCalls[] = {
     TRACKER("limits", ComputeVersion),
     CUSTOM("host", "host.Limits", setLimitsCall, 0),
     CUSTOM("host", "host.KeepData", keepDataCall, 0),
-    CUSTOM("host", "host.BufferResync", bufferResyncCall, 0),
+    CUSTOM("host", "host.BufferResync", resyncCall<&ZVSharedState::bufferResyncNeeded>, 0),
     CUSTOM("host", "host.ArenaWrite", arenaWriteCall, 0),
     CUSTOM("diff", "FlushFunc", flushFuncCall, 0),
     CUSTOM("diff", "FlushArg", flushArgCall, 0),
@@ -1573,7 +1692,6 @@ const CallKind kCalls[] = {
     TRACKER("lists", IsList),
     TRACKER("lists", ListBase),
     // -- program
-    // -- framebuffer
     // -- glsl
     TRACKER("glsl", CreateShader),
     TRACKER("glsl", CompileShader),
@@ -1621,6 +1739,35 @@ const CallKind kCalls[] = {
     TRACKER("hwquery", QueryHWState),
     CUSTOM("hwquery", "LatchHWErrors", latchErrorsCall, 0),
     CUSTOM("hwquery", "DrainHWErrors", drainErrorsCall, 0),
+    // -- framebuffer, after the entries that landed before it, so that their selectors keep their meaning
+    CUSTOM("framebuffer", "GenFramebuffersEXT", &namesOut<zvStateGenFramebuffersEXT>, 0),
+    CUSTOM("framebuffer", "GenRenderbuffersEXT", &namesOut<zvStateGenRenderbuffersEXT>, 0),
+    CUSTOM("framebuffer", "RegFramebuffers", regFramebuffersCall, 0),
+    CUSTOM("framebuffer", "RegRenderbuffers", regRenderbuffersCall, 0),
+    CUSTOM("framebuffer", "BindFramebufferEXT", bindFramebufferCall, 0),
+    CUSTOM("framebuffer", "BindRenderbufferEXT", bindRenderbufferCall, 0),
+    CUSTOM("framebuffer", "DeleteFramebuffersEXT", deleteFramebuffersCall, 0),
+    CUSTOM("framebuffer", "DeleteRenderbuffersEXT", deleteRenderbuffersCall, 0),
+    CUSTOM("framebuffer", "IsFramebufferEXT", isFramebufferCall, 0),
+    CUSTOM("framebuffer", "IsRenderbufferEXT", isRenderbufferCall, 0),
+    CUSTOM("framebuffer", "RenderbufferStorageEXT", renderbufferStorageCall, 0),
+    CUSTOM("framebuffer", "GetRenderbufferParameterivEXT", getRenderbufferParameterCall, 0),
+    CUSTOM("framebuffer", "FramebufferTexture1DEXT", framebufferTextureCall<1>, 0),
+    CUSTOM("framebuffer", "FramebufferTexture2DEXT", framebufferTextureCall<2>, 0),
+    CUSTOM("framebuffer", "FramebufferTexture3DEXT", framebufferTextureCall<3>, 0),
+    CUSTOM("framebuffer", "FramebufferRenderbufferEXT", framebufferRenderbufferCall, 0),
+    CUSTOM("framebuffer", "GetFramebufferAttachmentParameterivEXT", getAttachmentParameterCall, 0),
+    CUSTOM("framebuffer", "CheckFramebufferStatusEXT", checkFramebufferStatusCall, 0),
+    CUSTOM("framebuffer", "SetFramebufferStatus", setFramebufferStatusCall, 0),
+    TRACKER("framebuffer", GenerateMipmapEXT),
+    TRACKER("framebuffer", GetFramebufferHWID),
+    TRACKER("framebuffer", GetRenderbufferHWID),
+    TRACKER("framebuffer", FBOHWIDtoID),
+    TRACKER("framebuffer", RBOHWIDtoID),
+    CUSTOM("framebuffer", "FramebufferObjectDisableHW", disableHWCall, 0),
+    CUSTOM("framebuffer", "FramebufferObjectReenableHW", reenableHWCall, 0),
+    CUSTOM("host", "host.TextureRecord", textureRecordCall, 0),
+    CUSTOM("host", "host.FramebufferResync", resyncCall<&ZVSharedState::fboResyncNeeded>, 0),
 };
 
 #undef STAGE_CUSTOM

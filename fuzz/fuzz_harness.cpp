@@ -330,6 +330,32 @@ uint64_t textureObjectsDigest(ZVSharedState *shared)
     return h;
 }
 
+// The framebuffer and renderbuffer records of a shared record, and which of
+// the low names of their tables are in use.
+uint64_t framebufferDigest(ZVSharedState *shared)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (!shared)
+        return h;
+    auto walk = [](unsigned long key, void *data, void *arg) {
+        auto *hp = static_cast<uint64_t *>(arg);
+        *hp = fnv(*hp, &key, sizeof key);
+        *hp = fnv(*hp, data, sizeof(ZVFramebufferObject));
+    };
+    auto walkRb = [](unsigned long key, void *data, void *arg) {
+        auto *hp = static_cast<uint64_t *>(arg);
+        *hp = fnv(*hp, &key, sizeof key);
+        *hp = fnv(*hp, data, sizeof(ZVRenderbufferObject));
+    };
+    zvHashtableWalk(shared->fbTable, walk, &h);
+    zvHashtableWalk(shared->rbTable, walkRb, &h);
+    for (GLuint key = 1; key <= 32; key++) {
+        GLboolean used[2] = {zvHashtableIsKeyUsed(shared->fbTable, key), zvHashtableIsKeyUsed(shared->rbTable, key)};
+        h = fnv(h, used, sizeof used);
+    }
+    return h;
+}
+
 // The GLSL objects of a context: shader records with their texts, program
 // records with their snapshots, bindings and caches.
 uint64_t glslShaderFields(uint64_t h, const ZVGLSLShader *s)
@@ -437,6 +463,7 @@ struct Snapshot {
     uint64_t heap = 0;
     uint64_t textureLevels = 0;
     uint64_t textureObjects = 0;
+    uint64_t framebuffers = 0;
     uint64_t glsl = 0;
     uint64_t attrib = 0;
     ZVBufferObject defaultObject{};
@@ -466,6 +493,7 @@ struct Snapshot {
         heap = heapDigest(c);
         textureLevels = textureLevelsDigest(c);
         textureObjects = textureObjectsDigest(c->shared);
+        framebuffers = framebufferDigest(c->shared);
         glsl = glslDigest(c);
         attrib = attribDigest(c);
         if (c->bufferobject.defaultObject)
@@ -518,6 +546,8 @@ struct Snapshot {
             fault("a rejected call changed one of the context's lights");
         if (!(skipped & SNAP_SHARED) && shared != sharedDigest(ctx->shared))
             fault("a rejected call changed the shared record or one of its buffer objects");
+        if (!(skipped & SNAP_SHARED) && framebuffers != framebufferDigest(ctx->shared))
+            fault("a rejected call changed a framebuffer or renderbuffer object or the names in use");
         if (!(skipped & SNAP_DEFAULT_BUFFER) && ctx->bufferobject.defaultObject &&
             std::memcmp(&defaultObject, ctx->bufferobject.defaultObject, sizeof defaultObject) != 0)
             fault("a rejected call changed the context's default buffer object");
@@ -705,6 +735,42 @@ void checkGLSL(ZVContext *c)
     }, &w);
 }
 
+// Framebuffer and renderbuffer holders: every object a binding holds counts
+// its bindings, plus one while a table lists it; one no table lists is
+// detached.
+void checkFramebufferHolders()
+{
+    struct Held {
+        const void *obj;
+        uint32_t refs;
+        uint32_t bindings;
+        bool detached;
+    };
+    static std::vector<Held> held;
+    held.clear();
+    auto add = [](const auto *obj) {
+        if (!obj)
+            return;
+        for (Held &h : held)
+            if (h.obj == obj) {
+                h.bindings++;
+                return;
+            }
+        held.push_back({obj, zvObjectCount(obj), 1, obj->detached != 0});
+    };
+    for (const ZVContext *c : g_pAvailableContexts) {
+        if (!c)
+            continue;
+        add(c->framebufferobject.readFB);
+        add(c->framebufferobject.drawFB);
+        add(c->framebufferobject.boundRenderbuffer);
+    }
+    for (const Held &h : held)
+        if (h.refs != h.bindings + (h.detached ? 0 : 1))
+            fault("a framebuffer or renderbuffer object counts %u references, %u bindings hold it%s", h.refs,
+                  h.bindings, h.detached ? " (detached)" : " and its table");
+}
+
 // A mapped buffer's mapping is its kept copy, which nothing frees before
 // the unmap.
 void checkMapping(const ZVBufferObject *obj)
@@ -792,6 +858,7 @@ void checkWorld(const World &w)
     }
     if (live != g_cContexts)
         fault("%d contexts in the table, the count says %d", live, g_cContexts);
+    checkFramebufferHolders();
 
     // Shared records: one reference per context on it and per acquisition.
     for (const ZVSharedState *a : w.acquired)

@@ -61,6 +61,15 @@ public:
     Frame &data(unsigned offset) { return u8(1).u16(offset); }
     Frame &noData() { return u8(0).u16(0); }
     Frame &context(unsigned choice) { return u8(choice); }
+    // A framebuffer-call enum from its pool, and a small object name.
+    Frame &fbEnum(uint32_t v)
+    {
+        for (size_t i = 0; i < std::size(kFramebufferEnums); i++)
+            if (kFramebufferEnums[i] == v)
+                return u8(static_cast<unsigned>(i));
+        return u8(0xFF).value(v);
+    }
+    Frame &name(unsigned n) { return u8(0).u8(n); }
 
     std::vector<uint8_t> bytes;
 };
@@ -648,6 +657,50 @@ std::vector<uint8_t> pixelEvaluatorCombiner()
     return p.bytes();
 }
 
+// Framebuffers with renderbuffer and texture attachments in two sharing
+// contexts, switched, deleted while bound in both, re-created.
+std::vector<uint8_t> framebufferObjects()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(1).context(2);
+    p.call("MakeCurrent").context(2);
+    p.call("GenFramebuffersEXT").integer(2);
+    p.call("GenRenderbuffersEXT").integer(2);
+    p.call("host.TextureRecord").context(2).name(5).fbEnum(GL_TEXTURE_2D);
+    p.call("BindFramebufferEXT").fbEnum(GL_FRAMEBUFFER_EXT).name(1);
+    p.call("BindRenderbufferEXT").fbEnum(GL_RENDERBUFFER_EXT).name(1);
+    p.call("RenderbufferStorageEXT").fbEnum(GL_RENDERBUFFER_EXT).fbEnum(GL_RGBA8).integer(16).integer(16);
+    p.call("FramebufferRenderbufferEXT").fbEnum(GL_FRAMEBUFFER_EXT).fbEnum(GL_COLOR_ATTACHMENT0_EXT)
+        .fbEnum(GL_RENDERBUFFER_EXT).name(1);
+    p.call("FramebufferTexture2DEXT").fbEnum(GL_FRAMEBUFFER_EXT).fbEnum(GL_COLOR_ATTACHMENT1_EXT)
+        .fbEnum(GL_TEXTURE_2D).name(5).name(0);
+    p.call("FramebufferTexture1DEXT").fbEnum(GL_FRAMEBUFFER_EXT).fbEnum(GL_COLOR_ATTACHMENT1_EXT)
+        .fbEnum(GL_TEXTURE_2D).name(5).name(1);
+    p.call("SetFramebufferStatus").fbEnum(GL_FRAMEBUFFER_EXT).fbEnum(GL_FRAMEBUFFER_COMPLETE_EXT);
+    p.call("MakeCurrent").context(3);
+    p.call("BindFramebufferEXT").fbEnum(GL_DRAW_FRAMEBUFFER_EXT).name(1);
+    p.call("BindFramebufferEXT").fbEnum(GL_READ_FRAMEBUFFER_EXT).name(2);
+    p.call("BindRenderbufferEXT").fbEnum(GL_RENDERBUFFER_EXT).name(1);
+    p.call("FramebufferRenderbufferEXT").fbEnum(GL_READ_FRAMEBUFFER_EXT).fbEnum(GL_DEPTH_ATTACHMENT_EXT)
+        .fbEnum(GL_RENDERBUFFER_EXT).name(2);
+    p.call("SwitchContext").context(3).context(2);
+    p.call("MakeCurrent").context(2);
+    p.call("DeleteRenderbuffersEXT").integer(1).name(1);
+    p.call("DeleteFramebuffersEXT").integer(1).name(1);
+    p.call("host.FramebufferResync").context(3);
+    p.call("MakeCurrent").context(3);
+    p.call("GetFramebufferAttachmentParameterivEXT").fbEnum(GL_READ_FRAMEBUFFER_EXT)
+        .fbEnum(GL_DEPTH_ATTACHMENT_EXT).fbEnum(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT);
+    p.call("FramebufferObjectDisableHW").context(3).name(0).name(7);
+    p.call("FramebufferObjectReenableHW").context(2).context(3).name(0).name(7);
+    p.call("ShareLists").context(3).context(0);
+    p.call("SwitchContext").context(2).context(3);
+    p.call("DestroyContext").u8(1);
+    return p.bytes();
+}
+
 // Framebuffer images captured and restored under pixel-transfer state and
 // pixel buffers, older images drawn at a switch, and the hardware query
 // with the error latch and drain.
@@ -780,6 +833,7 @@ constexpr Seed kSeeds[] = {
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
     {"seed-sharing-between-draws", sharingBetweenDraws},
     {"seed-pixel-evaluator-combiner", pixelEvaluatorCombiner},
+    {"seed-framebuffer-objects", framebufferObjects},
     {"seed-fbimage-hwquery", fbImageAndQuery},
     {"seed-glsl", glslObjects},
     {"seed-attrib", attribStack},

@@ -232,13 +232,13 @@ static const ZVBufferSelect readBufferSelect = {"glReadBuffer", &ZVBufferState::
                                                 &ZVBufferBits::readBuffer, false};
 
 // The draw (read) buffer field of the framebuffer object bound for drawing
-// (reading), or null while the window-system framebuffer is bound. The
-// context binds no framebuffer object yet: the window-system framebuffer is
-// always the one addressed.
+// (reading), or null while the window-system framebuffer is bound.
 static GLenum *boundFramebufferBuffer(ZVContext *g, bool draw)
 {
-    (void)g, (void)draw;
-    return nullptr;
+    ZVFramebufferObject *fb = draw ? g->framebufferobject.drawFB : g->framebufferobject.readFB;
+    if (!fb)
+        return nullptr;
+    return draw ? &fb->drawBuffer : &fb->readBuffer;
 }
 
 static void selectBuffer(const ZVBufferSelect &s, GLenum mode)

@@ -639,12 +639,23 @@ static void syncBindings(ZVBufferObjectBits *bb, const uint32_t *bitID, ZVContex
 {
     ZVbitvalue nbitID;
     zvBitsComplement(nbitID, bitID);
+    // A context's own bit value: its word alone is tested and cleared.
+    int word;
+    uint32_t mask;
+    const bool oneWord = zvBitsOneWord(bitID, &word, &mask);
+    auto any = [&](const uint32_t *bits) { return oneWord ? (bits[word] & mask) != 0 : zvBitsAny(bits, bitID); };
+    auto clear = [&](uint32_t *bits) {
+        if (oneWord)
+            bits[word] &= ~mask;
+        else
+            zvBitsClearDirty(bits, nbitID);
+    };
     for (const BindingSlot &s : kBindings) {
         ZVBufferObject **fromRef = &(from->bufferobject.*(s.binding));
         ZVBufferObject *toObj = to->bufferobject.*(s.binding);
         uint32_t *bit = bb->*(s.bit);
-        if (zvBitsAny(bit, bitID)) {
-            bool clear = true;
+        if (any(bit)) {
+            bool done = true;
             if (*fromRef != toObj) {
                 GLuint hwid = toObj ? toObj->hwid : 0;
                 diff_api.BindBufferARB(s.target, hwid);
@@ -652,16 +663,16 @@ static void syncBindings(ZVBufferObjectBits *bb, const uint32_t *bitID, ZVContex
                     zvBitsFill(bit);
                     zvBitsFill(bb->dirty);
                 } else {
-                    clear = followBinding(from, fromRef, toObj, hwid);
+                    done = followBinding(from, fromRef, toObj, hwid);
                 }
             }
-            if (clear)
-                zvBitsClearDirty(bit, nbitID);
+            if (done)
+                clear(bit);
         }
-        if (toObj && zvBitsAny(toObj->dataDirty, bitID)) {
+        if (toObj && any(toObj->dataDirty)) {
             if (uploadContents(s.target, toObj) && isSwitch)
                 zvBitsFill(toObj->dataDirty);
-            zvBitsClearDirty(toObj->dataDirty, nbitID);
+            clear(toObj->dataDirty);
         }
     }
 }

@@ -3,6 +3,8 @@
 // group by group, guided by the dirty bits.
 #include "zv_state.h"
 
+#include <cstddef>
+
 #define ZV_SOURCE_FILE "state_tracker/state_diff"
 
 void zvStateDiffAPI(ZVDispatchTable *api)
@@ -26,19 +28,16 @@ void zvStateFlushArg(void *arg)
 
 namespace {
 
-// One step of a driver: the group's dirty value, its diff or switch, and an
-// optional condition on the two contexts.
+// One step of a driver: where the group's dirty value lies in the bit
+// record, the group's diff or switch, and an optional condition on the two
+// contexts.
 struct GroupStep {
-    const uint32_t *(*dirty)();
+    size_t dirtyOffset;  // kAlwaysRuns: a step without dirty bits of its own
     void (*run)(const uint32_t *targetBits, ZVContext *from, ZVContext *to);
     bool (*when)(const ZVContext *from, const ZVContext *to);
 };
 
-template <auto Member>
-const uint32_t *groupDirty()
-{
-    return (stateBits->*Member).dirty;
-}
+constexpr size_t kAlwaysRuns = ~size_t(0);
 
 template <auto Member, auto Fn>
 void groupRun(const uint32_t *targetBits, ZVContext *from, ZVContext *to)
@@ -46,10 +45,11 @@ void groupRun(const uint32_t *targetBits, ZVContext *from, ZVContext *to)
     Fn(&(stateBits->*Member), targetBits, from, to);
 }
 
+#define ZV_GROUP_DIRTY(member) (offsetof(ZVStateBits, member) + offsetof(decltype(ZVStateBits::member), dirty))
 #define ZV_GROUP(member, fn) \
-    GroupStep { &groupDirty<&ZVStateBits::member>, &groupRun<&ZVStateBits::member, fn>, nullptr }
+    GroupStep { ZV_GROUP_DIRTY(member), &groupRun<&ZVStateBits::member, fn>, nullptr }
 #define ZV_GROUP_WHEN(member, fn, when) \
-    GroupStep { &groupDirty<&ZVStateBits::member>, &groupRun<&ZVStateBits::member, fn>, when }
+    GroupStep { ZV_GROUP_DIRTY(member), &groupRun<&ZVStateBits::member, fn>, when }
 
 // A step without dirty bits of its own: it runs at every switch.
 template <auto Fn>
@@ -58,7 +58,7 @@ void alwaysRun(const uint32_t *, ZVContext *from, ZVContext *to)
     Fn(from, to);
 }
 
-#define ZV_ALWAYS(fn) GroupStep { nullptr, &alwaysRun<fn>, nullptr }
+#define ZV_ALWAYS(fn) GroupStep { kAlwaysRuns, &alwaysRun<fn>, nullptr }
 
 bool toHasRegisterCombiners(const ZVContext *, const ZVContext *to)
 {
@@ -118,15 +118,37 @@ const GroupStep switchSteps[] = {
     ZV_GROUP_WHEN(regcombiner, zvStateRegCombinerSwitch, toHasRegisterCombiners),
     ZV_GROUP(multisample, zvStateMultisampleSwitch),
     ZV_GROUP(hint, zvStateHintSwitch),
+    ZV_ALWAYS(zvStateFramebufferObjectSwitch),
     ZV_ALWAYS(zvStateGLSLSwitch),
     ZV_GROUP(current, zvStateCurrentSwitch),
 };
 
+// A context's own bit value holds one bit: the walk over the groups tests
+// that bit's word alone, and the whole value only for target bits that
+// span several words. The tests come first, without branches, into a mask
+// of the steps to run; then only those steps are visited.
+static_assert(std::size(diffSteps) <= 64 && std::size(switchSteps) <= 64, "one bit per step");
+
 void runSteps(const GroupStep *steps, size_t count, const uint32_t *targetBits, ZVContext *from, ZVContext *to)
 {
+    const char *bits = reinterpret_cast<const char *>(stateBits);
+    int word;
+    uint32_t mask;
+    const bool oneWord = zvBitsOneWord(targetBits, &word, &mask);
+    uint64_t pending = 0;
     for (size_t i = 0; i < count; i++) {
-        const GroupStep &s = steps[i];
-        if ((!s.dirty || zvBitsAny(s.dirty(), targetBits)) && (!s.when || s.when(from, to)))
+        const size_t offset = steps[i].dirtyOffset;
+        bool run = true;
+        if (offset != kAlwaysRuns) {
+            const uint32_t *dirty = reinterpret_cast<const uint32_t *>(bits + offset);
+            run = oneWord ? (dirty[word] & mask) != 0 : zvBitsAny(dirty, targetBits);
+        }
+        pending |= uint64_t(run) << i;
+    }
+    while (pending) {
+        const GroupStep &s = steps[__builtin_ctzll(pending)];
+        pending &= pending - 1;
+        if (!s.when || s.when(from, to))
             s.run(targetBits, from, to);
     }
 }

@@ -142,12 +142,18 @@ void logElement(const Direction &d, const ZVFBImageElement &e)
             static_cast<int>(e.format), static_cast<int>(e.type), reinterpret_cast<uintptr_t>(e.data));
 }
 
-// The framebuffer object the context itself has bound for the direction,
-// with its buffer: false while the context binds none. Framebuffer objects
-// are not tracked per context yet, so every context binds none.
-bool contextFramebuffer(const Direction &, const ZVContext *, GLuint *, GLenum *)
+// The framebuffer object the context itself has bound for the direction
+// (its read framebuffer for a capture, its draw framebuffer for a restore),
+// with its hardware name and its buffer: false while the context binds none.
+bool contextFramebuffer(const Direction &d, const ZVContext *ctx, GLuint *fbo, GLenum *buffer)
 {
-    return false;
+    const bool draw = d.framebufferTarget == GL_DRAW_FRAMEBUFFER_EXT;
+    const ZVFramebufferObject *fb = draw ? ctx->framebufferobject.drawFB : ctx->framebufferobject.readFB;
+    if (!fb)
+        return false;
+    *fbo = fb->hwid;
+    *buffer = draw ? fb->drawBuffer : fb->readBuffer;
+    return true;
 }
 
 // Leaves the real GL with the context's framebuffer binding and buffer for

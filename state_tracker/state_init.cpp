@@ -30,6 +30,8 @@ static GLboolean diffOnMakeCurrent = GL_TRUE;
 static const ZVSharedKind *const sharedKinds[] = {
     &zvTextureSharedKind,
     &zvBufferSharedKind,
+    &zvFramebufferSharedKind,
+    &zvRenderbufferSharedKind,
 };
 
 // ---------------------------------------------------------------------------
@@ -266,6 +268,7 @@ static void contextDestructor(ZVContext *ctx)
     zvStateTransformDestroy(ctx);
     zvStateAttribDestroy(ctx);
     zvStateFreeShared(ctx, ctx->shared);
+    zvStateFramebufferObjectDestroy(ctx);
     zvStateGLSLDestroy(ctx);
     zvStateFreeFBImageLegacy(ctx);
     zvFree(ctx);
@@ -327,6 +330,7 @@ static const ZVGroupInit groupInits[] = {
     ZV_GROUP_INIT(Texture, texture)
     ZV_GROUP_INIT(Transform, transform)
     ZV_GROUP_INIT(Viewport, viewport)
+    ZV_GROUP_INIT(FramebufferObject, framebufferObject)
     ZV_GROUP_INIT(GLSL, glsl)
 };
 #undef ZV_GROUP_INIT

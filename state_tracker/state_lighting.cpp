@@ -679,13 +679,20 @@ bool noRoomForPush(const ZVDiffPass &p)
     return modelviewStackFull(p.fromCtx) || modelviewStackFull(p.toCtx);
 }
 
+// The transform group ran first: the real GL has the target's matrix mode.
+bool modelviewSelected(const ZVDiffPass &p)
+{
+    return p.toCtx->transform.matrixMode == GL_MODELVIEW;
+}
+
 void enterEyeSpace(const ZVDiffPass &pass)
 {
     const auto &p = static_cast<const LightingPass &>(pass);
     if (p.eyeSpace)
         return;
     p.eyeSpace = true;
-    diff_api.MatrixMode(GL_MODELVIEW);
+    if (!modelviewSelected(p))
+        diff_api.MatrixMode(GL_MODELVIEW);
     if (!noRoomForPush(p))
         diff_api.PushMatrix();
     diff_api.LoadIdentity();
@@ -702,7 +709,8 @@ void leaveEyeSpace(const LightingPass &p)
     } else {
         diff_api.PopMatrix();
     }
-    diff_api.MatrixMode(p.toCtx->transform.matrixMode);
+    if (!modelviewSelected(p))
+        diff_api.MatrixMode(p.toCtx->transform.matrixMode);
     p.eyeSpace = false;
 }
 

@@ -104,29 +104,32 @@ void mapCopy(S &a, const S &b, const PixelMapSlot &m)
         zvValuesCopy(a.*m.floats, b.*m.floats);
 }
 
-// Where a query writes while a pixel-pack buffer is bound: `values` is an
-// offset into the buffer, and the entries go into its kept contents once
-// they fit. Null when nothing is to be written (no kept copy, or the call
-// was rejected).
-void *packDestination(ZVContext *g, const void *values, size_t bytes, const char *fn)
+// Whether a query may write `bytes` at the offset `values` into the bound
+// pixel-pack buffer's kept contents; records the error when it may not.
+bool packFits(ZVContext *g, const void *values, size_t bytes, const char *fn)
 {
     ZVBufferObject *obj = g->bufferobject.boundPixelPack;
     uintptr_t offset = reinterpret_cast<uintptr_t>(values);
     if (obj->mappedPointer) {
         ZV_STATE_ERROR(GL_INVALID_OPERATION, "%s(PBO is mapped)", fn);
-        return nullptr;
+        return false;
     }
     if (obj->size < 0 || offset > static_cast<uint64_t>(obj->size) ||
         bytes > static_cast<uint64_t>(obj->size) - offset) {
         ZV_STATE_ERROR(GL_INVALID_OPERATION, "%s(out of bounds PBO access)", fn);
-        return nullptr;
+        return false;
     }
-    return obj->data ? static_cast<GLubyte *>(obj->data) + offset : nullptr;
+    if (bytes > 0 && (!g->bufferobject.keepData || !obj->data)) {
+        ZV_STATE_ERROR(GL_INVALID_OPERATION, "%s(pack buffer keeps no contents)", fn);
+        return false;
+    }
+    return true;
 }
 
 // The three queries: the checks, then the map's entries written through
 // `convertInt` (index maps) or `convertFloat` (colour maps), as many as the
-// map's size.
+// map's size. With a pixel-pack buffer bound `values` is an offset into it:
+// the entries go into its kept contents as by BufferSubData.
 template <class T, class FromInt, class FromFloat>
 void writeMap(GLenum map, T *values, const char *fn, const char *beginEndText, const char *mapText,
               FromInt convertInt, FromFloat convertFloat)
@@ -142,12 +145,20 @@ void writeMap(GLenum map, T *values, const char *fn, const char *beginEndText, c
         return;
     }
     const S &p = g->pixel;
-    if (zvStateIsBufferBoundForCtx(g, GL_PIXEL_PACK_BUFFER_ARB))
-        values = static_cast<T *>(packDestination(g, values, static_cast<size_t>(p.*m->size) * sizeof(T), fn));
-    if (!values)
+    const GLint size = p.*m->size;
+    const size_t bytes = static_cast<size_t>(size) * sizeof(T);
+    const bool packed = zvStateIsBufferBoundForCtx(g, GL_PIXEL_PACK_BUFFER_ARB);
+    if (packed && !packFits(g, values, bytes, fn))
         return;
-    for (GLint i = 0; i < p.*m->size; i++)
-        values[i] = m->ints ? convertInt((p.*m->ints)[i]) : convertFloat((p.*m->floats)[i]);
+    T local[ZV_MAX_PIXEL_MAP_TABLE];
+    T *out = packed ? local : values;
+    if (!out || bytes == 0)
+        return;
+    for (GLint i = 0; i < size; i++)
+        out[i] = m->ints ? convertInt((p.*m->ints)[i]) : convertFloat((p.*m->floats)[i]);
+    if (packed)
+        zvStateBufferSubDataARB(GL_PIXEL_PACK_BUFFER_ARB, static_cast<GLintptrARB>(reinterpret_cast<uintptr_t>(values)),
+                                static_cast<GLsizeiptrARB>(bytes), local);
 }
 
 }  // namespace

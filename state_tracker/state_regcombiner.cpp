@@ -44,11 +44,11 @@ const CombinerName *findName(GLenum pname)
 // and the stages the record holds.
 int stageIndex(const ZVContext *g, GLenum stage)
 {
-    GLuint limit = static_cast<GLuint>(g->limits.maxGeneralCombiners);
+    GLint limit = g->limits.maxGeneralCombiners;
     if (limit > ZV_MAX_GENERAL_COMBINERS)
         limit = ZV_MAX_GENERAL_COMBINERS;
     GLuint s = stage - GL_COMBINER0_NV;
-    return s < limit ? static_cast<int>(s) : -1;
+    return limit > 0 && s < static_cast<GLuint>(limit) ? static_cast<int>(s) : -1;
 }
 
 bool isTextureRegister(const ZVContext *g, GLenum r)

@@ -244,11 +244,16 @@ static void matrixCall(const char *beginEndText, Work work)
 }
 
 // A call that changes the current top: the change, then the cached
-// transform dropped and the matrix marked.
+// transform dropped and the matrix marked. A call given a refusal text
+// records GL_INVALID_VALUE with it instead and changes nothing.
 template <class Change>
-static void changeTop(const char *beginEndText, Change change)
+static void changeTop(const char *beginEndText, Change change, const char *refusal = nullptr)
 {
-    matrixCall(beginEndText, [&change](ZVContext *g, ZVTransformState *t, ZVMatrixStack *s) {
+    matrixCall(beginEndText, [&change, refusal](ZVContext *g, ZVTransformState *t, ZVMatrixStack *s) {
+        if (refusal) {
+            ZV_STATE_ERROR(GL_INVALID_VALUE, "%s", refusal);
+            return;
+        }
         checkCurrentStack(t);
         if (!s->top)
             return;
@@ -402,22 +407,33 @@ void ZVAPIENTRY zvStateScaled(GLdouble x, GLdouble y, GLdouble z)
               [=](ZVmatrix *top) { zvMatrixScale(top, GLfloat(x), GLfloat(y), GLfloat(z)); });
 }
 
+// Frustum and Ortho. A volume without extent has no projection, nor has a
+// frustum whose near or far plane is not in front of the eye: the real GL
+// refuses them and keeps its matrix.
+static void projectVolume(bool frustum, GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
+                          GLdouble zNear, GLdouble zFar)
+{
+    const bool flat = left == right || bottom == top || zNear == zFar;
+    const bool refused = flat || (frustum && (zNear <= 0 || zFar <= 0));
+    auto project = frustum ? zvMatrixFrustum : zvMatrixOrtho;
+    changeTop(
+        frustum ? "Frustum called in begin/end" : "Ortho called in begin/end",
+        [=](ZVmatrix *m) {
+            project(m, GLfloat(left), GLfloat(right), GLfloat(bottom), GLfloat(top), GLfloat(zNear), GLfloat(zFar));
+        },
+        !refused ? nullptr : frustum ? "glFrustum: invalid viewing volume" : "glOrtho: invalid viewing volume");
+}
+
 void ZVAPIENTRY zvStateFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
                                GLdouble zFar)
 {
-    changeTop("Frustum called in begin/end", [=](ZVmatrix *m) {
-        zvMatrixFrustum(m, GLfloat(left), GLfloat(right), GLfloat(bottom), GLfloat(top), GLfloat(zNear),
-                        GLfloat(zFar));
-    });
+    projectVolume(true, left, right, bottom, top, zNear, zFar);
 }
 
 void ZVAPIENTRY zvStateOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
                              GLdouble zFar)
 {
-    changeTop("Ortho called in begin/end", [=](ZVmatrix *m) {
-        zvMatrixOrtho(m, GLfloat(left), GLfloat(right), GLfloat(bottom), GLfloat(top), GLfloat(zNear),
-                      GLfloat(zFar));
-    });
+    projectVolume(false, left, right, bottom, top, zNear, zFar);
 }
 
 // ---------------------------------------------------------------------------

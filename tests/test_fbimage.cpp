@@ -310,6 +310,32 @@ TEST_F(FBImageTest, ImageFramebufferIsLeftBoundWithItsFirstAttachment)
     EXPECT_EQ(1u, countOf(call("DrawBuffer", {hex(GL_COLOR_ATTACHMENT0_EXT)})));
 }
 
+// The context's own framebuffer objects win over the image's: a capture
+// reads from its read framebuffer's buffer, a restore draws into its draw
+// framebuffer's; one whose hardware name is 0 is bound as 0 with a warning.
+TEST_F(FBImageTest, ContextFramebuffersAreLeftBoundWithTheirBuffers)
+{
+    GLuint names[2];
+    zvStateGenFramebuffersEXT(2, names);
+    zvStateBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, names[0]);
+    zvStateBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, names[1]);
+    zvStateReadBuffer(GL_COLOR_ATTACHMENT2_EXT);
+    zvStateDrawBuffer(GL_COLOR_ATTACHMENT3_EXT);
+    ctx->framebufferobject.drawFB->hwid = 0;
+    Image img;
+    img.get()->fbo = 5;
+    rec.clear();
+    zvStateAcquireFBImage(ctx, img.get());
+    EXPECT_EQ(1u, countOf(call("BindFramebufferEXT", {hex(GL_READ_FRAMEBUFFER_EXT), std::to_string(names[0])})));
+    EXPECT_EQ(1u, countOf(call("ReadBuffer", {hex(GL_COLOR_ATTACHMENT2_EXT)})));
+    rec.clear();
+    ZVLogCapture log;
+    zvStateApplyFBImage(ctx, img.get());
+    EXPECT_EQ(1u, countOf(call("BindFramebufferEXT", {hex(GL_DRAW_FRAMEBUFFER_EXT), "0"})));
+    EXPECT_EQ(1u, countOf(call("DrawBuffer", {hex(GL_COLOR_ATTACHMENT3_EXT)})));
+    EXPECT_TRUE(log.warned("to->framebufferobject.drawFB->hwid"));
+}
+
 TEST_F(FBImageTest, SwitchAppliesTheFrontImageOnceAndFreesBoth)
 {
     ZVContext *other = zvStateCreateContext(nullptr, 0, nullptr);

@@ -577,8 +577,9 @@ TEST_F(LightingTest, ColorMaterialRecovery)
 
 namespace {
 
-const char *const kBracketOpen[] = {"MatrixMode(0x1700)", "PushMatrix()", "LoadIdentity()"};
-const char *const kBracketClose[] = {"PopMatrix()", "MatrixMode(0x1700)"};
+// The target's matrix mode is the modelview: the bracket selects no mode.
+const char *const kBracketOpen[] = {"PushMatrix()", "LoadIdentity()"};
+const char *const kBracketClose[] = {"PopMatrix()"};
 
 Texts bracketed(std::initializer_list<const char *> calls)
 {
@@ -653,7 +654,6 @@ TEST_F(LightingTest, DiffOfEveryMemberInOrder)
         "Enable(0x4006)",
         "Lightfv(0x4006,0x1202,0.5,0.25,0.125,1)",
         "Lightf(0x4006,0x1208,2)",
-        "MatrixMode(0x1700)",
         "PushMatrix()",
         "LoadIdentity()",
         "Lightfv(0x4006,0x1203,0,0,2,1)",
@@ -661,7 +661,6 @@ TEST_F(LightingTest, DiffOfEveryMemberInOrder)
         "Lightf(0x4006,0x1206,45)",
         "Lightf(0x4007,0x1205,3)",
         "PopMatrix()",
-        "MatrixMode(0x1700)",
     };
     EXPECT_EQ(want, rec.texts());
     // The mirror now holds the target's values, indexes aside.
@@ -764,7 +763,7 @@ TEST_F(LightingTest, FullModelviewStackGoesWithoutPush)
         Texts names;
         for (const auto &c : rec.calls())
             names.push_back(c.name);
-        EXPECT_EQ((Texts{"MatrixMode", "LoadIdentity", "Lightfv", "LoadMatrixf", "MatrixMode"}), names);
+        EXPECT_EQ((Texts{"LoadIdentity", "Lightfv", "LoadMatrixf"}), names);
         GLfloat want[16];
         zvMatrixGetFloats(want, b->transform.modelViewStack.top);
         EXPECT_EQ(0, std::memcmp(want, loaded, sizeof want)) << "the target's modelview is loaded back";

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using zvtest::Recorder;
 
@@ -162,5 +163,43 @@ TEST_F(LineTest, NoDirtyBitsNoCalls)
 {
     zvStateDiffContext(a, b);
     zvStateSwitchContext(a, b);
+    EXPECT_TRUE(rec.texts().empty());
+}
+
+// Contexts whose bits lie past the first word: the switch and the diff
+// find, send and clear the target's own bit there, and leave every other
+// context's bit marked.
+TEST_F(LineTest, SwitchAndDiffReachContextsInLaterBitWords)
+{
+    std::vector<ZVContext *> more;
+    while (more.empty() || more.back()->id < 300)
+        more.push_back(zvStateCreateContext(nullptr, 0, nullptr));
+    ZVContext *high = more.back();
+    ZVContext *mid = nullptr;
+    for (ZVContext *c : more)
+        if (!mid && c->id >= 40)
+            mid = c;
+    ASSERT_NE(nullptr, mid);
+    for (ZVContext *c : {mid, high})
+        zvStateDiffContext(c, c);
+    rec.clear();
+
+    zvStateSetCurrent(mid);
+    zvStateLineWidth(5.0f);  // marks everyone but mid
+    zvStateSwitchContext(mid, high);
+    EXPECT_EQ(std::vector<std::string>{"LineWidth(1)"}, rec.texts());
+    EXPECT_TRUE(zvtestAllBut(stateBits->line.width, high->id));
+    rec.clear();
+    zvStateSwitchContext(high, mid);
+    EXPECT_EQ(std::vector<std::string>{"LineWidth(5)"}, rec.texts());
+    EXPECT_TRUE(zvtestAllBut(stateBits->line.width, mid->id));
+
+    rec.clear();
+    zvStateDiffContext(high, mid);
+    EXPECT_EQ(std::vector<std::string>{"LineWidth(5)"}, rec.texts());
+    EXPECT_FALSE(zvBitsTest(stateBits->line.width, high->id));
+    EXPECT_TRUE(zvBitsTest(stateBits->line.width, a->id));
+    rec.clear();
+    zvStateDiffContext(high, mid);
     EXPECT_TRUE(rec.texts().empty());
 }

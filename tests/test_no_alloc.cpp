@@ -493,6 +493,57 @@ TEST_F(NoAllocation, TextureSettersDiffAndSwitchAllocateNothing)
     zvtestFreeCopies(&diffTable);
 }
 
+// Framebuffer objects: binding records that exist, attaching, storage,
+// status and queries, and switches between different bindings.
+TEST(NoAllocationFramebuffer, SettersQueriesAndSwitch)
+{
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, a);
+    zvStateSetCurrent(a);
+    GLuint fbs[2], rbs[2];
+    zvStateGenFramebuffersEXT(2, fbs);
+    zvStateGenRenderbuffersEXT(2, rbs);
+    for (int i = 0; i < 2; i++) {  // the records are made at the first bind
+        zvStateBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbs[i]);
+        zvStateBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rbs[i]);
+    }
+    zvStateSetCurrent(b);
+    zvStateBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, fbs[0]);
+    Recorder rec;
+    rec.setCountingOnly(true);
+    AllocationCount count;
+    zvStateSetCurrent(a);
+    zvStateBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, fbs[0]);
+    zvStateBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, fbs[1]);
+    zvStateBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rbs[0]);
+    zvStateRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 64, 64);
+    zvStateFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, rbs[0]);
+    zvStateFramebufferRenderbufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, rbs[1]);
+    zvStateFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D, 0, 0);
+    zvStateSetFramebufferStatus(GL_FRAMEBUFFER_EXT, GL_FRAMEBUFFER_COMPLETE_EXT);
+    zvStateCheckFramebufferStatusEXT(GL_READ_FRAMEBUFFER_EXT);
+    GLint v = 0;
+    zvStateGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &v);
+    zvStateGetFramebufferAttachmentParameterivEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &v);
+    zvStateDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+    zvStateIsFramebufferEXT(fbs[1]);
+    for (int i = 0; i < 3; i++) {
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+    }
+    zvStateFramebufferObjectDisableHW(a, 0, 0);
+    zvStateFramebufferObjectReenableHW(b, a, 0, 0);
+    EXPECT_EQ(0, count.value());
+    EXPECT_LT(20u, rec.totalCount());  // the switches sent the bindings
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}
+
 TEST(NoAllocationFBImage, CaptureRestoreAndQueryWithoutMaps)
 {
     ZV_SKIP_WITHOUT_COUNTING();

@@ -266,11 +266,13 @@ TEST_F(PixelTest, PackBufferTakesTheEntriesAtTheOffset)
     ZVBufferObject *obj = a->bufferobject.boundPixelPack;
     ASSERT_NE(nullptr, obj->data);
 
+    zvMemZero(obj->dataDirty, sizeof(ZVbitvalue));
     zvStateGetPixelMapfv(GL_PIXEL_MAP_R_TO_R, reinterpret_cast<GLfloat *>(8));
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     GLfloat got[4];
     std::memcpy(got, obj->data, sizeof got);
     EXPECT_EQ((std::vector<GLfloat>{0, 0, 0.5f, 1.0f}), std::vector<GLfloat>(got, got + 4));
+    EXPECT_TRUE(zvtestAllBut(obj->dataDirty, a->id));  // the contents changed as by BufferSubData
 
     zvStateGetPixelMapuiv(GL_PIXEL_MAP_R_TO_R, reinterpret_cast<GLuint *>(12));  // 8 bytes at 12 of 16
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), zvStateGetError());
@@ -286,6 +288,15 @@ TEST_F(PixelTest, PackBufferTakesTheEntriesAtTheOffset)
     zvStateMapBufferARB(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_WRITE_ARB);
     zvStateGetPixelMapfv(GL_PIXEL_MAP_R_TO_R, nullptr);
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), zvStateGetError());
+    zvStateUnmapBufferARB(GL_PIXEL_PACK_BUFFER_ARB);
+
+    // Contents that are not kept cannot take the entries: the call fails.
+    const std::vector<GLubyte> kept(static_cast<GLubyte *>(obj->data), static_cast<GLubyte *>(obj->data) + 16);
+    a->bufferobject.keepData = GL_FALSE;
+    zvStateGetPixelMapfv(GL_PIXEL_MAP_R_TO_R, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), zvStateGetError());
+    EXPECT_EQ(0, std::memcmp(kept.data(), obj->data, kept.size()));
+    a->bufferobject.keepData = GL_TRUE;
 }
 
 TEST_F(PixelTest, BitmapMovesAValidRasterPosition)

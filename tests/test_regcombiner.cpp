@@ -266,6 +266,13 @@ TEST_F(RegCombinerTest, StagesAreBoundByTheLimitAndTheRecord)
     EXPECT_EQ(-1, v);
     zvStateCombinerStageParameterfvNV(C0 + 1, GL_CONSTANT_COLOR0_NV, color);
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+
+    // A limit below 1 leaves no stage at all.
+    for (GLint limit : {0, -1}) {
+        a->limits.maxGeneralCombiners = limit;
+        zvStateCombinerStageParameterfvNV(C0, GL_CONSTANT_COLOR0_NV, color);
+        EXPECT_EQ(GLenum(GL_INVALID_ENUM), zvStateGetError()) << limit;
+    }
 }
 
 TEST_F(RegCombinerTest, InputQueries)

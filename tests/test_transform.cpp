@@ -423,6 +423,37 @@ TEST_F(TransformTest, MatrixOperations)
     EXPECT_EQ(0, std::memcmp(&bits, &stateBits->transform, sizeof bits));
 }
 
+// A viewing volume without extent, or a frustum whose near or far plane is
+// not in front of the eye, is refused and leaves the matrix and the bits.
+TEST_F(TransformTest, DegenerateVolumesAreRefused)
+{
+    zvStateLoadIdentity();
+    zvStateTranslatef(1, 2, 3);
+    ZVTransformState *t = &a->transform;
+    const ZVmatrix before = *t->currentStack->top;
+    const ZVTransformBits bits = stateBits->transform;
+    const struct {
+        bool frustum;
+        GLdouble l, r, b, top, n, f;
+    } cases[] = {
+        {true, 1, 1, -1, 1, 1, 3},   {true, -1, 1, 2, 2, 1, 3},  {true, -1, 1, -1, 1, 2, 2},
+        {true, -1, 1, -1, 1, 0, 3},  {true, -1, 1, -1, 1, -1, 3}, {true, -1, 1, -1, 1, 1, -3},
+        {false, 1, 1, -1, 1, -1, 1}, {false, -1, 1, 3, 3, -1, 1}, {false, -1, 1, -1, 1, 4, 4},
+    };
+    for (const auto &c : cases) {
+        if (c.frustum)
+            zvStateFrustum(c.l, c.r, c.b, c.top, c.n, c.f);
+        else
+            zvStateOrtho(c.l, c.r, c.b, c.top, c.n, c.f);
+        EXPECT_EQ(GLenum(GL_INVALID_VALUE), zvStateGetError()) << c.frustum << " " << c.l << " " << c.n;
+    }
+    EXPECT_TRUE(zvMatrixIsEqual(&before, t->currentStack->top));
+    EXPECT_EQ(0, std::memcmp(&bits, &stateBits->transform, sizeof bits));
+    // An ortho volume may lie behind the eye.
+    zvStateOrtho(-1, 1, -1, 1, -5, -1);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+}
+
 // A matrix call marks the stack of the context's own mode and drops the
 // cached transform (a push keeps it), whatever mode another context left
 // in the shared bit record.

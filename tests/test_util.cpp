@@ -12,6 +12,7 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <string>
@@ -313,6 +314,33 @@ TEST(Matrix, TransformsMultiplyOnTheRight)
     zvMatrixFrustum(&m, 1, 1, -1, 1, 1, 3);
     zvMatrixOrtho(&m, 0, 2, 0, 4, 1, 1);
     EXPECT_TRUE(zvMatrixIsEqual(&m, &before));
+}
+
+// The translation's short path gives the product with the translation
+// matrix to the bit: zeros of either sign, large and small elements, and
+// the non-finite elements and offsets that take the product itself.
+TEST(Matrix, TranslateIsTheProductToTheBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> matrices = {
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+        {-0.0f, 0.5f, 3e7f, -2, 1e-30f, -0.0f, 7, 0, 0, 1, -0.0f, 0.25f, 1e30f, -1e-8f, 3, -0.0f},
+        {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f},
+        {inf, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+        {1, 0, 0, 0, 0, nan, 0, 0, 0, 0, 1, 0, -0.0f, 0, 0, 1},
+    };
+    const float offsets[][3] = {{1, 2, 3}, {0, -0.0f, 0}, {1e-20f, -3e20f, 0.3f}, {inf, 0, 1}, {0, nan, 0}};
+    for (const std::vector<float> &values : matrices)
+        for (const auto &o : offsets) {
+            ZVmatrix m, t, product;
+            zvMatrixInitFromFloats(&m, values.data());
+            const GLfloat translation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, o[0], o[1], o[2], 1};
+            zvMatrixInitFromFloats(&t, translation);
+            zvMatrixMultiply(&product, &m, &t);
+            zvMatrixTranslate(&m, o[0], o[1], o[2]);
+            EXPECT_EQ(0, std::memcmp(&m, &product, sizeof m)) << values[0] << " by " << o[0] << "," << o[1];
+        }
 }
 
 TEST(Matrix, MultiplyAliasesAndInvertTranspose)

@@ -101,6 +101,29 @@ void zvMatrixMultiply(ZVmatrix *p, const ZVmatrix *a, const ZVmatrix *b)
 
 void zvMatrixTranslate(ZVmatrix *m, GLfloat x, GLfloat y, GLfloat z)
 {
+    // With finite elements the product by the translation leaves the first
+    // three columns as they are (a zero of either sign becomes +0, as the
+    // sum that starts at +0 gives) and sums the last in the product's own
+    // order, so that the result is the product's to the bit.
+    GLfloat f[16];
+    std::memcpy(f, m, sizeof f);
+    bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    for (int i = 0; i < 16; ++i)
+        finite = finite && std::isfinite(f[i]);
+    if (finite) {
+        for (int i = 0; i < 12; ++i)
+            f[i] = f[i] == 0.0f ? 0.0f : f[i];
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            sum += double(f[row]) * x;
+            sum += double(f[4 + row]) * y;
+            sum += double(f[8 + row]) * z;
+            sum += double(f[12 + row]) * 1.0;
+            f[12 + row] = static_cast<GLfloat>(sum);
+        }
+        std::memcpy(m, f, sizeof f);
+        return;
+    }
     Elements t = identity();
     t.at(0, 3) = x;
     t.at(1, 3) = y;

@@ -70,6 +70,22 @@ inline void zvBitsSet(uint32_t *a, int n) { a[n / 32] |= 1u << (n % 32); }
 inline void zvBitsClear(uint32_t *a, int n) { a[n / 32] &= ~(1u << (n % 32)); }
 inline bool zvBitsTest(const uint32_t *a, int n) { return (a[n / 32] >> (n % 32)) & 1u; }
 
+// Whether every set bit of a lies in one word (a context's own bit value):
+// then *word is that word's index and *mask its value, so that a test or a
+// clear against a needs that word alone.
+inline bool zvBitsOneWord(const uint32_t *a, int *word, uint32_t *mask)
+{
+    int w = 0;
+    while (w < ZV_MAX_BITARRAY - 1 && !a[w])
+        w++;
+    *word = w;
+    *mask = a[w];
+    for (int rest = w + 1; rest < ZV_MAX_BITARRAY; rest++)
+        if (a[rest])
+            return false;
+    return true;
+}
+
 // The number of the lowest set bit, or -1 when no bit is set.
 inline int zvBitsFindAny(const uint32_t *a)
 {

@@ -35,6 +35,11 @@ struct ZVDiffPass {
     ZVbitvalue nonTargetBits;
     bool isSwitch;
     int index;
+    // A context's own bit value holds its bits in one word: the walk then
+    // tests and clears that word alone (targetOneWord), else whole values.
+    bool targetOneWord;
+    int targetWord;
+    uint32_t targetMask;
 };
 
 inline void zvDiffPassInit(ZVDiffPass *p, bool isSwitch, const uint32_t *targetBits, ZVContext *from,
@@ -46,6 +51,21 @@ inline void zvDiffPassInit(ZVDiffPass *p, bool isSwitch, const uint32_t *targetB
     zvBitsComplement(p->nonTargetBits, targetBits);
     p->isSwitch = isSwitch;
     p->index = 0;
+    p->targetOneWord = zvBitsOneWord(targetBits, &p->targetWord, &p->targetMask);
+}
+
+// any(bits, target bits) and CLEARDIRTY(bits, non-target bits) of a pass.
+inline bool zvDiffPassHolds(const ZVDiffPass &p, const uint32_t *bits)
+{
+    return p.targetOneWord ? (bits[p.targetWord] & p.targetMask) != 0 : zvBitsAny(bits, p.targetBits);
+}
+
+inline void zvDiffPassClear(const ZVDiffPass &p, uint32_t *bits)
+{
+    if (p.targetOneWord)
+        bits[p.targetWord] &= ~p.targetMask;
+    else
+        zvBitsClearDirty(bits, p.nonTargetBits);
 }
 
 template <class S>
@@ -176,7 +196,7 @@ bool zvDiffMemberVisit(uint32_t *memberBits, std::span<const ZVDiffItem<S>> item
                        bool (*diffWhen)(const S &to, const ZVDiffPass &pass), uint32_t *groupDirty, S &from,
                        const S &to, const ZVDiffPass &pass, uint32_t *outerDirty = nullptr, bool covered = false)
 {
-    if (!zvBitsAny(memberBits, pass.targetBits))
+    if (!zvDiffPassHolds(pass, memberBits))
         return false;
     if (!pass.isSwitch && diffWhen && !diffWhen(to, pass))
         return false;
@@ -193,7 +213,7 @@ bool zvDiffMemberVisit(uint32_t *memberBits, std::span<const ZVDiffItem<S>> item
         } else if (item.copy)
             item.copy(from, to);
     }
-    zvBitsClearDirty(memberBits, pass.nonTargetBits);
+    zvDiffPassClear(pass, memberBits);
     return true;
 }
 
@@ -242,11 +262,11 @@ void zvDiffIndexed(std::span<const ZVDiffMember<S, B>> members, B *bits, uint32_
                    const S *to, int count, ZVDiffPass &pass)
 {
     for (int i = 0; i < count; i++) {
-        if (!zvBitsAny(bits[i].dirty, pass.targetBits))
+        if (!zvDiffPassHolds(pass, bits[i].dirty))
             continue;
         pass.index = i;
         zvDiffMembers(members, bits[i], bits[i].dirty, from[i], to[i], pass, groupDirty);
-        zvBitsClearDirty(bits[i].dirty, pass.nonTargetBits);
+        zvDiffPassClear(pass, bits[i].dirty);
     }
     pass.index = 0;
 }
@@ -260,5 +280,5 @@ void zvDiffGroup(std::span<const ZVDiffMember<S, B>> members, S ZVContext::*grou
     ZVDiffPass pass;
     zvDiffPassInit(&pass, isSwitch, targetBits, fromCtx, toCtx);
     zvDiffMembers(members, *bits, bits->dirty, fromCtx->*group, toCtx->*group, pass);
-    zvBitsClearDirty(bits->dirty, pass.nonTargetBits);
+    zvDiffPassClear(pass, bits->dirty);
 }

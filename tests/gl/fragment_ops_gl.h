@@ -10,7 +10,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <initializer_list>
+
+// A flat-coloured triangle at one depth, for the rendered scenes.
+struct SceneTriangle {
+    GLfloat rgba[4];
+    GLfloat z;
+    GLfloat x[3], y[3];
+};
+
+// Draws the triangles in one Begin/End, each in its colour, then finishes.
+template <size_t N>
+void drawTriangles(const ZVDispatchTable &t, const SceneTriangle (&tris)[N])
+{
+    t.Begin(GL_TRIANGLES);
+    for (const SceneTriangle &tri : tris) {
+        t.Color4fv(tri.rgba);
+        for (int i = 0; i < 3; i++)
+            t.Vertex3f(tri.x[i], tri.y[i], tri.z);
+    }
+    t.End();
+    t.Finish();
+}
 
 class FragmentOpsGL : public ::testing::Test {
 protected:

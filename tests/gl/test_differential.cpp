@@ -27,6 +27,7 @@
 namespace {
 
 using zvfuzz::kFloats;
+using zvfuzz::kFramebufferEnums;
 using zvfuzz::kSizes;
 using zvfuzz::kValues;
 
@@ -185,6 +186,7 @@ struct Args {
     GLushort pattern;
     GLfloat fv[4];  // the values of a vector call
     GLint iv[4];
+    GLuint fb, rb;  // a framebuffer and a renderbuffer name
 };
 
 std::string argsText(const Args &a)
@@ -578,27 +580,65 @@ const DiffCall kDiffCalls[] = {
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetTexLevelParameteriv, a.e, GLint(a.v[0] % 16) - 1, a.e2, reinterpret_cast<GLint *>(results));
      }},
-    {"TexImage2D", hint(kTexTargets), hint(kTexFormats),
-     [](const Args &a, const ZVDispatchTable *gl) {
-         BOTH(TexImage2D, a.e, GLint(a.v[0] % 16) - 1, GL_RGBA, kTexSizes[a.v[1] % std::size(kTexSizes)],
-              kTexSizes[a.v[2] % std::size(kTexSizes)], GLint(a.name % 3), a.e2, GL_UNSIGNED_BYTE, nullptr);
-     }},
+    // The image calls read and write client memory: the pixel buffers are
+    // unbound first on both sides. (Two-dimensional definitions are left
+    // out: some sequences of them crash Mesa's llvmpipe.)
     {"TexImage1D", hint(kTexTargets), hint(kTexFormats),
      [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 0);
          BOTH(TexImage1D, a.e, GLint(a.v[0] % 16) - 1, GL_RGBA, kTexSizes[a.v[1] % std::size(kTexSizes)],
               GLint(a.name % 3), a.e2, GL_UNSIGNED_BYTE, nullptr);
      }},
     {"TexSubImage2D", hint(kTexTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 0);
          BOTH(TexSubImage2D, a.e, GLint(a.v[0] % 4), GLint(a.v[1] % 20) - 2, 0,
               kTexSizes[a.v[2] % std::size(kTexSizes)], 1, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
      }},
     {"GetTexImage", hint(kTexTargets), hint(kTexFormats),
      [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BindBufferARB, GL_PIXEL_PACK_BUFFER_ARB, 0);
          if (gl)
              gl->GetTexImage(a.e, GLint(a.v[0] % 16) - 1, a.e2, GL_UNSIGNED_BYTE, results);
          else
              zvStateGetTexImage(a.e, GLint(a.v[0] % 16) - 1, a.e2, GL_UNSIGNED_BYTE, results);
+     }},
+    // -- framebuffer: targets, attachments and queries from one pool; the
+    // names Mesa generated and the tracker registered, 0 or an unused one.
+    // Textures are 0 (a detach) or a name neither side knows.
+    {"BindFramebufferEXT", hint(kFramebufferEnums), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindFramebufferEXT, a.e, a.fb); }},
+    {"BindRenderbufferEXT", hint(kFramebufferEnums), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindRenderbufferEXT, a.e, a.rb); }},
+    {"DeleteFramebuffersEXT", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteFramebuffersEXT, a.n > 0 ? 1 : a.n, &a.fb); }},
+    {"DeleteRenderbuffersEXT", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteRenderbuffersEXT, a.n > 0 ? 1 : a.n, &a.rb); }},
+    {"GenFramebuffersEXT", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GenFramebuffersEXT, a.n > 0 ? -a.n : a.n, reinterpret_cast<GLuint *>(results));
+     }},
+    {"RenderbufferStorageEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(RenderbufferStorageEXT, a.e, a.e2, GLsizei(a.v[0]), GLsizei(a.v[1]));
+     }},
+    {"GetRenderbufferParameterivEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetRenderbufferParameterivEXT, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    {"FramebufferTexture2DEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(FramebufferTexture2DEXT, a.e, a.e2, kFramebufferEnums[a.v[0] % std::size(kFramebufferEnums)],
+              a.v[2] % 2 ? 0u : 77u, GLint(a.v[1]));
+     }},
+    {"FramebufferRenderbufferEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(FramebufferRenderbufferEXT, a.e, a.e2, GL_RENDERBUFFER_EXT, a.rb);
+     }},
+    {"GetFramebufferAttachmentParameterivEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetFramebufferAttachmentParameterivEXT, a.e, a.e2,
+              kFramebufferEnums[a.v[0] % std::size(kFramebufferEnums)], reinterpret_cast<GLint *>(results));
      }},
     // -- attrib
     {"PushAttrib", hint(kAttribMasks), hint(kSmall),
@@ -678,6 +718,8 @@ protected:
         a.n = static_cast<GLsizei>(rng() % 10) - 1;
         for (GLuint &n : a.names)
             n = rng() % 6 == 0 ? 0 : names[rng() % std::size(names)];
+        a.fb = rng() % 8 == 0 ? 77 : (rng() % 5 == 0 ? 0 : fbNames[rng() % std::size(fbNames)]);
+        a.rb = rng() % 8 == 0 ? 77 : (rng() % 5 == 0 ? 0 : rbNames[rng() % std::size(rbNames)]);
         a.pattern = static_cast<GLushort>(rng());
         for (int k = 0; k < 4; k++) {
             a.fv[k] = rng() % 2 ? kFloats[rng() % std::size(kFloats)] : static_cast<float>(rng() % 200) - 10.0f;
@@ -779,15 +821,25 @@ protected:
         }
         m.MapGrid1f(1, 0.0f, 1.0f);
         m.MapGrid2f(1, 0.0f, 1.0f, 1, 0.0f, 1.0f);
+        // Framebuffer objects: Mesa's window-system framebuffer bound (the
+        // tracker's contexts start there), the names made anew.
+        m.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        m.BindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        m.DeleteFramebuffersEXT(4, fbNames);
+        m.DeleteRenderbuffersEXT(4, rbNames);
         while (m.GetError() != GL_NO_ERROR) {
         }
         m.GenBuffersARB(4, names);
+        m.GenFramebuffersEXT(4, fbNames);
+        m.GenRenderbuffersEXT(4, rbNames);
 
         if (ctx)
             zvStateDestroyContext(ctx);
         ctx = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
         zvStateMakeCurrent(ctx);
         zvStateRegBuffers(4, names);
+        zvStateRegFramebuffers(4, fbNames);
+        zvStateRegRenderbuffers(4, rbNames);
     }
 
     // Runs one call on both sides and records a disagreement. False when
@@ -837,6 +889,8 @@ protected:
     ZVDispatchTable mesa{};
     ZVContext *ctx = nullptr;
     GLuint names[4] = {};
+    GLuint fbNames[4] = {};
+    GLuint rbNames[4] = {};
     std::mt19937 rng{20240611};
     std::map<std::string, Finding> findings;
     std::map<std::string, Finding> otherErrors;

@@ -300,6 +300,9 @@ protected:
 // Calls of a switch between two contexts that differ in every member: the
 // group's own members (five), then eleven per light.
 constexpr unsigned long kEveryMemberCalls = 1 + 3 + 1 + 4 + 10 + ZV_MAX_LIGHTS * 11;
+// The identity modelview around positions and directions: Push, LoadIdentity
+// and Pop; the contexts' matrix mode is the modelview, so no mode is selected.
+constexpr unsigned long kBracketCalls = 3;
 
 }  // namespace
 
@@ -329,8 +332,8 @@ TEST_F(LightingGL, DiffMakesMesaAndTheMirrorEqualTo)
     counting.reset();
     zvStateDiffContext(mirror, b);
     expectMesaHolds(b);
-    EXPECT_EQ(5u, bracketCalls());
-    EXPECT_EQ(kEveryMemberCalls + 5, lightingCalls()) << callList();
+    EXPECT_EQ(kBracketCalls, bracketCalls());
+    EXPECT_EQ(kEveryMemberCalls + kBracketCalls, lightingCalls()) << callList();
     expectMesaHolds(mirror);  // the mirror took every value it sent
 }
 
@@ -354,14 +357,14 @@ TEST_F(LightingGL, SwitchBringsMesaToEachContext)
     expectMesaHolds(a);
     // Every member differs: its calls, one bracket for the positions and
     // directions, and the current colour of the current group.
-    EXPECT_EQ(5u, bracketCalls());
+    EXPECT_EQ(kBracketCalls, bracketCalls());
     EXPECT_EQ(1u, counting.count(ZV_SLOT_Color4fv));
-    EXPECT_EQ(kEveryMemberCalls + 5, lightingCalls()) << callList();
+    EXPECT_EQ(kEveryMemberCalls + kBracketCalls, lightingCalls()) << callList();
 
     counting.reset();
     zvStateMakeCurrent(b);
     expectMesaHolds(b);
-    EXPECT_EQ(kEveryMemberCalls + 5, lightingCalls()) << callList();
+    EXPECT_EQ(kEveryMemberCalls + kBracketCalls, lightingCalls()) << callList();
 
     // The same switch again finds b up to date.
     counting.reset();
@@ -408,14 +411,14 @@ TEST_F(LightingGL, OneDifferingMemberSendsItsCallAlone)
              zvStateLightfv(GL_LIGHT2, GL_POSITION, p);
              m.Lightfv(GL_LIGHT2, GL_POSITION, p);
          },
-         ZV_SLOT_Lightfv, 5},
+         ZV_SLOT_Lightfv, kBracketCalls},
         {"light 0 spot direction",
          [](const ZVDispatchTable &m) {
              const GLfloat d[3] = {0, -1, 0};
              zvStateLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, d);
              m.Lightfv(GL_LIGHT0, GL_SPOT_DIRECTION, d);
          },
-         ZV_SLOT_Lightfv, 5},
+         ZV_SLOT_Lightfv, kBracketCalls},
         {"light 7 cutoff",
          [](const ZVDispatchTable &m) {
              zvStateLightf(GL_LIGHT7, GL_SPOT_CUTOFF, 12);

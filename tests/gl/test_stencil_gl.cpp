@@ -211,12 +211,7 @@ TEST_F(StencilGL, BothFacesEntryLeavesNoFaceBehind)
 static void drawScene(const ZVDispatchTable &t)
 {
     t.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    struct Tri {
-        GLfloat rgba[4];
-        GLfloat z;
-        GLfloat x[3], y[3];
-    };
-    const Tri tris[] = {
+    const SceneTriangle tris[] = {
         {{1, 0, 0, 0.6f}, 0.0f, {-0.9f, 0.5f, -0.9f}, {-0.9f, -0.9f, 0.6f}},   // front
         {{0, 1, 0, 0.5f}, -0.3f, {-0.4f, 0.9f, 0.9f}, {-0.6f, -0.6f, 0.9f}},   // front, nearer
         {{0, 0, 1, 0.8f}, 0.4f, {-0.9f, 0.9f, 0.0f}, {0.2f, 0.2f, 0.95f}},     // front, farther
@@ -224,14 +219,7 @@ static void drawScene(const ZVDispatchTable &t)
         {{1, 1, 0, 0.7f}, -0.1f, {-0.5f, 0.0f, 0.5f}, {-0.2f, 0.7f, -0.2f}},   // back-facing
         {{0, 1, 1, 0.9f}, 0.2f, {-0.7f, -0.2f, 0.3f}, {0.3f, 0.8f, 0.3f}},     // back-facing
     };
-    t.Begin(GL_TRIANGLES);
-    for (const Tri &tri : tris) {
-        t.Color4fv(tri.rgba);
-        for (int i = 0; i < 3; i++)
-            t.Vertex3f(tri.x[i], tri.y[i], tri.z);
-    }
-    t.End();
-    t.Finish();
+    drawTriangles(t, tris);
 }
 
 // The scene's state: every test on, separate blend factors, a blend colour

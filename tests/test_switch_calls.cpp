@@ -1,0 +1,176 @@
+// The calls a switch sends between two fresh contexts that differ in one
+// member of a fixed-function group: that member's calls, the selections
+// and the identity bracket it needs, and nothing else of the group. Every
+// switch also sends what the baseline case (no member differs) shows: the
+// buffer bindings, which are compared by object identity, and the polygon
+// stipple, which goes out whenever marked.
+#include "copy_list.h"
+#include "recording_table.h"
+#include "zv_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+struct SwitchCase {
+    const char *what;
+    void (*set)(ZVContext *c);  // runs with `c` current
+    Texts calls;                // beyond the baseline; "Name(" or "Name(1," matches any further arguments
+};
+
+// Switches from a context changed by `set` to a fresh one and returns the
+// calls sent.
+Texts switchCalls(void (*set)(ZVContext *))
+{
+    zvStateInit();
+    zvBufferObjectResetSupportProbe();
+    ZVDispatchTable table = zvtest::Recorder::table();
+    zvtest::Recorder rec;
+    zvStateDiffAPI(&table);
+    rec.setReturn(ZV_SLOT_GetString, reinterpret_cast<const GLubyte *>("GL_ARB_vertex_buffer_object"));
+    ZVContext *fresh = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *changed = zvStateCreateContext(nullptr, 0, fresh);
+    zvStateSetCurrent(changed);
+    if (set)
+        set(changed);
+    rec.clear();
+    zvStateSwitchContext(changed, fresh);
+    Texts out = rec.texts();
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+    zvBufferObjectResetSupportProbe();
+    return out;
+}
+
+bool matches(const std::string &want, const std::string &got)
+{
+    const bool prefix = want.back() == '(' || want.back() == ',';
+    return prefix ? got.rfind(want, 0) == 0 : got == want;
+}
+
+// `got` without one match of each of `known`; an entry of `known` that
+// matches nothing fails the test.
+Texts without(Texts got, const Texts &known)
+{
+    for (const std::string &k : known) {
+        auto it = std::find_if(got.begin(), got.end(), [&](const std::string &g) { return matches(k, g); });
+        EXPECT_NE(got.end(), it) << "missing " << k;
+        if (it != got.end())
+            got.erase(it);
+    }
+    return got;
+}
+
+void mark(ZVbitvalue &member, ZVbitvalue &dirty, ZVContext *c) { zvStateMark(member, dirty, c); }
+
+// What every switch into a fresh context sends: the buffer bindings, the
+// stipple, and the texture group's selection of the target's active unit
+// and matrix mode.
+const Texts kBaseline = {"GetString(0x1f03)",      "BindBufferARB(0x8892,0)", "BindBufferARB(0x8893,0)",
+                         "BindBufferARB(0x88eb,0)", "BindBufferARB(0x88ec,0)", "PolygonStipple(",
+                         "ActiveTextureARB(0x84c0)", "MatrixMode(0x1700)"};
+
+const GLfloat kFour[4] = {0.5f, 0.25f, 0.125f, 1};
+GLfloat kPoints[8] = {0, 0, 0, 1, 1, 1, 1, 1};
+
+const SwitchCase kCases[] = {
+    {"modelview", [](ZVContext *) { zvStateTranslatef(1, 2, 3); }, {"LoadIdentity()"}},
+    {"matrix mode", [](ZVContext *) { zvStateMatrixMode(GL_PROJECTION); }, {"MatrixMode(0x1700)"}},
+    {"projection",
+     [](ZVContext *) {
+         zvStateMatrixMode(GL_PROJECTION);
+         zvStateTranslatef(1, 2, 3);
+         zvStateMatrixMode(GL_MODELVIEW);
+     },
+     {"MatrixMode(0x1701)", "LoadIdentity()", "MatrixMode(0x1700)"}},
+    {"texture matrix of unit 2",
+     [](ZVContext *c) {
+         c->texture.activeUnit = 2;
+         zvStateMatrixMode(GL_TEXTURE);
+         zvStateScalef(2, 2, 2);
+         zvStateMatrixMode(GL_MODELVIEW);
+         c->texture.activeUnit = 0;
+     },
+     {"MatrixMode(0x1702)", "ActiveTextureARB(0x84c2)", "LoadIdentity()", "ActiveTextureARB(0x84c0)",
+      "MatrixMode(0x1700)"}},
+    {"clip plane",
+     [](ZVContext *) {
+         const GLdouble e[4] = {0, 1, 0, 0};
+         zvStateClipPlane(GL_CLIP_PLANE1, e);
+     },
+     {"PushMatrix()", "LoadIdentity()", "ClipPlane(0x3001,0,0,0,0)", "PopMatrix()"}},
+    {"clip plane enable",
+     [](ZVContext *c) {
+         c->transform.clipEnable[2] = GL_TRUE;
+         mark(stateBits->transform.enable, stateBits->transform.dirty, c);
+     },
+     {"Disable(0x3002)"}},
+    {"light colour", [](ZVContext *) { zvStateLightfv(GL_LIGHT1, GL_DIFFUSE, kFour); },
+     {"Lightfv(0x4001,0x1201,0,0,0,1)"}},
+    {"light position", [](ZVContext *) { zvStateLightfv(GL_LIGHT1, GL_POSITION, kFour); },
+     {"PushMatrix()", "LoadIdentity()", "Lightfv(0x4001,0x1203,0,0,1,0)", "PopMatrix()"}},
+    {"light position, other matrix mode",
+     [](ZVContext *) {
+         zvStateMatrixMode(GL_PROJECTION);
+         zvStateLightfv(GL_LIGHT1, GL_POSITION, kFour);
+     },
+     {"MatrixMode(0x1700)", "PushMatrix()", "LoadIdentity()", "Lightfv(0x4001,0x1203,0,0,1,0)", "PopMatrix()"}},
+    {"light model", [](ZVContext *) { zvStateLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 1); }, {"LightModeli(0xb52,0)"}},
+    {"material", [](ZVContext *) { zvStateMaterialf(GL_FRONT, GL_SHININESS, 5); }, {"Materialf(0x404,0x1601,0)"}},
+    {"shade model", [](ZVContext *) { zvStateShadeModel(GL_FLAT); }, {"ShadeModel(0x1d01)"}},
+    {"viewport", [](ZVContext *) { zvStateViewport(1, 2, 30, 40); }, {"Viewport(0,0,640,480)"}},
+    {"depth range", [](ZVContext *) { zvStateDepthRange(0.25, 0.5); }, {"DepthRange(0,1)"}},
+    {"scissor", [](ZVContext *) { zvStateScissor(1, 2, 3, 4); }, {"Scissor(0,0,640,480)"}},
+    {"cull face", [](ZVContext *) { zvStateCullFace(GL_FRONT); }, {"CullFace(0x405)"}},
+    {"polygon mode", [](ZVContext *) { zvStatePolygonMode(GL_FRONT, GL_LINE); }, {"PolygonMode(0x404,0x1b02)"}},
+    {"polygon offset", [](ZVContext *) { zvStatePolygonOffset(1, 2); }, {"PolygonOffset(0,0)"}},
+    {"point size", [](ZVContext *) { zvStatePointSize(3); }, {"PointSize(1)"}},
+    {"point parameter", [](ZVContext *) { zvStatePointParameterfARB(GL_POINT_SIZE_MIN_ARB, 2); },
+     {"PointParameterfARB(0x8126,0)"}},
+    {"coordinate replacement of unit 2",
+     [](ZVContext *c) {
+         c->point.coordReplacement[2] = GL_TRUE;
+         mark(stateBits->point.coordReplacement[2], stateBits->point.dirty, c);
+     },
+     {"ActiveTextureARB(0x84c2)", "TexEnviv(0x8861,0x8862,0)", "ActiveTextureARB(0x84c0)"}},
+    {"fog", [](ZVContext *) { zvStateFogf(GL_FOG_DENSITY, 0.5f); }, {"Fogf(0xb62,1)"}},
+    {"hint", [](ZVContext *) { zvStateHint(GL_FOG_HINT, GL_NICEST); }, {"Hint(0xc54,0x1100)"}},
+    {"pixel transfer", [](ZVContext *) { zvStatePixelTransferf(GL_RED_SCALE, 2); }, {"PixelTransferf(0xd14,1)"}},
+    {"pixel zoom", [](ZVContext *) { zvStatePixelZoom(2, 3); }, {"PixelZoom(1,1)"}},
+    {"pixel map",
+     [](ZVContext *) {
+         const GLfloat m[2] = {0.5f, 1};
+         zvStatePixelMapfv(GL_PIXEL_MAP_R_TO_R, 2, m);
+     },
+     {"PixelMapfv(0xc76,1,"}},
+    {"evaluator map", [](ZVContext *) { zvStateMap1f(GL_MAP1_VERTEX_4, 0, 1, 4, 2, kPoints); }, {"Map1f(0xd98,0,1,4,1,"}},
+    {"evaluator grid", [](ZVContext *) { zvStateMapGrid1f(4, 0, 2); }, {"MapGrid1d(1,0,1)"}},
+    {"combiner colour", [](ZVContext *) { zvStateCombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, kFour); },
+     {"CombinerParameterfvNV(0x852a,"}},
+    {"combiner input",
+     [](ZVContext *) {
+         zvStateCombinerInputNV(GL_COMBINER1_NV, GL_RGB, GL_VARIABLE_B_NV, GL_PRIMARY_COLOR_NV,
+                                GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+     },
+     {"CombinerInputNV(0x8551,0x1907,0x8524,0x0,0x8537,0x1907)"}},
+};
+
+}  // namespace
+
+TEST(SwitchCalls, OneDifferingMemberSendsItsCallsAndNoOthers)
+{
+    EXPECT_TRUE(without(switchCalls(nullptr), kBaseline).empty());
+    for (const SwitchCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Texts rest = without(switchCalls(c.set), kBaseline);
+        ASSERT_EQ(c.calls.size(), rest.size()) << ::testing::PrintToString(rest);
+        for (size_t i = 0; i < rest.size(); i++)
+            EXPECT_TRUE(matches(c.calls[i], rest[i])) << c.calls[i] << " / " << rest[i];
+    }
+}
