@@ -477,6 +477,37 @@ static void unbindFrom(ZVContext *ctx, ZVTextureObject *tobj)
         }
 }
 
+// The current context's draw and then read framebuffer let go of every
+// attachment of the texture named id.
+static void detachFromFramebuffers(ZVContext *g, GLuint id)
+{
+    const struct {
+        GLenum target;
+        ZVFramebufferObject *fb;
+    } bound[] = {{GL_DRAW_FRAMEBUFFER_EXT, g->framebufferobject.drawFB},
+                 {GL_READ_FRAMEBUFFER_EXT, g->framebufferobject.readFB}};
+    for (const auto &b : bound) {
+        if (!b.fb)
+            continue;
+        auto detach = [&](const ZVAttachmentPoint &ap, GLenum attachment) {
+            if (ap.type == GL_TEXTURE && ap.name == id)
+                zvStateFramebufferTexture1DEXT(b.target, attachment, 0, 0, 0);
+        };
+        for (int i = 0; i < ZV_MAX_COLOR_ATTACHMENTS; i++)
+            detach(b.fb->color[i], GL_COLOR_ATTACHMENT0_EXT + static_cast<GLenum>(i));
+        detach(b.fb->depth, GL_DEPTH_ATTACHMENT_EXT);
+        detach(b.fb->stencil, GL_STENCIL_ATTACHMENT_EXT);
+    }
+}
+
+// Unbinding from the current context: its units, and its framebuffers'
+// attachments of the texture.
+static void unbindFromCurrent(ZVContext *g, ZVTextureObject *tobj)
+{
+    unbindFrom(g, tobj);
+    detachFromFramebuffers(g, tobj->id);
+}
+
 void ZVAPIENTRY zvStateDeleteTextures(GLsizei n, const GLuint *textures)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
@@ -496,7 +527,7 @@ void ZVAPIENTRY zvStateDeleteTextures(GLsizei n, const GLuint *textures)
             zvHashtableDelete(table, name, nullptr);
             continue;
         }
-        unbindFrom(g, tobj);
+        unbindFromCurrent(g, tobj);
         // Every other context that bound it, the default context included.
         zvBitsClear(tobj->usedBy, g->id);
         for (int id; (id = zvBitsFindAny(tobj->usedBy)) >= 0;) {
@@ -680,7 +711,7 @@ void zvStateSetTextureUsed(GLuint texture, GLboolean used)
         zvBitsSet(tobj->usedBy, g->id);
         return;
     }
-    unbindFrom(g, tobj);
+    unbindFromCurrent(g, tobj);
     zvStateReleaseTexture(g, tobj);
     markBinding(g);
 }

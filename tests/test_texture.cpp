@@ -308,3 +308,22 @@ TEST_F(TextureTest, TextureAttributesRestoreUnitsObjectsAndParameters)
     EXPECT_TRUE(zvtestAllBut(stateBits->texture.envBit[2], a->id));
     EXPECT_EQ(2u, find(a, 4)->refCount);  // the table and the binding
 }
+
+TEST_F(TextureTest, DeleteDetachesTheCurrentFramebuffersAttachments)
+{
+    zvStateBindTexture(GL_TEXTURE_2D, 9);
+    GLuint fbName = 0;
+    zvStateGenFramebuffersEXT(1, &fbName);
+    zvStateBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbName);
+    zvStateFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT2_EXT, GL_TEXTURE_2D, 9, 0);
+    zvStateFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 9, 0);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), error());
+    ZVFramebufferObject *fb = a->framebufferobject.drawFB;
+    ASSERT_NE(nullptr, fb);
+    ASSERT_EQ(GLenum(GL_TEXTURE), fb->color[2].type);
+    const GLuint name = 9;
+    zvStateDeleteTextures(1, &name);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(0u, fb->color[2].type);
+    EXPECT_EQ(0u, fb->depth.type);
+}
