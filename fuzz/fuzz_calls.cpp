@@ -824,6 +824,7 @@ void textureRecordCall(Input &in, World &)
     t->target = target;
     t->id = name;
     t->hwid = name;
+    t->refCount = 1;  // the table's reference
     zvHashtableAdd(c->shared->textureTable, name, t);
 }
 
