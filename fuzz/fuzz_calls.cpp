@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 
@@ -602,6 +603,129 @@ void fogivCall(Input &in, World &)
 }
 
 // ---------------------------------------------------------------------------
+// -- program: texts and names from small sets (exact-size copies, so that a
+// read past the length given shows under the sanitizers), counted vectors.
+const char *const kProgramTexts[] = {
+    "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n",
+    "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n",
+    "!!ARBvp1.1", "!!VP1.0 END", "!!FP1.0 END", "!!FCP1.0", "!!VSP1.0", "!!VP2.0", "!!ARB", "!!V", "",
+};
+
+// A text of the set cut to a length the input chooses (within the text).
+struct ProgramText {
+    std::unique_ptr<GLubyte[]> bytes;
+    GLsizei length;
+};
+
+ProgramText programText(Input &in)
+{
+    const char *text = kProgramTexts[in.u8() % std::size(kProgramTexts)];
+    const size_t full = std::strlen(text);
+    const unsigned cut = in.u8();
+    const size_t n = cut < 0x80 ? full : std::min<size_t>(full, cut % 16);
+    ProgramText t{std::make_unique<GLubyte[]>(n ? n : 1), GLsizei(n)};
+    std::memcpy(t.bytes.get(), text, n);
+    if (in.u8() == 0xFF)
+        t.length = in.integer();  // a negative or wild length (refused before any read)
+    if (t.length > GLsizei(n))
+        t.length = GLsizei(n);
+    return t;
+}
+
+void loadProgramNVCall(Input &in, World &)
+{
+    const GLenum target = in.value();
+    const GLuint id = in.u8() % 12;
+    ProgramText t = programText(in);
+    zvStateLoadProgramNV(target, id, t.length, t.bytes.get());
+}
+
+void programStringARBCall(Input &in, World &)
+{
+    const GLenum target = in.value();
+    const GLenum format = in.value();
+    ProgramText t = programText(in);
+    zvStateProgramStringARB(target, format, t.length, t.bytes.get());
+}
+
+template <class T>
+const T *vector4(Input &in)
+{
+    const void *p = in.dataPointer(4 * sizeof(T));
+    return static_cast<const T *>(p ? p : arena());
+}
+
+template <class T, void (*Fn)(GLenum, GLuint, const T *)>
+void parameterVectorCall(Input &in, World &)
+{
+    const GLenum target = in.value();
+    const GLuint index = in.value();
+    Fn(target, index, vector4<T>(in));
+}
+
+template <class T, void (*Fn)(GLenum, GLuint, GLsizei, const T *)>
+void parametersCall(Input &in, World &)
+{
+    const GLenum target = in.value();
+    const GLuint index = in.value();
+    const GLsizei num = in.integer();
+    const int64_t room = 4 * int64_t(sizeof(T)) * std::clamp<int64_t>(num, 1, 256);
+    const void *p = in.dataPointer(room);
+    Fn(target, index, num, static_cast<const T *>(p ? p : arena()));
+}
+
+const char *const kParameterNames[] = {"tint", "tin", "colour", "c"};
+
+template <class T, void (*Fn)(GLuint, GLsizei, const GLubyte *, const T *)>
+void namedParameterCall(Input &in, World &)
+{
+    const GLuint id = in.u8() % 12;
+    const char *name = kParameterNames[in.u8() % std::size(kParameterNames)];
+    const GLsizei len = in.u8() == 0xFF ? in.integer() : GLsizei(std::strlen(name));
+    auto copy = std::make_unique<GLubyte[]>(std::strlen(name));
+    std::memcpy(copy.get(), name, std::strlen(name));
+    Fn(id, std::min<GLsizei>(len, GLsizei(std::strlen(name))), copy.get(), vector4<T>(in));
+}
+
+template <class T, void (*Fn)(GLuint, GLsizei, const GLubyte *, T *)>
+void getNamedParameterCall(Input &in, World &w)
+{
+    const GLuint id = in.u8() % 12;
+    const char *name = kParameterNames[in.u8() % std::size(kParameterNames)];
+    Fn(id, GLsizei(std::strlen(name)), reinterpret_cast<const GLubyte *>(name), reinterpret_cast<T *>(w.out));
+}
+
+void areProgramsResidentCall(Input &in, World &w)
+{
+    GLsizei n = in.nameCount();
+    GLuint names[kMaxNames];
+    readNames(in, names, n > 0 ? n : 0);
+    zvStateAreProgramsResidentNV(n, names, reinterpret_cast<GLboolean *>(w.out));
+}
+
+void deleteProgramsCall(Input &in, World &) { namesIn(zvStateDeleteProgramsARB, in); }
+void requestResidentCall(Input &in, World &) { namesIn(zvStateRequestResidentProgramsNV, in); }
+void deleteQueriesCall(Input &in, World &) { namesIn(zvStateDeleteQueriesARB, in); }
+
+// What the framework's enable entry points and the embedding code do to
+// the program group.
+void programEnablesCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    const unsigned bits = in.u8();
+    if (!c)
+        return;
+    ZVProgramState *p = &c->program;
+    p->vertexProgramEnabled = bits & 1;
+    p->vertexProgramTwoSideEnabled = bits >> 1 & 1;
+    p->vertexProgramPointSizeEnabled = bits >> 2 & 1;
+    p->fragmentProgramNVEnabled = bits >> 3 & 1;
+    p->fragmentProgramARBEnabled = bits >> 4 & 1;
+    p->resyncPending = bits >> 5 & 1;
+    zvStateMark(stateBits->program.vertexEnableBit, stateBits->program.dirty, c);
+    zvStateMark(stateBits->program.fragmentEnableBit, stateBits->program.dirty, c);
+}
+
 // Diff and switch against the recording table.
 
 void diffAPICall(Input &, World &w) { zvStateDiffAPI(&w.diffTable); }
@@ -1769,6 +1893,79 @@ const CallKind kCalls[] = {
     CUSTOM("framebuffer", "FramebufferObjectReenableHW", reenableHWCall, 0),
     CUSTOM("host", "host.TextureRecord", textureRecordCall, 0),
     CUSTOM("host", "host.FramebufferResync", resyncCall<&ZVSharedState::fboResyncNeeded>, 0),
+    // -- program and occlusion, after the entries that landed before them, so that their selectors keep
+    // their meaning
+    CUSTOM("program", "GenProgramsNV", &namesOut<zvStateGenProgramsNV>, 0),
+    CUSTOM("program", "GenProgramsARB", &namesOut<zvStateGenProgramsARB>, 0),
+    CUSTOM("program", "DeleteProgramsARB", deleteProgramsCall, 0),
+    TRACKER("program", IsProgramARB),
+    TRACKER("program", BindProgramNV),
+    TRACKER("program", BindProgramARB),
+    CUSTOM("program", "AreProgramsResidentNV", areProgramsResidentCall, 0),
+    CUSTOM("program", "RequestResidentProgramsNV", requestResidentCall, 0),
+    CUSTOM("program", "LoadProgramNV", loadProgramNVCall, 0),
+    CUSTOM("program", "ProgramStringARB", programStringARBCall, 0),
+    TRACKER("program", GetProgramStringNV),
+    TRACKER("program", GetProgramStringARB),
+    TRACKER("program", GetProgramivNV),
+    TRACKER("program", GetProgramivARB),
+    TRACKER("program", ProgramParameter4fNV),
+    TRACKER("program", ProgramParameter4dNV),
+    CUSTOM("program", "ProgramParameter4fvNV", (parameterVectorCall<GLfloat, zvStateProgramParameter4fvNV>), 0),
+    CUSTOM("program", "ProgramParameter4dvNV", (parameterVectorCall<GLdouble, zvStateProgramParameter4dvNV>), 0),
+    CUSTOM("program", "ProgramParameters4fvNV", (parametersCall<GLfloat, zvStateProgramParameters4fvNV>), 0),
+    CUSTOM("program", "ProgramParameters4dvNV", (parametersCall<GLdouble, zvStateProgramParameters4dvNV>), 0),
+    TRACKER("program", GetProgramParameterfvNV),
+    TRACKER("program", GetProgramParameterdvNV),
+    TRACKER("program", ProgramEnvParameter4fARB),
+    TRACKER("program", ProgramEnvParameter4dARB),
+    CUSTOM("program", "ProgramEnvParameter4fvARB",
+           (parameterVectorCall<GLfloat, zvStateProgramEnvParameter4fvARB>), 0),
+    CUSTOM("program", "ProgramEnvParameter4dvARB",
+           (parameterVectorCall<GLdouble, zvStateProgramEnvParameter4dvARB>), 0),
+    TRACKER("program", GetProgramEnvParameterfvARB),
+    TRACKER("program", GetProgramEnvParameterdvARB),
+    TRACKER("program", ProgramLocalParameter4fARB),
+    TRACKER("program", ProgramLocalParameter4dARB),
+    CUSTOM("program", "ProgramLocalParameter4fvARB",
+           (parameterVectorCall<GLfloat, zvStateProgramLocalParameter4fvARB>), 0),
+    CUSTOM("program", "ProgramLocalParameter4dvARB",
+           (parameterVectorCall<GLdouble, zvStateProgramLocalParameter4dvARB>), 0),
+    TRACKER("program", GetProgramLocalParameterfvARB),
+    TRACKER("program", GetProgramLocalParameterdvARB),
+    CUSTOM("program", "ProgramNamedParameter4fvNV",
+           (namedParameterCall<GLfloat, zvStateProgramNamedParameter4fvNV>), 0),
+    CUSTOM("program", "ProgramNamedParameter4dvNV",
+           (namedParameterCall<GLdouble, zvStateProgramNamedParameter4dvNV>), 0),
+    CUSTOM("program", "GetProgramNamedParameterfvNV",
+           (getNamedParameterCall<GLfloat, zvStateGetProgramNamedParameterfvNV>), 0),
+    CUSTOM("program", "GetProgramNamedParameterdvNV",
+           (getNamedParameterCall<GLdouble, zvStateGetProgramNamedParameterdvNV>), 0),
+    TRACKER("program", ExecuteProgramNV),
+    TRACKER("program", TrackMatrixNV),
+    TRACKER("program", GetTrackMatrixivNV),
+    TRACKER("program", GetVertexAttribfvNV),
+    TRACKER("program", GetVertexAttribivNV),
+    TRACKER("program", GetVertexAttribdvNV),
+    TRACKER("program", GetVertexAttribfvARB),
+    TRACKER("program", GetVertexAttribivARB),
+    TRACKER("program", GetVertexAttribdvARB),
+    CUSTOM("program", "host.ProgramEnables", programEnablesCall, 0),
+    CUSTOM("program", "DiffAllPrograms",
+           [](Input &in, World &) {
+               if (ZVContext *c = chooseContext(in, false); c && zvStateDiffAPISet())
+                   zvStateDiffAllPrograms(c);
+           },
+           0),
+    // -- occlusion
+    CUSTOM("occlusion", "GenQueriesARB", &namesOut<zvStateGenQueriesARB>, 0),
+    CUSTOM("occlusion", "DeleteQueriesARB", deleteQueriesCall, 0),
+    TRACKER("occlusion", IsQueryARB),
+    TRACKER("occlusion", BeginQueryARB),
+    TRACKER("occlusion", EndQueryARB),
+    TRACKER("occlusion", GetQueryivARB),
+    TRACKER("occlusion", GetQueryObjectivARB),
+    TRACKER("occlusion", GetQueryObjectuivARB),
 };
 
 #undef STAGE_CUSTOM

@@ -330,6 +330,52 @@ uint64_t textureObjectsDigest(ZVSharedState *shared)
     return h;
 }
 
+// The program group's programs (records, texts, named parameters) and the
+// occlusion group's query objects and low names in use, which their
+// records reach through pointers.
+void digestProgram(uint64_t *h, const ZVProgram *prog)
+{
+    if (!prog)
+        return;
+    *h = fnv(*h, prog, sizeof *prog);
+    if (prog->programText && prog->textLength > 0)
+        *h = fnv(*h, prog->programText, static_cast<size_t>(prog->textLength));
+    for (const ZVNamedParam *p = prog->namedParams; p; p = p->next) {
+        *h = fnv(*h, p, sizeof *p);
+        if (p->name && p->nameLength > 0)
+            *h = fnv(*h, p->name, static_cast<size_t>(p->nameLength));
+    }
+}
+
+uint64_t programsDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    digestProgram(&h, c->program.vertexDefault);
+    digestProgram(&h, c->program.fragmentDefault);
+    if (c->program.programTable)
+        zvHashtableWalk(c->program.programTable,
+                        [](unsigned long key, void *data, void *arg) {
+                            auto *hp = static_cast<uint64_t *>(arg);
+                            *hp = fnv(*hp, &key, sizeof key);
+                            digestProgram(hp, static_cast<const ZVProgram *>(data));
+                        },
+                        &h);
+    if (c->occlusion.queries) {
+        zvHashtableWalk(c->occlusion.queries,
+                        [](unsigned long key, void *data, void *arg) {
+                            auto *hp = static_cast<uint64_t *>(arg);
+                            *hp = fnv(*hp, &key, sizeof key);
+                            *hp = fnv(*hp, data, sizeof(ZVQueryObject));
+                        },
+                        &h);
+        for (GLuint key = 0; key <= 96; key++) {
+            GLboolean used = zvHashtableIsKeyUsed(c->occlusion.queries, key);
+            h = fnv(h, &used, sizeof used);
+        }
+    }
+    return h;
+}
+
 // The framebuffer and renderbuffer records of a shared record, and which of
 // the low names of their tables are in use.
 uint64_t framebufferDigest(ZVSharedState *shared)
@@ -463,6 +509,7 @@ struct Snapshot {
     uint64_t heap = 0;
     uint64_t textureLevels = 0;
     uint64_t textureObjects = 0;
+    uint64_t programs = 0;
     uint64_t framebuffers = 0;
     uint64_t glsl = 0;
     uint64_t attrib = 0;
@@ -493,6 +540,7 @@ struct Snapshot {
         heap = heapDigest(c);
         textureLevels = textureLevelsDigest(c);
         textureObjects = textureObjectsDigest(c->shared);
+        programs = programsDigest(c);
         framebuffers = framebufferDigest(c->shared);
         glsl = glslDigest(c);
         attrib = attribDigest(c);
@@ -522,6 +570,8 @@ struct Snapshot {
             fault("a rejected call changed a level of the context's default or proxy textures");
         if (!(skipped & SNAP_SHARED) && textureObjects != textureObjectsDigest(ctx->shared))
             fault("a rejected call changed the shared record's texture objects or texture names");
+        if (!(skipped & SNAP_GROUPS) && programs != programsDigest(ctx))
+            fault("a rejected call changed a program, a query object or the names in use");
         if (!(skipped & SNAP_GROUPS) && glsl != glslDigest(ctx))
             fault("a rejected call changed the context's GLSL objects");
         if (!(skipped & SNAP_GROUPS) && attrib != attribDigest(ctx))

@@ -657,6 +657,49 @@ std::vector<uint8_t> pixelEvaluatorCombiner()
     return p.bytes();
 }
 
+// Programs of both syntaxes with their parameters and tracked matrices in
+// two contexts, enabled, diffed and switched; a query begun and ended.
+std::vector<uint8_t> programsAndQueries()
+{
+    Program p;
+    p.call("DiffAPI");
+    p.call("CreateContext").integer(1).noContext();
+    p.call("CreateContext").integer(1).noContext();
+    p.call("MakeCurrent").context(2);
+    p.call("BindProgramARB").value(GL_VERTEX_PROGRAM_ARB).value(5);
+    p.call("ProgramStringARB").value(GL_VERTEX_PROGRAM_ARB).value(GL_PROGRAM_FORMAT_ASCII_ARB).u8(0).u8(0).u8(0);
+    p.call("ProgramEnvParameter4fARB").value(GL_VERTEX_PROGRAM_ARB).value(3).real(1.0f).real(2.0f).real(0.5f)
+        .real(1.0f);
+    p.call("ProgramLocalParameter4fvARB").value(GL_VERTEX_PROGRAM_ARB).value(95).data(0);
+    p.call("BindProgramARB").value(GL_FRAGMENT_PROGRAM_ARB).value(6);
+    p.call("ProgramStringARB").value(GL_FRAGMENT_PROGRAM_ARB).value(GL_PROGRAM_FORMAT_ASCII_ARB).u8(1).u8(0).u8(0);
+    p.call("ProgramLocalParameter4fvARB").value(GL_FRAGMENT_PROGRAM_ARB).value(23).data(16);
+    p.call("host.ProgramEnables").context(2).u8(0x11);
+    p.call("GenQueriesARB").integer(2);
+    p.call("BeginQueryARB").value(GL_SAMPLES_PASSED_ARB).value(1);
+    p.call("MakeCurrent").context(3);
+    p.call("LoadProgramNV").value(GL_VERTEX_PROGRAM_NV).u8(7).u8(3).u8(0).u8(0);
+    p.call("BindProgramNV").value(GL_VERTEX_PROGRAM_NV).value(7);
+    p.call("ProgramParameters4fvNV").value(GL_VERTEX_PROGRAM_NV).value(94).integer(2).data(0);
+    p.call("TrackMatrixNV").value(GL_VERTEX_PROGRAM_NV).value(4).value(GL_MODELVIEW).value(GL_INVERSE_TRANSPOSE_NV);
+    p.call("LoadProgramNV").value(GL_FRAGMENT_PROGRAM_NV).u8(8).u8(4).u8(0).u8(0);
+    p.call("BindProgramNV").value(GL_FRAGMENT_PROGRAM_NV).value(8);
+    p.call("ProgramNamedParameter4fvNV").u8(8).u8(0).u8(0).data(0);
+    p.call("ProgramEnvParameter4fARB").value(GL_FRAGMENT_PROGRAM_NV).value(255).real(0.5f).real(0.5f).real(0.0f)
+        .real(1.0f);
+    p.call("host.ProgramEnables").context(3).u8(0x2F);
+    p.call("DiffContext").context(2).context(3);
+    p.call("SwitchContext").context(3).context(2);
+    p.call("MakeCurrent").context(2);
+    p.call("EndQueryARB").value(GL_SAMPLES_PASSED_ARB);
+    p.call("GetQueryObjectuivARB").value(1).value(GL_QUERY_RESULT_ARB);
+    p.call("SwitchContext").context(2).context(3);
+    p.call("DiffAllPrograms").context(3);
+    p.call("DeleteProgramsARB").integer(2).u8(0).u8(5).u8(0).u8(7);
+    p.call("DeleteQueriesARB").integer(1).u8(0).u8(1);
+    return p.bytes();
+}
+
 // Framebuffers with renderbuffer and texture attachments in two sharing
 // contexts, switched, deleted while bound in both, re-created.
 std::vector<uint8_t> framebufferObjects()
@@ -833,6 +876,7 @@ constexpr Seed kSeeds[] = {
     {"regress-drawarrays-index-overflow", regressDrawArraysIndexOverflow},
     {"seed-sharing-between-draws", sharingBetweenDraws},
     {"seed-pixel-evaluator-combiner", pixelEvaluatorCombiner},
+    {"seed-programs-queries", programsAndQueries},
     {"seed-framebuffer-objects", framebufferObjects},
     {"seed-fbimage-hwquery", fbImageAndQuery},
     {"seed-glsl", glslObjects},

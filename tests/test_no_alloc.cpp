@@ -493,6 +493,80 @@ TEST_F(NoAllocation, TextureSettersDiffAndSwitchAllocateNothing)
     zvtestFreeCopies(&diffTable);
 }
 
+// The program parameter setters and getters, binds of existing programs,
+// named parameters already made, matrix tracking, the query calls on an
+// existing query, and switches between contexts whose programs differ,
+// with a diff between them. (A pending resend of every program walks the
+// program table, whose walk takes a snapshot of the names.) Loading text and making
+// programs and named parameters allocate by design and happen first.
+TEST(NoAllocationPrograms, ParameterSettersAndSwitches)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    zvStateInit();
+    ZVDispatchTable table = Recorder::table();
+    zvStateDiffAPI(&table);
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    static const char vp[] = "!!ARBvp1.0\nEND\n";
+    static const GLubyte fp[] = "!!FP1.0\nEND";
+    static const GLubyte tint[] = "tint";
+    for (ZVContext *c : {a, b}) {
+        zvStateSetCurrent(c);
+        zvStateBindProgramARB(GL_VERTEX_PROGRAM_ARB, c == a ? 5 : 6);
+        zvStateProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof vp - 1), vp);
+        zvStateLoadProgramNV(GL_FRAGMENT_PROGRAM_NV, 7, GLsizei(sizeof fp - 1), fp);
+        zvStateBindProgramNV(GL_FRAGMENT_PROGRAM_NV, 7);
+        zvStateProgramNamedParameter4fNV(7, 4, tint, 0, 0, 0, 0);
+        zvStateBeginQueryARB(GL_SAMPLES_PASSED_ARB, 3);
+        zvStateEndQueryARB(GL_SAMPLES_PASSED_ARB);
+        c->program.vertexProgramEnabled = GL_TRUE;
+        c->program.fragmentProgramNVEnabled = c == a;
+        zvStateMark(stateBits->program.vertexEnableBit, stateBits->program.dirty, c);
+        zvStateMark(stateBits->program.fragmentEnableBit, stateBits->program.dirty, c);
+    }
+    Recorder rec;
+    rec.setCountingOnly(true);
+    AllocationCount count;
+    const GLfloat v[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const GLdouble d[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    GLfloat out[4];
+    GLdouble dout[4];
+    GLint iout[4];
+    GLuint uout = 0;
+    for (int round = 0; round < 3; round++) {
+        ZVContext *c = round & 1 ? b : a;
+        zvStateSetCurrent(c);
+        zvStateProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, float(round), 0, 0, 1);
+        zvStateProgramEnvParameter4dvARB(GL_FRAGMENT_PROGRAM_ARB, 2, d);
+        zvStateProgramParameter4fvNV(GL_VERTEX_PROGRAM_NV, 3, v);
+        zvStateProgramParameters4dvNV(GL_VERTEX_PROGRAM_NV, 10, 2, d);
+        zvStateProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 4, v);
+        zvStateProgramLocalParameter4dARB(GL_FRAGMENT_PROGRAM_NV, 1, 1, 2, 3, float(round));
+        zvStateProgramNamedParameter4dvNV(7, 4, tint, d);
+        zvStateTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 4 * round, GL_MODELVIEW, GL_INVERSE_NV);
+        zvStateProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4096, 0, 0, 0, 0);  // refused
+        zvStateBindProgramARB(GL_VERTEX_PROGRAM_ARB, c == a ? 5 : 6);
+        zvStateGetProgramEnvParameterdvARB(GL_VERTEX_PROGRAM_ARB, 1, dout);
+        zvStateGetProgramLocalParameterfvARB(GL_VERTEX_PROGRAM_ARB, 4, out);
+        zvStateGetProgramNamedParameterfvNV(7, 4, tint, out);
+        zvStateGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB, iout);
+        zvStateGetTrackMatrixivNV(GL_VERTEX_PROGRAM_NV, 0, GL_TRACK_MATRIX_NV, iout);
+        zvStateBeginQueryARB(GL_SAMPLES_PASSED_ARB, 3);
+        zvStateEndQueryARB(GL_SAMPLES_PASSED_ARB);
+        zvStateGetQueryObjectuivARB(3, GL_QUERY_RESULT_ARB, &uout);
+        zvStateGetError();
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+        zvStateDiffContext(b, a);  // the diff sends the named parameters
+    }
+    EXPECT_EQ(0, count.value());
+    EXPECT_LT(20u, rec.count(ZV_SLOT_ProgramEnvParameter4fvARB) + rec.count(ZV_SLOT_ProgramParameter4fvNV));
+    EXPECT_LT(0u, rec.count(ZV_SLOT_ProgramNamedParameter4fvNV));
+    rec.setCountingOnly(false);
+    zvStateDestroy();
+    zvtestFreeCopies(&table);
+}
+
 // Framebuffer objects: binding records that exist, attaching, storage,
 // status and queries, and switches between different bindings.
 TEST(NoAllocationFramebuffer, SettersQueriesAndSwitch)

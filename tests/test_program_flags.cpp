@@ -36,6 +36,7 @@ TEST_F(ProgramFlagsTest, InitClearsEachFlag)
     };
     for (auto flag : flags) {
         ctx->program.*flag = GL_TRUE;
+        zvStateProgramDestroy(ctx);  // the group's programs go before it is made anew
         zvStateProgramInit(ctx);
         EXPECT_FALSE(ctx->program.*flag);
     }

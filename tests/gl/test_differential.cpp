@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -208,6 +209,31 @@ struct DiffCall {
     Hint e;
     Hint e2;
     void (*run)(const Args &a, const ZVDispatchTable *gl);
+};
+
+// -- program and occlusion
+constexpr uint32_t kProgramTargets[] = {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_NV,
+                                        GL_TEXTURE_2D, 0};
+constexpr uint32_t kProgramFormats[] = {GL_PROGRAM_FORMAT_ASCII_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, 0};
+constexpr uint32_t kProgramPnames[] = {
+    GL_PROGRAM_LENGTH_ARB, GL_PROGRAM_BINDING_ARB, GL_PROGRAM_FORMAT_ARB, GL_PROGRAM_INSTRUCTIONS_ARB,
+    GL_MAX_PROGRAM_INSTRUCTIONS_ARB, GL_PROGRAM_NATIVE_TEMPORARIES_ARB, GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB,
+    GL_MAX_PROGRAM_ENV_PARAMETERS_ARB, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, GL_PROGRAM_ALU_INSTRUCTIONS_ARB,
+    GL_MAX_PROGRAM_NATIVE_TEX_INDIRECTIONS_ARB, GL_PROGRAM_STRING_ARB, 0x1234};
+constexpr uint32_t kParameterIndices[] = {0, 1, 23, 24, 95, 96, 255, 256, 0xFFFFFFFFu};
+constexpr uint32_t kQueryTargets[] = {GL_SAMPLES_PASSED_ARB, GL_SAMPLES_PASSED_ARB, GL_TEXTURE_2D, 0};
+constexpr uint32_t kQueryPnames[] = {GL_CURRENT_QUERY_ARB, GL_QUERY_COUNTER_BITS_ARB, GL_QUERY_RESULT_ARB,
+                                     GL_QUERY_RESULT_AVAILABLE_ARB, 0x1234};
+constexpr uint32_t kAttribPnames[] = {GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB, GL_VERTEX_ATTRIB_ARRAY_SIZE_ARB,
+                                      GL_VERTEX_ATTRIB_ARRAY_STRIDE_ARB, GL_VERTEX_ATTRIB_ARRAY_TYPE_ARB,
+                                      GL_VERTEX_ATTRIB_ARRAY_NORMALIZED_ARB, GL_CURRENT_VERTEX_ATTRIB_ARB, 0x1234};
+// Program texts Mesa compiles, one it rejects, and headers either side may refuse.
+const char *const kProgramTexts[] = {
+    "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n",
+    "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n",
+    "!!ARBvp1.0\nMOV result.position, nothing;\nEND\n",
+    "!!ARBvp1.1\nEND\n",
+    "!!ARB",
 };
 
 const DiffCall kDiffCalls[] = {
@@ -603,6 +629,78 @@ const DiffCall kDiffCalls[] = {
          else
              zvStateGetTexImage(a.e, GLint(a.v[0] % 16) - 1, a.e2, GL_UNSIGNED_BYTE, results);
      }},
+    // -- program and occlusion
+    {"GenProgramsARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GenProgramsARB, a.n, reinterpret_cast<GLuint *>(results)); }},
+    {"DeleteProgramsARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         GLuint ids[8];
+         for (int i = 0; i < 8; i++)
+             ids[i] = a.names[i] % 8;
+         BOTH(DeleteProgramsARB, a.n, ids);
+     }},
+    {"IsProgramARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsProgramARB, a.v[0] % 8); }},
+    {"BindProgramARB", hint(kProgramTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindProgramARB, a.e, a.v[0] % 8); }},
+    {"ProgramStringARB", hint(kProgramTargets), hint(kProgramFormats),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         const char *text = kProgramTexts[a.v[1] % std::size(kProgramTexts)];
+         // Mesa reads a negative length as a huge one: lengths stay at 0 and above.
+         const GLsizei len = a.v[2] % 5 ? GLsizei(std::strlen(text)) : GLsizei(a.v[2] % 12);
+         BOTH(ProgramStringARB, a.e, a.e2, std::min(len, GLsizei(std::strlen(text))), text);
+     }},
+    {"GetProgramivARB", hint(kProgramTargets), hint(kProgramPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetProgramivARB, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    {"GetProgramStringARB", hint(kProgramTargets), hint(kProgramPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetProgramStringARB, a.e, a.e2, results); }},
+    {"ProgramEnvParameter4fvARB", hint(kProgramTargets), hint(kParameterIndices),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ProgramEnvParameter4fvARB, a.e, a.e2, a.fv); }},
+    {"GetProgramEnvParameterfvARB", hint(kProgramTargets), hint(kParameterIndices),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetProgramEnvParameterfvARB, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    // Mesa's bound on a local index wraps round at the largest index (it
+    // faults there): that one index is left out.
+    {"ProgramLocalParameter4fvARB", hint(kProgramTargets), hint(kParameterIndices),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(ProgramLocalParameter4fvARB, a.e, std::min(a.e2, 0xFFFFFFFEu), a.fv);
+     }},
+    {"GetProgramLocalParameterfvARB", hint(kProgramTargets), hint(kParameterIndices),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetProgramLocalParameterfvARB, a.e, std::min(a.e2, 0xFFFFFFFEu), reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetVertexAttribfvARB", hint(kSmall), hint(kAttribPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetVertexAttribfvARB, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GenQueriesARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GenQueriesARB, a.n, reinterpret_cast<GLuint *>(results)); }},
+    {"DeleteQueriesARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         GLuint ids[8];
+         for (int i = 0; i < 8; i++)
+             ids[i] = a.names[i] % 8;
+         BOTH(DeleteQueriesARB, a.n, ids);
+     }},
+    {"IsQueryARB", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsQueryARB, a.v[0] % 8); }},
+    {"BeginQueryARB", hint(kQueryTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BeginQueryARB, a.e, a.v[0] % 8); }},
+    {"EndQueryARB", hint(kQueryTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(EndQueryARB, a.e); }},
+    {"GetQueryivARB", hint(kQueryTargets), hint(kQueryPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetQueryivARB, a.e, a.e2, reinterpret_cast<GLint *>(results)); }},
+    {"GetQueryObjectivARB", hint(kSmall), hint(kQueryPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetQueryObjectivARB, a.v[0] % 8, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    {"GetQueryObjectuivARB", hint(kSmall), hint(kQueryPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetQueryObjectuivARB, a.v[0] % 8, a.e2, reinterpret_cast<GLuint *>(results));
+     }},
     // -- framebuffer: targets, attachments and queries from one pool; the
     // names Mesa generated and the tracker registered, 0 or an unused one.
     // Textures are 0 (a detach) or a name neither side knows.
@@ -821,6 +919,13 @@ protected:
         }
         m.MapGrid1f(1, 0.0f, 1.0f);
         m.MapGrid2f(1, 0.0f, 1.0f, 1, 0.0f, 1.0f);
+        // No program bound, no query active, the low program and query names free.
+        m.EndQueryARB(GL_SAMPLES_PASSED_ARB);
+        m.BindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        m.BindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+        const GLuint lowNames[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        m.DeleteProgramsARB(16, lowNames);
+        m.DeleteQueriesARB(16, lowNames);
         // Framebuffer objects: Mesa's window-system framebuffer bound (the
         // tracker's contexts start there), the names made anew.
         m.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
