@@ -52,15 +52,23 @@ T arg(Input &in, World &w)
     }
 }
 
-template <class F>
+struct PlainArgs {
+    template <class T>
+    static T get(Input &in, World &w)
+    {
+        return arg<T>(in, w);
+    }
+};
+
+template <class F, class Args = PlainArgs>
 struct Invoke;
 
-template <class R, class... A>
-struct Invoke<R (*)(A...)> {
+template <class R, class... A, class Args>
+struct Invoke<R (*)(A...), Args> {
     static void with(R (*fn)(A...), Input &in, World &w)
     {
         // Braced initialisation reads the arguments left to right.
-        std::tuple<A...> args{arg<A>(in, w)...};
+        std::tuple<A...> args{Args::template get<A>(in, w)...};
         std::apply(fn, args);
     }
 };
@@ -940,6 +948,7 @@ void textureRecordCall(Input &in, World &)
     t->target = target;
     t->id = name;
     t->hwid = name;
+    t->refCount = 1;  // the table's reference
     zvHashtableAdd(c->shared->textureTable, name, t);
 }
 
@@ -1070,6 +1079,166 @@ void glslResyncCall(Input &in, World &)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Texture calls: their integer and enum arguments come from the texture
+// pool first, their vectors from the arena.
+
+uint32_t textureValue(Input &in)
+{
+    unsigned s = in.u8();
+    return s < std::size(kTextureValues) ? kTextureValues[s] : in.value();
+}
+
+template <class T>
+T textureArg(Input &in, World &w)
+{
+    if constexpr (std::is_same_v<T, GLint> || std::is_same_v<T, GLuint>)
+        return static_cast<T>(textureValue(in));
+    else if constexpr (std::is_pointer_v<T> && std::is_const_v<std::remove_pointer_t<T>> &&
+                       !std::is_void_v<std::remove_pointer_t<T>>) {
+        const void *p = in.dataPointer(4 * sizeof(GLdouble));
+        return static_cast<T>(p ? p : arena());
+    } else
+        return arg<T>(in, w);
+}
+
+struct TextureArgs {
+    template <class T>
+    static T get(Input &in, World &w)
+    {
+        return textureArg<T>(in, w);
+    }
+};
+
+template <auto Fn>
+void textureCall(Input &in, World &w)
+{
+    Invoke<decltype(Fn), TextureArgs>::with(Fn, in, w);
+}
+
+// A count and its names.
+template <auto Fn>
+void textureNamesCall(Input &in, World &)
+{
+    const GLsizei n = in.nameCount();
+    GLuint names[kMaxNames];
+    for (GLuint &name : names)
+        name = in.u8() % 40;
+    Fn(n, names);
+}
+
+void genTexturesCall(Input &in, World &w)
+{
+    const GLsizei n = in.nameCount();
+    zvStateGenTextures(n, reinterpret_cast<GLuint *>(w.out));
+}
+
+void prioritizeTexturesCall(Input &in, World &)
+{
+    const GLsizei n = in.nameCount();
+    GLuint names[kMaxNames];
+    GLclampf priorities[kMaxNames];
+    for (int i = 0; i < kMaxNames; i++) {
+        names[i] = in.u8() % 40;
+        priorities[i] = in.real();
+    }
+    zvStatePrioritizeTextures(n, names, priorities);
+}
+
+void areTexturesResidentCall(Input &in, World &w)
+{
+    const GLsizei n = in.nameCount();
+    GLuint names[kMaxNames] = {};
+    zvStateAreTexturesResident(n, names, reinterpret_cast<GLboolean *>(w.out));
+}
+
+// The two-dimensional definition: the named-image form (types 0 and 1)
+// reads a terminated name, so its pointer is null or arena text.
+void texImage2DCall(Input &in, World &)
+{
+    const GLenum target = textureValue(in);
+    const GLint level = static_cast<GLint>(textureValue(in));
+    const GLint internalFormat = static_cast<GLint>(textureValue(in));
+    const GLsizei width = static_cast<GLsizei>(textureValue(in));
+    const GLsizei height = static_cast<GLsizei>(textureValue(in));
+    const GLint border = static_cast<GLint>(textureValue(in));
+    const GLenum format = textureValue(in);
+    const unsigned t = in.u8();
+    const GLenum type = t < 2 ? t : textureValue(in);
+    const void *pixels = nullptr;
+    if (type < 2) {
+        if (in.u8() & 1) {
+            arena()[in.u8()] = 0;
+            arena()[255] = 0;
+            pixels = arena();
+        }
+    } else {
+        pixels = in.pointer();
+    }
+    zvStateTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+void setTextureUsedCall(Input &in, World &)
+{
+    const GLuint name = in.u8() % 40;
+    zvStateSetTextureUsed(name, in.u8() & 1);
+}
+
+void checkDirtyImagesCall(Input &in, World &)
+{
+    ZVContext *from = chooseContext(in, true);
+    ZVContext *to = chooseContext(in, true);
+    const GLenum target = textureValue(in);
+    const int unit = static_cast<int>(in.integer());
+    zvStateTextureCheckDirtyImages(from, to, target, unit);
+}
+
+void diffAllTexturesCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    ZVContext *target = chooseContext(in, false);
+    const GLboolean force = in.u8() & 1;
+    if (c && target)
+        zvStateDiffAllTextureObjects(c, target->bitId, force);
+}
+
+// The generic enables of a unit's targets and coordinates.
+void textureCapabilityCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    const unsigned bits = in.u16();
+    const unsigned unit = in.u8() % ZV_MAX_TEXTURE_UNITS;
+    if (!c)
+        return;
+    ZVTextureUnit &u = c->texture.unit[unit];
+    GLboolean *flags[] = {&u.enable1D, &u.enable2D, &u.enable3D, &u.enableCubeMap, &u.enableRect,
+                          &u.texGenEnable[0], &u.texGenEnable[1], &u.texGenEnable[2], &u.texGenEnable[3]};
+    for (size_t k = 0; k < std::size(flags); k++)
+        *flags[k] = bits >> k & 1;
+    zvStateMark(stateBits->texture.enableBit[unit], stateBits->texture.dirty, c);
+}
+
+void regTexturesCall(Input &in, World &)
+{
+    GLuint names[kMaxNames];
+    const GLsizei n = std::max<GLsizei>(0, in.nameCount());
+    for (GLuint &name : names)
+        name = in.u8() % 40;
+    zvStateRegTextures(n, names);
+}
+
+// The hardware name of a texture, as the embedding component assigns it.
+void textureHwidCall(Input &in, World &)
+{
+    ZVContext *c = chooseContext(in, false);
+    const GLuint name = in.u8() % 40;
+    const GLuint hwid = in.u8();
+    if (!c || !c->shared)
+        return;
+    if (auto *t = static_cast<ZVTextureObject *>(zvHashtableSearch(c->shared->textureTable, name)))
+        t->hwid = hwid;
+}
 
 // -- attrib
 // A push mask: every bit, one bit, or raw bits (so that rows mix freely and
@@ -1375,11 +1544,12 @@ const CallKind kCalls[] = {
              },
              0},
     // What the texture group does when the active unit changes (units past
-    // the stacks included), and the generic enables of the group's booleans.
+    // a smaller limit's stacks included, never past the eight units of the
+    // texture record), and the generic enables of the group's booleans.
     CallKind{"host.ActiveUnit", "transform",
              [](Input &in, World &) {
                  ZVContext *c = chooseContext(in, false);
-                 GLuint unit = in.u8() % 10;
+                 GLuint unit = in.u8() % ZV_MAX_TEXTURE_UNITS;
                  if (!c)
                      return;
                  c->texture.activeUnit = unit;
@@ -1582,6 +1752,63 @@ const CallKind kCalls[] = {
     TRACKER("regcombiner", GetFinalCombinerInputParameterfvNV),
     TRACKER("regcombiner", GetFinalCombinerInputParameterivNV),
     // -- texture
+#define TEXTURE(Name) CallKind{#Name, "texture", &textureCall<&zvState##Name>, 0}
+    CUSTOM("texture", "GenTextures", genTexturesCall, 0),
+    CUSTOM("texture", "DeleteTextures", textureNamesCall<zvStateDeleteTextures>, 0),
+    CUSTOM("texture", "RegTextures", regTexturesCall, 0),
+    TEXTURE(BindTexture),
+    TEXTURE(IsTexture),
+    CUSTOM("texture", "PrioritizeTextures", prioritizeTexturesCall, 0),
+    CUSTOM("texture", "AreTexturesResident", areTexturesResidentCall, 0),
+    TEXTURE(ActiveTextureARB),
+    CUSTOM("texture", "SetTextureUsed", setTextureUsedCall, 0),
+    TEXTURE(GetTextureHWID),
+    TEXTURE(TextureHWIDtoID),
+    CUSTOM("texture", "host.TextureHWID", textureHwidCall, 0),
+    TEXTURE(TexParameterf),
+    TEXTURE(TexParameteri),
+    TEXTURE(TexParameterfv),
+    TEXTURE(TexParameteriv),
+    TEXTURE(TexEnvf),
+    TEXTURE(TexEnvi),
+    TEXTURE(TexEnvfv),
+    TEXTURE(TexEnviv),
+    TEXTURE(TexGend),
+    TEXTURE(TexGenf),
+    TEXTURE(TexGeni),
+    TEXTURE(TexGendv),
+    TEXTURE(TexGenfv),
+    TEXTURE(TexGeniv),
+    TEXTURE(GetTexParameterfv),
+    TEXTURE(GetTexParameteriv),
+    TEXTURE(GetTexLevelParameterfv),
+    TEXTURE(GetTexLevelParameteriv),
+    TEXTURE(GetTexEnvfv),
+    TEXTURE(GetTexEnviv),
+    TEXTURE(GetTexGendv),
+    TEXTURE(GetTexGenfv),
+    TEXTURE(GetTexGeniv),
+    TEXTURE(TexImage1D),
+    CUSTOM("texture", "TexImage2D", texImage2DCall, 0),
+    TEXTURE(TexImage3D),
+    TEXTURE(TexImage3DEXT),
+    TEXTURE(TexSubImage1D),
+    TEXTURE(TexSubImage2D),
+    TEXTURE(TexSubImage3D),
+    TEXTURE(CopyTexImage2D),
+    TEXTURE(CompressedTexImage1DARB),
+    TEXTURE(CompressedTexImage2DARB),
+    TEXTURE(CompressedTexImage3DARB),
+    TEXTURE(CompressedTexSubImage1DARB),
+    TEXTURE(CompressedTexSubImage2DARB),
+    TEXTURE(CompressedTexSubImage3DARB),
+    TEXTURE(GetTexImage),
+    TEXTURE(GetCompressedTexImageARB),
+    CUSTOM("texture", "TextureCheckDirtyImages", checkDirtyImagesCall, 0),
+    CUSTOM("texture", "DiffAllTextureObjects", diffAllTexturesCall, 0),
+    // The generic enables of a unit's targets and coordinates.
+    CUSTOM("texture", "host.TextureCapability", textureCapabilityCall, 0),
+#undef TEXTURE
     // -- lists and occlusion
     TRACKER("lists", NewList),
     TRACKER("lists", EndList),
@@ -1753,6 +1980,12 @@ const InvariantException kInvariantExceptions[] = {
     {"BufferDataARB", GL_OUT_OF_MEMORY, SNAP_SHARED,
      "the buffer's size and usage are stored (and its old copy freed) before the new copy fails to allocate"},
     {"array.BufferDataARB", GL_OUT_OF_MEMORY, SNAP_SHARED, "the same, through the array stage"},
+    {"BindTexture", GL_INVALID_ENUM, SNAP_SHARED,
+     "a first bind of a name creates its record and keeps the target it was given, valid or not"},
+    {"BindTexture", GL_INVALID_OPERATION, SNAP_SHARED,
+     "a bind to another dimension still records the context among the object's users"},
+    {"DiffAllTextureObjects", GL_INVALID_OPERATION, SNAP_SHARED,
+     "the walk reports an object whose target has no levels to define after sending the objects before it"},
 };
 
 const size_t kInvariantExceptionCount = std::size(kInvariantExceptions);

@@ -285,6 +285,51 @@ uint64_t heapDigest(const ZVContext *c)
     return h;
 }
 
+// The level arrays of a texture object, which its record reaches through
+// pointers.
+uint64_t textureLevels(uint64_t h, const ZVTextureObject *t)
+{
+    for (const ZVTextureLevel *face : t->level)
+        if (face)
+            h = fnv(h, face, sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS);
+    return h;
+}
+
+void digestTexture(unsigned long key, void *data, void *arg)
+{
+    auto *h = static_cast<uint64_t *>(arg);
+    const auto *t = static_cast<const ZVTextureObject *>(data);
+    *h = fnv(*h, &key, sizeof key);
+    *h = fnv(*h, t, sizeof *t);
+    *h = textureLevels(*h, t);
+}
+
+// The levels of a context's default and proxy textures.
+uint64_t textureLevelsDigest(const ZVContext *c)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const ZVTextureState &t = c->texture;
+    for (const ZVTextureObject *o : {&t.default1D, &t.default2D, &t.default3D, &t.defaultCubeMap, &t.defaultRect,
+                                     &t.proxy1D, &t.proxy2D, &t.proxy3D, &t.proxyCubeMap, &t.proxyRect})
+        h = textureLevels(h, o);
+    return h;
+}
+
+// The texture objects of the shared record with their levels, and which
+// of the low texture names are in use.
+uint64_t textureObjectsDigest(ZVSharedState *shared)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    if (!shared)
+        return h;
+    zvHashtableWalk(shared->textureTable, digestTexture, &h);
+    for (GLuint key = 1; key <= 64; key++) {
+        GLboolean used = zvHashtableIsKeyUsed(shared->textureTable, key);
+        h = fnv(h, &used, sizeof used);
+    }
+    return h;
+}
+
 // The program group's programs (records, texts, named parameters) and the
 // occlusion group's query objects and low names in use, which their
 // records reach through pointers.
@@ -462,6 +507,8 @@ struct Snapshot {
     uint64_t lights = 0;
     uint64_t lightBits = 0;
     uint64_t heap = 0;
+    uint64_t textureLevels = 0;
+    uint64_t textureObjects = 0;
     uint64_t programs = 0;
     uint64_t framebuffers = 0;
     uint64_t glsl = 0;
@@ -491,6 +538,8 @@ struct Snapshot {
         lights = lightsDigest(c);
         lightBits = lightBitsDigest();
         heap = heapDigest(c);
+        textureLevels = textureLevelsDigest(c);
+        textureObjects = textureObjectsDigest(c->shared);
         programs = programsDigest(c);
         framebuffers = framebufferDigest(c->shared);
         glsl = glslDigest(c);
@@ -517,6 +566,10 @@ struct Snapshot {
             fault("a rejected call changed the transform group's stacks or clip planes");
         if (!(skipped & SNAP_GROUPS) && heap != heapDigest(ctx))
             fault("a rejected call changed the evaluator control points");
+        if (!(skipped & SNAP_GROUPS) && textureLevels != textureLevelsDigest(ctx))
+            fault("a rejected call changed a level of the context's default or proxy textures");
+        if (!(skipped & SNAP_SHARED) && textureObjects != textureObjectsDigest(ctx->shared))
+            fault("a rejected call changed the shared record's texture objects or texture names");
         if (!(skipped & SNAP_GROUPS) && programs != programsDigest(ctx))
             fault("a rejected call changed a program, a query object or the names in use");
         if (!(skipped & SNAP_GROUPS) && glsl != glslDigest(ctx))

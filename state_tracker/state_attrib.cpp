@@ -147,12 +147,24 @@ void depthMarks(ZVContext *g)
 // ---------------------------------------------------------------------------
 // Enables.
 
-// The texture units' target and coordinate-generation enables: kept in the
-// entry's layout, transferred by the texture group once its units are
-// tracked. Until then this transfers nothing.
+// The texture units' target and coordinate-generation enables, of the units
+// the context uses.
 template <bool Save>
-void textureUnitEnables(ZVContext *, ZVAttribTextureUnitEnables (&)[ZV_MAX_TEXTURE_UNITS])
+void textureUnitEnables(ZVContext *g, ZVAttribTextureUnitEnables (&e)[ZV_MAX_TEXTURE_UNITS])
 {
+    for (GLuint u = 0; u < zvTextureUnitCount(g); u++) {
+        ZVTextureUnit &t = g->texture.unit[u];
+        ZVAttribTextureUnitEnables &s = e[u];
+        xfer<Save>(t.enable1D, s.enable1D);
+        xfer<Save>(t.enable2D, s.enable2D);
+        xfer<Save>(t.enable3D, s.enable3D);
+        xfer<Save>(t.enableCubeMap, s.enableCubeMap);
+        xfer<Save>(t.enableRect, s.enableRect);
+        xfer<Save>(t.texGenEnable[0], s.textureGenS);
+        xfer<Save>(t.texGenEnable[1], s.textureGenT);
+        xfer<Save>(t.texGenEnable[2], s.textureGenR);
+        xfer<Save>(t.texGenEnable[3], s.textureGenQ);
+    }
 }
 
 template <bool Save>
@@ -228,6 +240,8 @@ void enableMarks(ZVContext *g)
     markAll({pb.enableSmooth, pb.enableSprite}, pb.dirty, g);
     for (ZVbitvalue &unit : pb.coordReplacement)
         zvStateMark(unit, pb.dirty, g);
+    for (GLuint u = 0; u < zvTextureUnitCount(g); u++)
+        zvStateMark(sb->texture.enableBit[u], sb->texture.dirty, g);
 }
 
 // ---------------------------------------------------------------------------
@@ -526,16 +540,97 @@ void stencilMarks(ZVContext *g)
 }
 
 // ---------------------------------------------------------------------------
-// Texture: the row's stack keeps in step with the others; the texture
-// group's units, objects and their parameters are transferred here once
-// texture units are tracked. Until then the row saves and restores nothing.
+// Texture: the active unit, and per unit its environment, coordinate
+// generation and enables with, for each of its five targets, a copy of the
+// bound object (its name, hwid and parameters). A pop binds again the
+// object of each saved name (the target's default object when the name is
+// gone) and gives it the saved parameters.
 
-template <bool Save>
-void textureFields(ZVContext *, ZVAttribTextureEntry &)
+// The unit's fields from its enables to its coordinate-generation modes.
+constexpr size_t kUnitStateBegin = offsetof(ZVTextureUnit, enable1D);
+constexpr size_t kUnitStateEnd = offsetof(ZVTextureUnit, savedObjects);
+// An object's parameters, from the border colour to generateMipmap.
+constexpr size_t kParamsBegin = offsetof(ZVTextureObject, borderColor);
+constexpr size_t kParamsEnd = offsetof(ZVTextureObject, keepOnRelease);
+
+void textureSave(ZVContext *g, ZVAttribTextureEntry &e)
 {
+    e.activeUnit = g->texture.activeUnit;
+    ZVTextureUnit *saved = slotArray(&e.unit, sizeof(ZVTextureUnit) * ZV_MAX_TEXTURE_UNITS);
+    for (GLuint u = 0; saved && u < zvTextureUnitCount(g); u++) {
+        const ZVTextureUnit &live = g->texture.unit[u];
+        ZVTextureUnit &s = saved[u];
+        std::memcpy(reinterpret_cast<char *>(&s) + kUnitStateBegin,
+                    reinterpret_cast<const char *>(&live) + kUnitStateBegin, kUnitStateEnd - kUnitStateBegin);
+        for (int slot = 0; slot < ZV_TEXTURE_SLOT_COUNT; slot++) {
+            *zvTextureUnitSlot(&s, slot) = nullptr;
+            const ZVTextureObject *bound = *zvTextureUnitSlot(const_cast<ZVTextureUnit *>(&live), slot);
+            ZVTextureObject &copy = s.savedObjects[slot];
+            copy = ZVTextureObject{};
+            if (!bound)
+                continue;
+            copy.target = bound->target;
+            copy.id = bound->id;
+            copy.hwid = bound->hwid;
+            std::memcpy(reinterpret_cast<char *>(&copy) + kParamsBegin,
+                        reinterpret_cast<const char *>(bound) + kParamsBegin, kParamsEnd - kParamsBegin);
+        }
+    }
 }
 
-void textureMarks(ZVContext *) {}
+void textureRestore(ZVContext *g, ZVAttribTextureEntry &e)
+{
+    const ZVTextureUnit *saved = e.unit;
+    for (GLuint u = 0; saved && u < zvTextureUnitCount(g); u++) {
+        ZVTextureUnit &live = g->texture.unit[u];
+        const ZVTextureUnit &s = saved[u];
+        std::memcpy(reinterpret_cast<char *>(&live) + kUnitStateBegin,
+                    reinterpret_cast<const char *>(&s) + kUnitStateBegin, kUnitStateEnd - kUnitStateBegin);
+        for (int slot = 0; slot < ZV_TEXTURE_SLOT_COUNT; slot++) {
+            const ZVTextureObject &copy = s.savedObjects[slot];
+            const GLenum target = zvTextureSlotTarget(slot);
+            ZVTextureObject *obj = zvStateTextureGet(target, copy.id);
+            if (!obj)
+                obj = zvStateTextureGet(target, 0);
+            if (!obj)
+                continue;
+            ZVTextureObject **bound = zvTextureUnitSlot(&live, slot);
+            if (*bound != obj)
+                zvTexturePoint(bound, obj);
+            // Parameters that changed since the push go back, and the
+            // object is sent again.
+            if (obj->id == copy.id && std::memcmp(reinterpret_cast<char *>(obj) + kParamsBegin,
+                                                  reinterpret_cast<const char *>(&copy) + kParamsBegin,
+                                                  kParamsEnd - kParamsBegin) != 0) {
+                std::memcpy(reinterpret_cast<char *>(obj) + kParamsBegin,
+                            reinterpret_cast<const char *>(&copy) + kParamsBegin, kParamsEnd - kParamsBegin);
+                zvBitsDirty(obj->objDirty, g->negBitId);
+                for (GLuint v = 0; v < zvTextureUnitCount(g); v++)
+                    zvBitsDirty(obj->paramDirty[v], g->negBitId);
+            }
+        }
+    }
+    g->texture.activeUnit = e.activeUnit;
+    zvStateTransformSelectCurrentStack(g);
+}
+
+template <bool Save>
+void textureFields(ZVContext *g, ZVAttribTextureEntry &e)
+{
+    if constexpr (Save)
+        textureSave(g, e);
+    else
+        textureRestore(g, e);
+}
+
+void textureMarks(ZVContext *g)
+{
+    ZVTextureBits &tb = stateBits->texture;
+    for (GLuint u = 0; u < zvTextureUnitCount(g); u++)
+        markAll({tb.enableBit[u], tb.bindingBit[u], tb.objectPlaneBit[u], tb.eyePlaneBit[u], tb.genModeBit[u],
+                 tb.envBit[u]},
+                tb.dirty, g);
+}
 
 // ---------------------------------------------------------------------------
 // Transform: the matrix mode is restored through MatrixMode, so that the
@@ -714,6 +809,9 @@ void zvStateAttribDestroy(ZVContext *ctx)
         zvFree(t.clipEnable);
         t.clipEnable = nullptr;
         freeEvalCopies(a->evalStack.entries[i]);
+        ZVAttribTextureEntry &tx = a->textureStack.entries[i];
+        zvFree(tx.unit);
+        tx.unit = nullptr;
     }
 }
 

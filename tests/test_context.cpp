@@ -14,6 +14,8 @@ int lineWidthCalls;
 void ZVAPIENTRY countLineWidth(GLfloat) { lineWidthCalls++; }
 void ZVAPIENTRY noAlphaFunc(GLenum, GLclampf) {}
 void ZVAPIENTRY noPolygonStipple(const GLubyte *) {}
+void ZVAPIENTRY noActiveTexture(GLenum) {}
+void ZVAPIENTRY noMatrixMode(GLenum) {}
 
 class ContextTest : public ::testing::Test {
 protected:
@@ -28,6 +30,8 @@ protected:
         table.AlphaFunc = noAlphaFunc;
         table.PolygonStipple = noPolygonStipple;
         table.LineWidth = countLineWidth;
+        table.ActiveTextureARB = noActiveTexture;
+        table.MatrixMode = noMatrixMode;
         zvtestFreeCopies(&table);
         zvStateDiffAPI(&table);
         lineWidthCalls = 0;

@@ -31,6 +31,7 @@ protected:
         t->target = target;
         t->id = name;
         t->hwid = name + 100;
+        t->refCount = 1;  // the table's reference
         zvHashtableAdd(a->shared->textureTable, name, t);
     }
     ZVTextureObject *texture(GLuint name)

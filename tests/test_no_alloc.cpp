@@ -451,6 +451,53 @@ TEST(NoAllocationGroups, PixelEvaluatorCombinerSettersAndSwitch)
     zvtestFreeCopies(&table);
 }
 
+// The texture setters on existing objects (binds of records already made,
+// parameters, environment, coordinate generation, image descriptions,
+// proxies) and the diff and switch between two contexts that differ in them.
+TEST_F(NoAllocation, TextureSettersDiffAndSwitchAllocateNothing)
+{
+    ZV_SKIP_WITHOUT_COUNTING();
+    ZVDispatchTable diffTable = Recorder::table();
+    zvStateDiffAPI(&diffTable);
+    ZVContext *a = zvStateGetCurrent();
+    ZVContext *b = zvStateCreateContext(nullptr, VISUAL_RGB, a);
+    ZVContext *mirror = zvStateCreateContext(nullptr, VISUAL_RGB, a);
+    for (GLuint name : {1u, 2u}) {
+        zvStateBindTexture(GL_TEXTURE_2D, name);
+        zvStateTextureGet(GL_TEXTURE_2D, name)->hwid = 10 + name;
+    }
+    a->texture.unit[1].enable2D = GL_TRUE;
+    int round = 0;
+    auto setAndSwitch = [&] {
+        const GLfloat plane[4] = {1.0f, float(round), 0.0f, 1.0f};
+        zvStateActiveTextureARB(GL_TEXTURE0_ARB + GLenum(round & 1));
+        zvStateBindTexture(GL_TEXTURE_2D, 1 + GLuint(round & 1));
+        zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, round & 1 ? GL_LINEAR : GL_NEAREST);
+        zvStateTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, plane);
+        zvStateTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, round & 1 ? GL_DECAL : GL_ADD);
+        zvStateTexGenfv(GL_S, GL_EYE_PLANE, plane);
+        zvStateTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        zvStateTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8 << (round & 1), 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        zvStateTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        zvStateTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);  // refused
+        zvStateTexGenf(GL_S, GL_OBJECT_PLANE, 1.0f);                                                     // refused
+        GLint v[4];
+        zvStateGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, v);
+        zvStateGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, v);
+        zvStateGetError();
+        zvStateSwitchContext(a, b);
+        zvStateSwitchContext(b, a);
+        zvStateDiffContext(mirror, a);
+        round++;
+    };
+    EXPECT_EQ(0, allocationsOver(setAndSwitch, 20));
+    EXPECT_LT(0u, rec.count(ZV_SLOT_TexImage2D));
+    EXPECT_LT(0u, rec.count(ZV_SLOT_BindTexture));
+    zvStateDestroyContext(mirror);
+    zvStateDestroyContext(b);
+    zvtestFreeCopies(&diffTable);
+}
+
 // The program parameter setters and getters, binds of existing programs,
 // named parameters already made, matrix tracking, the query calls on an
 // existing query, and switches between contexts whose programs differ,

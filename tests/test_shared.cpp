@@ -182,6 +182,7 @@ ZVTextureObject *addTexture(ZVContext *ctx, GLuint name)
 {
     auto *t = static_cast<ZVTextureObject *>(zvCalloc(sizeof(ZVTextureObject)));
     t->id = name;
+    t->refCount = 1;  // the table's reference
     t->level[0] = static_cast<ZVTextureLevel *>(zvCalloc(sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS));
     t->level[0][0].pixels = static_cast<GLubyte *>(zvAlloc(16));
     zvBitsSet(t->usedBy, ctx->id);

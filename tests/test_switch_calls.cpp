@@ -69,8 +69,12 @@ Texts without(Texts got, const Texts &known)
 
 void mark(ZVbitvalue &member, ZVbitvalue &dirty, ZVContext *c) { zvStateMark(member, dirty, c); }
 
+// What every switch into a fresh context sends: the buffer bindings, the
+// stipple, and the texture group's selection of the target's active unit
+// and matrix mode.
 const Texts kBaseline = {"GetString(0x1f03)",      "BindBufferARB(0x8892,0)", "BindBufferARB(0x8893,0)",
-                         "BindBufferARB(0x88eb,0)", "BindBufferARB(0x88ec,0)", "PolygonStipple("};
+                         "BindBufferARB(0x88eb,0)", "BindBufferARB(0x88ec,0)", "PolygonStipple(",
+                         "ActiveTextureARB(0x84c0)", "MatrixMode(0x1700)"};
 
 const GLfloat kFour[4] = {0.5f, 0.25f, 0.125f, 1};
 GLfloat kPoints[8] = {0, 0, 0, 1, 1, 1, 1, 1};

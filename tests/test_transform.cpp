@@ -579,9 +579,11 @@ TEST_F(TransformTest, DifferentLowerLevelsAreSent)
     ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);
     zvStateSwitchContext(b, mirror);
     // A fresh context also marks its polygon stipple, which goes out whenever
-    // marked; of the rest only the stack differs.
+    // marked, and its texture group, whose switch ends on the context's unit
+    // and matrix mode; of the rest only the stack differs.
     Calls sent = names();
-    std::erase(sent, std::string("PolygonStipple"));
+    for (const char *always : {"PolygonStipple", "ActiveTextureARB", "MatrixMode"})
+        std::erase(sent, std::string(always));
     EXPECT_EQ((Calls{"PopMatrix", "LoadIdentity"}), sent);
 }
 

@@ -191,10 +191,11 @@ struct ZVAttribStencilEntry {
     ZVStencilBufferState buffers[ZV_STENCIL_BUFFERS];
 };
 
-// Placeholder until texture units are tracked: the texture row keeps its
-// stack in step with the others and saves nothing yet.
+// The texture row: the active unit and a copy of every unit, whose
+// savedObjects hold the names and parameters of its bound objects.
 struct ZVAttribTextureEntry {
     GLuint activeUnit;
+    ZVTextureUnit *unit;  // owned: ZV_MAX_TEXTURE_UNITS copies, kept for later pushes
 };
 
 struct ZVAttribTransformEntry {

@@ -121,6 +121,35 @@ constexpr uint32_t kMap2Targets[] = {GL_MAP2_COLOR_4,  GL_MAP2_INDEX,    GL_MAP2
                                      GL_MAP2_VERTEX_3, GL_MAP2_VERTEX_4, GL_MAP2_COLOR_4 - 1,     GL_MAP2_VERTEX_4 + 1,
                                      GL_MAP1_VERTEX_3};
 constexpr uint32_t kMapQueries[] = {GL_COEFF, GL_ORDER, GL_DOMAIN, GL_COEFF - 1, GL_DOMAIN + 1};
+// Texture targets, pnames and values.
+constexpr uint32_t kTexTargets[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP_ARB,
+                                    GL_TEXTURE_RECTANGLE_NV, GL_PROXY_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB,
+                                    GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, GL_BLEND, 0};
+constexpr uint32_t kTexParamPnames[] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                                        GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R, GL_TEXTURE_BASE_LEVEL,
+                                        GL_TEXTURE_MAX_LEVEL, GL_TEXTURE_MIN_LOD, GL_TEXTURE_PRIORITY,
+                                        GL_TEXTURE_COMPARE_MODE_ARB, GL_TEXTURE_COMPARE_FUNC_ARB,
+                                        GL_DEPTH_TEXTURE_MODE_ARB, GL_GENERATE_MIPMAP_SGIS, GL_BLEND};
+constexpr uint32_t kTexEnvPnames[] = {GL_TEXTURE_ENV_MODE, GL_COMBINE_RGB_ARB, GL_COMBINE_ALPHA_ARB,
+                                      GL_SOURCE0_RGB_ARB, GL_SOURCE2_ALPHA_ARB, GL_OPERAND1_RGB_ARB,
+                                      GL_OPERAND0_ALPHA_ARB, GL_RGB_SCALE_ARB, GL_ALPHA_SCALE, GL_BLEND};
+constexpr uint32_t kTexEnvTargets[] = {GL_TEXTURE_ENV, GL_TEXTURE_FILTER_CONTROL_EXT, GL_POINT_SPRITE_ARB,
+                                       GL_TEXTURE_2D};
+constexpr uint32_t kTexGenPnames[] = {GL_TEXTURE_GEN_MODE, GL_OBJECT_PLANE, GL_EYE_PLANE, GL_BLEND};
+constexpr uint32_t kTexCoords[] = {GL_S, GL_T, GL_R, GL_Q, GL_Q + 1, GL_S - 1};
+constexpr uint32_t kTexValues[] = {GL_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP, GL_REPEAT,
+                                   GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER_ARB, GL_MIRRORED_REPEAT_ARB,
+                                   GL_MODULATE, GL_DECAL, GL_REPLACE, GL_COMBINE_ARB, GL_ADD_SIGNED_ARB,
+                                   GL_DOT3_RGB_ARB, GL_TEXTURE, GL_PREVIOUS_ARB, GL_TEXTURE0_ARB + 3,
+                                   GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_OBJECT_LINEAR, GL_SPHERE_MAP,
+                                   GL_REFLECTION_MAP_ARB, GL_COMPARE_R_TO_TEXTURE_ARB, GL_LEQUAL, GL_LESS,
+                                   GL_LUMINANCE, 0, 1, 2, 4, 3, 0xFFFFFFFFu, 1234};
+constexpr uint32_t kTexLevelPnames[] = {GL_TEXTURE_WIDTH, GL_TEXTURE_HEIGHT, GL_TEXTURE_BORDER,
+                                        GL_TEXTURE_INTERNAL_FORMAT, GL_TEXTURE_RED_SIZE, GL_TEXTURE_PRIORITY};
+// Image sizes: legal, not a power of two, with a border, and negative.
+constexpr int kTexSizes[] = {0, 1, 2, 3, 4, 8, 16, 18, 66, -1};
+constexpr uint32_t kTexFormats[] = {GL_RGBA, GL_RGB, GL_LUMINANCE, GL_ALPHA, GL_BGRA, GL_RGBA8, 0x1234};
+
 // -- attrib
 constexpr uint32_t kAttribMasks[] = {GL_ALL_ATTRIB_BITS, GL_CURRENT_BIT | GL_LIGHTING_BIT, GL_ENABLE_BIT,
                                      GL_EVAL_BIT | GL_TRANSFORM_BIT, GL_MULTISAMPLE_BIT, GL_TEXTURE_BIT, 0};
@@ -531,6 +560,74 @@ const DiffCall kDiffCalls[] = {
     {"GetMaterialiv", hint(kFaces), hint(kMaterialPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetMaterialiv, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    // -- texture
+    {"BindTexture", hint(kTexTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindTexture, a.e, a.v[0] % 6); }},
+    {"ActiveTextureARB", hint(kUnits), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(ActiveTextureARB, a.e); }},
+    {"TexParameteri", hint(kTexTargets), hint(kTexParamPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(TexParameteri, a.e, a.e2, GLint(kTexValues[a.v[0] % std::size(kTexValues)]));
+     }},
+    {"TexParameterf", hint(kTexTargets), hint(kTexParamPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexParameterf, a.e, a.e2, a.f); }},
+    {"TexParameterfv", hint(kTexTargets), hint(kTexParamPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexParameterfv, a.e, a.e2, a.fv); }},
+    {"TexParameteriv", hint(kTexTargets), hint(kTexParamPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexParameteriv, a.e, a.e2, a.iv); }},
+    {"TexEnvi", hint(kTexEnvTargets), hint(kTexEnvPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(TexEnvi, a.e, a.e2, GLint(kTexValues[a.v[0] % std::size(kTexValues)]));
+     }},
+    {"TexEnvf", hint(kTexEnvTargets), hint(kTexEnvPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexEnvf, a.e, a.e2, a.f); }},
+    {"TexEnvfv", hint(kTexEnvTargets), hint(kTexEnvPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexEnvfv, a.e, a.e2, a.fv); }},
+    {"TexGeni", hint(kTexCoords), hint(kTexGenPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(TexGeni, a.e, a.e2, GLint(kTexValues[a.v[0] % std::size(kTexValues)]));
+     }},
+    {"TexGenfv", hint(kTexCoords), hint(kTexGenPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexGenfv, a.e, a.e2, a.fv); }},
+    {"GetTexParameteriv", hint(kTexTargets), hint(kTexParamPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetTexParameteriv, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    {"GetTexEnvfv", hint(kTexEnvTargets), hint(kTexEnvPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetTexEnvfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetTexGeniv", hint(kTexCoords), hint(kTexGenPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetTexGeniv, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    {"GetTexLevelParameteriv", hint(kTexTargets), hint(kTexLevelPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetTexLevelParameteriv, a.e, GLint(a.v[0] % 16) - 1, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    // The image calls read and write client memory: the pixel buffers are
+    // unbound first on both sides. (Two-dimensional definitions are left
+    // out: some sequences of them crash Mesa's llvmpipe.)
+    {"TexImage1D", hint(kTexTargets), hint(kTexFormats),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+         BOTH(TexImage1D, a.e, GLint(a.v[0] % 16) - 1, GL_RGBA, kTexSizes[a.v[1] % std::size(kTexSizes)],
+              GLint(a.name % 3), a.e2, GL_UNSIGNED_BYTE, nullptr);
+     }},
+    {"TexSubImage2D", hint(kTexTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+         BOTH(TexSubImage2D, a.e, GLint(a.v[0] % 4), GLint(a.v[1] % 20) - 2, 0,
+              kTexSizes[a.v[2] % std::size(kTexSizes)], 1, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
+     }},
+    {"GetTexImage", hint(kTexTargets), hint(kTexFormats),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(BindBufferARB, GL_PIXEL_PACK_BUFFER_ARB, 0);
+         if (gl)
+             gl->GetTexImage(a.e, GLint(a.v[0] % 16) - 1, a.e2, GL_UNSIGNED_BYTE, results);
+         else
+             zvStateGetTexImage(a.e, GLint(a.v[0] % 16) - 1, a.e2, GL_UNSIGNED_BYTE, results);
      }},
     // -- program and occlusion
     {"GenProgramsARB", hint(kSmall), hint(kSmall),

@@ -64,6 +64,7 @@ protected:
         auto *t = static_cast<ZVTextureObject *>(zvCalloc(sizeof(ZVTextureObject)));
         t->target = GL_TEXTURE_2D;
         t->id = t->hwid = n;
+        t->refCount = 1;  // the table's reference
         zvHashtableAdd(ctx->shared->textureTable, n, t);
         return n;
     }

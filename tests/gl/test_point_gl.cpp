@@ -101,11 +101,13 @@ TEST_F(PointGL, SwitchBringsMesaToEachContext)
     zvStateMakeCurrent(b);
     expectMesaHolds(b);
     // Eight values and the two enables; units 0, 1, 2, 5 and 7 differ, each
-    // selected before its value, then the active unit 2 again.
+    // selected before its value, then the active unit 2 again (and once
+    // before them all: the texture group's switch into a fresh context ends
+    // on that context's unit).
     EXPECT_EQ(8u, callsOf({ZV_SLOT_PointSize, ZV_SLOT_PointParameterfARB, ZV_SLOT_PointParameterfvARB,
                            ZV_SLOT_Enable, ZV_SLOT_Disable}));
     EXPECT_EQ(5u, counting.count(ZV_SLOT_TexEnviv));
-    EXPECT_EQ(6u, counting.count(ZV_SLOT_ActiveTextureARB));
+    EXPECT_EQ(7u, counting.count(ZV_SLOT_ActiveTextureARB));
     counting.reset();
     zvStateMakeCurrent(a);
     expectMesaHolds(a);
@@ -121,7 +123,7 @@ TEST_F(PointGL, SwitchBringsMesaToEachContext)
     zvStateSetCurrent(a);
     counting.reset();
     zvStateMakeCurrent(c);
-    EXPECT_EQ(1u, pointCalls());
+    EXPECT_EQ(1u, pointCalls() - counting.count(ZV_SLOT_ActiveTextureARB));
     EXPECT_EQ(1u, counting.count(ZV_SLOT_PointParameterfARB));
     expectMesaHolds(c);
 
@@ -132,7 +134,7 @@ TEST_F(PointGL, SwitchBringsMesaToEachContext)
     zvStateSetCurrent(c);
     counting.reset();
     zvStateMakeCurrent(d);
-    EXPECT_EQ(2u, pointCalls());
+    EXPECT_EQ(3u, pointCalls());  // and the texture group's own selection of unit 0
     EXPECT_EQ(1u, counting.count(ZV_SLOT_TexEnviv));
     expectMesaHolds(d);
 }

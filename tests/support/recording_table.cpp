@@ -44,6 +44,18 @@ int lightingValueCount(GLenum pname) {
     }
 }
 
+// Texture parameters, environment and coordinate generation: four values
+// for the colours and planes.
+int textureValueCount(GLenum pname) {
+    switch (pname) {
+    case GL_TEXTURE_BORDER_COLOR:
+    case GL_TEXTURE_ENV_COLOR:
+    case GL_OBJECT_PLANE:
+    case GL_EYE_PLANE: return 4;
+    default: return 1;
+    }
+}
+
 constexpr const char *kParamTexts[] = {
 #define ZV_PARAM_TEXT(ret, name, params) #params,
     ZV_DISPATCH_LIST(ZV_PARAM_TEXT)
@@ -110,6 +122,11 @@ void vectorShape(std::string_view name, std::string_view params, SlotInfo *info)
     if (base == "Fogfv" || base == "Fogiv") {
         info->countByPname = fogValueCount;
         info->vectorType = base == "Fogfv" ? GL_FLOAT : GL_INT;
+        return;
+    }
+    if (base == "TexParameterfv" || base == "TexEnvfv" || base == "TexGenfv") {
+        info->countByPname = textureValueCount;
+        info->vectorType = GL_FLOAT;
         return;
     }
     if (base == "EdgeFlagv") {

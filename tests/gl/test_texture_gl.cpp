@@ -1,0 +1,386 @@
+// The texture group switched and diffed into Mesa: bindings per unit,
+// object parameters, environment and coordinate generation compared with
+// Mesa's own answers; a second identical switch or diff sends nothing.
+#include "mesa_group_test.h"
+
+#include "scene.h"
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+class TextureGL : public MesaGroupTest {
+protected:
+    using GetTexParameteriv = void (*)(GLenum, GLenum, GLint *);
+    using GetTexParameterfv = void (*)(GLenum, GLenum, GLfloat *);
+    using GetTexEnviv = void (*)(GLenum, GLenum, GLint *);
+    using GetTexEnvfv = void (*)(GLenum, GLenum, GLfloat *);
+    using GetTexGeniv = void (*)(GLenum, GLenum, GLint *);
+    using GetTexGenfv = void (*)(GLenum, GLenum, GLfloat *);
+
+    void SetUp() override
+    {
+        MesaGroupTest::SetUp();
+        getTexParameteriv = reinterpret_cast<GetTexParameteriv>(MesaGL::proc("glGetTexParameteriv"));
+        getTexParameterfv = reinterpret_cast<GetTexParameterfv>(MesaGL::proc("glGetTexParameterfv"));
+        getTexEnviv = reinterpret_cast<GetTexEnviv>(MesaGL::proc("glGetTexEnviv"));
+        getTexEnvfv = reinterpret_cast<GetTexEnvfv>(MesaGL::proc("glGetTexEnvfv"));
+        getTexGeniv = reinterpret_cast<GetTexGeniv>(MesaGL::proc("glGetTexGeniv"));
+        getTexGenfv = reinterpret_cast<GetTexGenfv>(MesaGL::proc("glGetTexGenfv"));
+        mesa.GenTextures(4, hw);
+        for (GLuint h : hw) {
+            mesa.BindTexture(GL_TEXTURE_2D, h);
+            const GLubyte texel[4] = {200, 100, 50, 255};
+            mesa.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        }
+        mesa.BindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // A context of the shared record, narrowed to the texture extensions
+    // Mesa offers.
+    ZVContext *newContext(ZVContext *share)
+    {
+        ZVContext *c = zvStateCreateContext(nullptr, 0, share);
+        ZVExtensionState &x = c->extensions;
+        x.ARB_shadow_ambient = gl.hasExtension("GL_ARB_shadow_ambient");
+        x.EXT_texture_filter_anisotropic = gl.hasExtension("GL_EXT_texture_filter_anisotropic");
+        x.SGIS_generate_mipmap = gl.hasExtension("GL_SGIS_generate_mipmap");
+        x.NV_texture_rectangle = gl.hasExtension("GL_NV_texture_rectangle");
+        return c;
+    }
+
+    // Sets c's texture state from a seed through the tracker's entry points,
+    // so that two seeds differ in every member: textures on units 0 and 1,
+    // their parameters, each unit's environment and coordinate generation.
+    void apply(ZVContext *c, int seed)
+    {
+        zvStateSetCurrent(c);
+        const GLenum wraps[] = {GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT_ARB, GL_REPEAT};
+        const GLenum modes[] = {GL_REPLACE, GL_DECAL, GL_ADD};
+        const GLenum gens[] = {GL_OBJECT_LINEAR, GL_SPHERE_MAP, GL_EYE_LINEAR};
+        zvStateMatrixMode(GL_MODELVIEW);
+        zvStateTranslatef(0.0f, float(seed), 0.0f);
+        for (GLuint u = 0; u < 2; u++) {
+            zvStateActiveTextureARB(GL_TEXTURE0_ARB + u);
+            const GLuint name = 1 + u + 2 * GLuint(seed % 2);
+            zvStateBindTexture(GL_TEXTURE_2D, name);
+            zvStateTextureGet(GL_TEXTURE_2D, name)->hwid = hw[name - 1];
+            c->texture.unit[u].enable2D = GLboolean((seed + u) % 2);
+            c->texture.unit[u].texGenEnable[0] = GLboolean((seed + u + 1) % 2);
+            zvStateMark(stateBits->texture.enableBit[u], stateBits->texture.dirty, c);
+            zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, seed % 2 ? GL_NEAREST : GL_LINEAR);
+            zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wraps[(seed + u) % 3]));
+            const GLfloat border[4] = {0.25f * float(seed % 4), 0.5f, 0.0f, 1.0f};
+            zvStateTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            zvStateTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(modes[(seed + u) % 3]));
+            const GLfloat color[4] = {0.1f * float(seed + 1), 0.2f, 0.3f * float(u), 1.0f};
+            zvStateTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
+            zvStateTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GLint(gens[(seed + u) % 3]));
+            const GLfloat plane[4] = {1.0f, float(seed), float(u), 2.0f};
+            zvStateTexGenfv(GL_S, GL_OBJECT_PLANE, plane);
+            zvStateTexGenfv(GL_T, GL_EYE_PLANE, plane);
+        }
+        zvStateActiveTextureARB(GL_TEXTURE0_ARB + GLenum(seed % 2));
+        zvStateMatrixMode(seed % 2 ? GL_TEXTURE : GL_MODELVIEW);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    }
+
+    // What Mesa holds equals c's records on units 0 and 1, and Mesa is left
+    // on c's active unit.
+    void expectMesaHolds(const ZVContext *c)
+    {
+        for (GLuint u = 0; u < 2; u++) {
+            SCOPED_TRACE(u);
+            mesa.ActiveTextureARB(GL_TEXTURE0_ARB + u);
+            const ZVTextureUnit &t = c->texture.unit[u];
+            EXPECT_EQ(GLint(t.bound2D->hwid), integer(GL_TEXTURE_BINDING_2D));
+            EXPECT_EQ(t.enable2D != 0, enabled(GL_TEXTURE_2D));
+            EXPECT_EQ(t.texGenEnable[0] != 0, enabled(GL_TEXTURE_GEN_S));
+            GLint iv[4] = {};
+            GLfloat fv[4] = {};
+            getTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, iv);
+            EXPECT_EQ(GLint(t.bound2D->minFilter), iv[0]);
+            getTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, iv);
+            EXPECT_EQ(GLint(t.bound2D->wrapS), iv[0]);
+            getTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, fv);
+            EXPECT_EQ(0, std::memcmp(t.bound2D->borderColor, fv, sizeof fv));
+            getTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, iv);
+            EXPECT_EQ(GLint(t.envMode), iv[0]);
+            getTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, fv);
+            EXPECT_EQ(0, std::memcmp(t.envColor, fv, sizeof fv));
+            getTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, iv);
+            EXPECT_EQ(GLint(t.genMode[0]), iv[0]);
+            getTexGenfv(GL_S, GL_OBJECT_PLANE, fv);
+            EXPECT_EQ(0, std::memcmp(t.objectPlane[0], fv, sizeof fv));
+            getTexGenfv(GL_T, GL_EYE_PLANE, fv);
+            for (int k = 0; k < 4; k++)
+                EXPECT_NEAR(t.eyePlane[1][k], fv[k], 1e-6f) << k;
+        }
+        mesa.ActiveTextureARB(GL_TEXTURE0_ARB + c->texture.activeUnit);
+        EXPECT_EQ(GLint(GL_TEXTURE0_ARB + c->texture.activeUnit), integer(GL_ACTIVE_TEXTURE_ARB));
+        EXPECT_EQ(GLint(c->transform.matrixMode), integer(GL_MATRIX_MODE));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    }
+
+    GetTexParameteriv getTexParameteriv = nullptr;
+    GetTexParameterfv getTexParameterfv = nullptr;
+    GetTexEnviv getTexEnviv = nullptr;
+    GetTexEnvfv getTexEnvfv = nullptr;
+    GetTexGeniv getTexGeniv = nullptr;
+    GetTexGenfv getTexGenfv = nullptr;
+    GLuint hw[4] = {};
+};
+
+}  // namespace
+
+TEST_F(TextureGL, SwitchBringsMesaToEachContext)
+{
+    ZVContext *a = newContext(nullptr);
+    ZVContext *b = newContext(a);
+    apply(a, 0);
+    apply(b, 1);
+    // The objects' parameters reach Mesa through the resync of the shared
+    // objects, which the switch runs once when asked.
+    a->shared->texResyncNeeded = GL_TRUE;
+    zvStateSetCurrent(nullptr);
+    zvStateMakeCurrent(a);
+    expectMesaHolds(a);
+    EXPECT_FALSE(a->shared->texResyncNeeded);
+    counting.reset();
+    zvStateMakeCurrent(b);
+    expectMesaHolds(b);
+    // Both units' names differ; the objects are not sent again.
+    EXPECT_EQ(2u, counting.count(ZV_SLOT_BindTexture));
+    EXPECT_EQ(0u, counting.count(ZV_SLOT_TexParameteri));
+    zvStateMakeCurrent(a);
+    expectMesaHolds(a);
+    counting.reset();
+    zvStateSwitchContext(b, a);
+    EXPECT_EQ(0u, counting.total());
+}
+
+TEST_F(TextureGL, DiffMakesTheMirrorEqualTheTarget)
+{
+    ZVContext *mirror = newContext(nullptr);
+    ZVContext *b = newContext(mirror);
+    zvStateSetCurrent(nullptr);
+    zvStateMakeCurrent(mirror);
+    apply(b, 1);
+    zvStateDiffContext(mirror, b);
+    expectMesaHolds(b);
+    for (GLuint u = 0; u < 2; u++) {
+        const ZVTextureUnit &m = mirror->texture.unit[u];
+        const ZVTextureUnit &t = b->texture.unit[u];
+        EXPECT_EQ(t.bound2D, m.bound2D);
+        EXPECT_EQ(0, std::memcmp(&m.enable1D, &t.enable1D, offsetof(ZVTextureUnit, savedObjects) -
+                                                              offsetof(ZVTextureUnit, enable1D)));
+    }
+    EXPECT_EQ(b->texture.activeUnit, mirror->texture.activeUnit);
+    counting.reset();
+    zvStateDiffContext(mirror, b);
+    EXPECT_EQ(0u, counting.total());
+}
+
+// Levels defined through the tracker reach Mesa with the diff: the sizes,
+// border and internal format Mesa reports per level equal the records.
+TEST_F(TextureGL, DiffDefinesTheLevels)
+{
+    using GetLevel = void (*)(GLenum, GLint, GLenum, GLint *);
+    auto getLevel = reinterpret_cast<GetLevel>(MesaGL::proc("glGetTexLevelParameteriv"));
+    ZVContext *mirror = newContext(nullptr);
+    ZVContext *b = newContext(mirror);
+    zvStateSetCurrent(nullptr);
+    zvStateMakeCurrent(mirror);
+    zvStateSetCurrent(b);
+    zvStateActiveTextureARB(GL_TEXTURE1_ARB);
+    zvStateBindTexture(GL_TEXTURE_2D, 7);
+    zvStateTextureGet(GL_TEXTURE_2D, 7)->hwid = hw[3];
+    b->texture.unit[1].enable2D = GL_TRUE;
+    zvStateMark(stateBits->texture.enableBit[1], stateBits->texture.dirty, b);
+    zvStateTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    zvStateTexImage2D(GL_TEXTURE_2D, 1, GL_RGB8, 4, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    zvStateTexImage2D(GL_TEXTURE_2D, 2, GL_LUMINANCE8, 2, 1, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+    zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 2);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    zvStateDiffContext(mirror, b);
+    mesa.ActiveTextureARB(GL_TEXTURE1_ARB);
+    EXPECT_EQ(GLint(hw[3]), integer(GL_TEXTURE_BINDING_2D));
+    for (GLint level = 0; level <= 2; level++) {
+        SCOPED_TRACE(level);
+        for (GLenum pname : {GL_TEXTURE_WIDTH, GL_TEXTURE_HEIGHT, GL_TEXTURE_BORDER, GL_TEXTURE_INTERNAL_FORMAT}) {
+            GLint ours = -1, theirs = -2;
+            zvStateGetTexLevelParameteriv(GL_TEXTURE_2D, level, pname, &ours);
+            getLevel(GL_TEXTURE_2D, level, pname, &theirs);
+            EXPECT_EQ(ours, theirs) << std::hex << pname;
+        }
+    }
+    GLint maxLevel = 0;
+    getTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    EXPECT_EQ(2, maxLevel);
+    // The diff leaves tight unpacking behind it.
+    EXPECT_EQ(1, integer(GL_UNPACK_ALIGNMENT));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    counting.reset();
+    zvStateDiffContext(mirror, b);
+    EXPECT_EQ(0u, counting.total());
+}
+
+namespace {
+
+// The rendered scene: two units, both texturing by generated coordinates,
+// the second adding its texture to the first's modulated colour.
+void applyTextureScene(const ZVDispatchTable &t, const GLuint names[2])
+{
+    const GLfloat objS[4] = {0.5f, 0.0f, 0.0f, 0.5f};
+    const GLfloat objT[4] = {0.0f, 0.5f, 0.0f, 0.5f};
+    const GLfloat eyeS[4] = {1.0f, 0.25f, 0.0f, 0.0f};
+    const GLfloat eyeT[4] = {0.0f, 1.0f, 0.5f, 0.25f};
+    t.ActiveTextureARB(GL_TEXTURE0_ARB);
+    t.BindTexture(GL_TEXTURE_2D, names[0]);
+    t.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    t.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    t.TexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    t.TexGenfv(GL_S, GL_OBJECT_PLANE, objS);
+    t.TexGenfv(GL_T, GL_OBJECT_PLANE, objT);
+    t.ActiveTextureARB(GL_TEXTURE1_ARB);
+    t.BindTexture(GL_TEXTURE_2D, names[1]);
+    t.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    t.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD);
+    t.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+    t.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+    t.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_ONE_MINUS_SRC_COLOR);
+    t.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    t.TexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    // The eye planes are set under a rotated modelview.
+    t.MatrixMode(GL_MODELVIEW);
+    t.Rotatef(30.0f, 0.0f, 0.0f, 1.0f);
+    t.TexGenfv(GL_S, GL_EYE_PLANE, eyeS);
+    t.TexGenfv(GL_T, GL_EYE_PLANE, eyeT);
+    t.LoadIdentity();
+    t.ActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
+// Other values of the same members.
+void applyOtherScene(const ZVDispatchTable &t, const GLuint names[2])
+{
+    const GLfloat plane[4] = {3.0f, 1.0f, 0.0f, 0.0f};
+    for (GLuint u = 0; u < 2; u++) {
+        t.ActiveTextureARB(GL_TEXTURE0_ARB + u);
+        t.BindTexture(GL_TEXTURE_2D, names[1 - u]);
+        t.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        t.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        t.TexGenfv(GL_S, GL_OBJECT_PLANE, plane);
+        t.TexGenfv(GL_T, GL_EYE_PLANE, plane);
+    }
+    t.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_SUBTRACT_ARB);
+    t.MatrixMode(GL_PROJECTION);
+}
+
+// Two small textures of distinct texels, made on the current Mesa context.
+void makeSceneTextures(const ZVDispatchTable &t, GLuint names[2])
+{
+    t.GenTextures(2, names);
+    const GLubyte checker[16] = {255, 40, 40, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 40, 40, 255};
+    const GLubyte ramp[16] = {0, 0, 200, 255, 0, 120, 0, 255, 60, 60, 60, 255, 0, 0, 0, 255};
+    const GLubyte *texels[2] = {checker, ramp};
+    for (int i = 0; i < 2; i++) {
+        t.BindTexture(GL_TEXTURE_2D, names[i]);
+        t.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        t.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        t.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+    }
+    t.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+const GLenum kSceneEnables[] = {GL_TEXTURE_2D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T};
+
+void enableScene(const ZVDispatchTable &t, bool on)
+{
+    for (GLuint u = 0; u < 2; u++) {
+        t.ActiveTextureARB(GL_TEXTURE0_ARB + u);
+        for (GLenum cap : kSceneEnables)
+            (on ? t.Enable : t.Disable)(cap);
+    }
+    t.ActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
+void drawTextureScene(const ZVDispatchTable &t)
+{
+    t.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    t.Clear(GL_COLOR_BUFFER_BIT);
+    t.Color4f(0.9f, 0.8f, 0.7f, 1.0f);
+    t.Begin(GL_QUADS);
+    t.Vertex2f(-0.9f, -0.9f);
+    t.Vertex2f(0.9f, -0.9f);
+    t.Vertex2f(0.9f, 0.9f);
+    t.Vertex2f(-0.9f, 0.9f);
+    t.End();
+    t.Finish();
+}
+
+}  // namespace
+
+TEST_F(TextureGL, SceneAfterASwitchEqualsTheSceneSetOnMesa)
+{
+    std::vector<uint8_t> reference;
+    {
+        MesaGL direct;
+        ASSERT_TRUE(direct.ok()) << direct.error();
+        GLuint names[2];
+        makeSceneTextures(mesa, names);
+        applyTextureScene(mesa, names);
+        enableScene(mesa, true);
+        drawTextureScene(mesa);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), direct.glError());
+        reference = direct.readPixels();
+    }
+    ASSERT_TRUE(gl.makeCurrent());
+
+    // The tracker's own setters, under the names of Mesa's.
+    ZVDispatchTable tracker{};
+    tracker.ActiveTextureARB = zvStateActiveTextureARB;
+    tracker.BindTexture = zvStateBindTexture;
+    tracker.TexEnvi = zvStateTexEnvi;
+    tracker.TexGeni = zvStateTexGeni;
+    tracker.TexGenfv = zvStateTexGenfv;
+    tracker.MatrixMode = zvStateMatrixMode;
+    tracker.Rotatef = zvStateRotatef;
+    tracker.LoadIdentity = zvStateLoadIdentity;
+    GLuint names[2];
+    makeSceneTextures(mesa, names);
+
+    // b takes the scene while current (its calls reach Mesa too), a other
+    // values of the same members; the switch back to b brings the scene.
+    ZVContext *a = newContext(nullptr);
+    ZVContext *b = newContext(a);
+    zvStateMakeCurrent(b);
+    applyTextureScene(tracker, names);
+    applyTextureScene(mesa, names);
+    for (GLuint n : names)
+        zvStateTextureGet(GL_TEXTURE_2D, n)->hwid = n;
+    for (GLuint u = 0; u < 2; u++) {
+        ZVTextureUnit &unit = b->texture.unit[u];
+        unit.enable2D = unit.texGenEnable[0] = unit.texGenEnable[1] = GL_TRUE;
+        zvStateMark(stateBits->texture.enableBit[u], stateBits->texture.dirty, b);
+    }
+    enableScene(mesa, true);
+
+    zvStateMakeCurrent(a);
+    applyOtherScene(tracker, names);
+    applyOtherScene(mesa, names);
+    enableScene(mesa, false);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+
+    zvStateMakeCurrent(b);
+    drawTextureScene(mesa);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    const std::vector<uint8_t> switched = gl.readPixels();
+    const zvtest::ImageDiff d = zvtest::compareImages(reference, switched, gl.width(), 0);
+    EXPECT_EQ(0, d.differing) << "first at " << d.firstX << "," << d.firstY << " delta " << d.maxDelta;
+    // Both textures show: more than a handful of colours.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < switched.size(); i += 4)
+        colours.insert(uint32_t(switched[i]) << 24 | switched[i + 1] << 16 | switched[i + 2] << 8 | switched[i + 3]);
+    EXPECT_GE(colours.size(), 4u);
+}
