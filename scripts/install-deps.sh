@@ -66,9 +66,17 @@ for arg in "$@"; do
     esac
 done
 
+# A name without an architecture means the machine's own (once the i386
+# twins are installed a bare name answers for both), or the one package of
+# that name when it is architecture-independent.
+native=$(dpkg --print-architecture)
 missing=()
 for pkg in "${wanted[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+    status=""
+    [[ $pkg == *:* ]] || status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg:$native" 2>/dev/null || true)
+    if [[ -z $status && ( $pkg == *:* || $(dpkg-query -W -f='${Architecture}' "$pkg" 2>/dev/null) == all ) ]]; then
+        status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+    fi
     if [[ "$status" != "installed" ]]; then
         missing+=("$pkg")
     fi
