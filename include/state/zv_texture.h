@@ -4,6 +4,8 @@
 // group's diff and switch.
 #pragma once
 
+#include <cstdint>
+
 #include "state/zv_bits.h"
 #include "zv_common.h"
 
@@ -58,8 +60,14 @@ struct ZVTextureObject {
     GLboolean detached;
 };
 
+// In bytes at each width: 32-bit words at 32 bits, pointer-aligned at 64.
+#if UINTPTR_MAX == 0xffffffffu
+static_assert(offsetof(ZVTextureObject, level) == 12, "the face arrays follow the names");
+static_assert(offsetof(ZVTextureObject, objDirty) == 116, "the bit values follow the two flags");
+#else
 static_assert(offsetof(ZVTextureObject, level) == 16, "the face arrays follow the names");
 static_assert(offsetof(ZVTextureObject, objDirty) == 144, "the bit values follow the two flags");
+#endif
 static_assert(offsetof(ZVTextureObject, refCount) == offsetof(ZVTextureObject, usedBy) + sizeof(ZVbitvalue));
 
 // The five targets of a unit, in slot order.
