@@ -392,12 +392,16 @@ void readStencil(Query &q)
 struct UnitRow {
     Row row;
     GLboolean ZVExtensionState::*ext;
+    ZVTextureObject *ZVTextureUnit::*bound = nullptr;  // of a binding row
 };
 
 #define TEX(member, ask, pname, into, field) \
     UnitRow { ZV_ROW(ZVTextureBits, member[0], ZVTextureUnit, ask, pname, 1, into, field), nullptr }
 #define TEX_EXT(member, ask, pname, into, field, ext) \
     UnitRow { ZV_ROW(ZVTextureBits, member[0], ZVTextureUnit, ask, pname, 1, into, field), &ZVExtensionState::ext }
+#define TEX_BIND(target, pname, bound, ext)                                                              \
+    UnitRow { ZV_TARGET_ROW(ZVTextureBits, bindingBit[0], ZVTextureUnit, Custom, target, pname, 1, Int, bound), \
+              ext, &ZVTextureUnit::bound }
 #define TEX_AT(member, ask, target, pname, count, into, field) \
     UnitRow { ZV_TARGET_ROW(ZVTextureBits, member[0], ZVTextureUnit, ask, target, pname, count, into, field), nullptr }
 #define TEX_GEN(member, ask, pname, count, into, field)                                          \
@@ -415,6 +419,13 @@ const UnitRow kUnitRows[] = {
     TEX(enableBit, Enabled, GL_TEXTURE_GEN_T, Boolean, texGenEnable[1]),
     TEX(enableBit, Enabled, GL_TEXTURE_GEN_R, Boolean, texGenEnable[2]),
     TEX(enableBit, Enabled, GL_TEXTURE_GEN_Q, Boolean, texGenEnable[3]),
+    TEX_BIND(GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, bound1D, nullptr),
+    TEX_BIND(GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, bound2D, nullptr),
+    TEX_BIND(GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, bound3D, nullptr),
+    TEX_BIND(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_BINDING_CUBE_MAP_ARB, boundCubeMap,
+             &ZVExtensionState::ARB_texture_cube_map),
+    TEX_BIND(GL_TEXTURE_RECTANGLE_NV, GL_TEXTURE_BINDING_RECTANGLE_NV, boundRect,
+             &ZVExtensionState::NV_texture_rectangle),
     TEX_GEN(objectPlaneBit, TexGenFloats, GL_OBJECT_PLANE, 4, Float, objectPlane),
     TEX_GEN(eyePlaneBit, TexGenFloats, GL_EYE_PLANE, 4, Float, eyePlane),
     TEX_GEN(genModeBit, TexGenInts, GL_TEXTURE_GEN_MODE, 1, Enum, genMode),
@@ -440,12 +451,25 @@ const UnitRow kUnitRows[] = {
 #undef TEX_ENV
 #undef TEX_GEN
 #undef TEX_AT
+#undef TEX_BIND
 #undef TEX_EXT
 #undef TEX
 
 // The per-unit bit arrays are indexed by unit, so one unit's members lie one
 // bit value further on than the previous unit's.
 static_assert(offsetof(ZVTextureBits, enableBit[1]) == offsetof(ZVTextureBits, enableBit[0]) + sizeof(ZVbitvalue));
+
+// A binding the implementation holds on unit u, as the implementation's
+// name: a different one binds the tracker's object of that name there.
+void readBinding(Query &q, GLuint u, const UnitRow &r)
+{
+    ZVTextureObject *bound = q.c->texture.unit[u].*r.bound;
+    const GLuint hwid = bound ? zvStateGetTextureObjHWID(bound) : 0;
+    GLint value = static_cast<GLint>(hwid);
+    diff_api.GetIntegerv(r.row.pname, &value);
+    if (static_cast<GLuint>(value) != hwid)
+        zvStateBindTextureOnUnit(q.c, u, r.row.target, zvStateTextureHWIDtoID(static_cast<GLuint>(value)));
+}
 
 // Each flagged read first brings the implementation to the unit.
 void readTexture(Query &q)
@@ -462,7 +486,10 @@ void readTexture(Query &q)
             if (!q.flags(reinterpret_cast<const uint32_t *>(bits + r.row.member)))
                 continue;
             selectUnit(&hw, u);
-            readRow(q, r.row, unit + r.row.field);
+            if (r.bound)
+                readBinding(q, u, r);
+            else
+                readRow(q, r.row, unit + r.row.field);
         }
     }
     restoreUnit(q, hw);

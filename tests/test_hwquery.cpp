@@ -296,6 +296,9 @@ TEST_F(HWQueryTest, TextureUnitsZeroAndOneReadInOrder)
     for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_GEN_S,
                        GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
         unit.push_back(q("IsEnabled", cap));
+    for (GLenum pname : {GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_3D,
+                         GL_TEXTURE_BINDING_CUBE_MAP_ARB})
+        unit.push_back(q("GetIntegerv", pname));
     for (GLenum pname : {GL_OBJECT_PLANE, GL_EYE_PLANE})
         for (GLenum coord : {GL_S, GL_T, GL_R, GL_Q})
             unit.push_back(q2("GetTexGenfv", coord, pname));
@@ -330,6 +333,32 @@ TEST_F(HWQueryTest, TextureUnitsZeroAndOneReadInOrder)
         EXPECT_EQ(GLenum(GL_MODULATE), t.envMode);  // unanswered: stays
     }
     EXPECT_EQ(0u, a->texture.activeUnit);
+}
+
+// A binding of unit 3 read while unit 0 is active: the implementation's
+// name is bound on unit 3, unit 0 keeps its binding, and unit 0 is selected
+// again at the end.
+TEST_F(HWQueryTest, TextureBindingOfUnitThreeIsRecordedOnUnitThree)
+{
+    a->texture.activeUnit = 0;
+    zvBitsDirty(stateBits->texture.dirty, a->negBitId);
+    a->extensions.ARB_texture_cube_map = GL_FALSE;
+    a->extensions.NV_texture_rectangle = GL_FALSE;
+    zvBitsDirty(stateBits->texture.bindingBit[3], a->negBitId);
+    values = {{GL_TEXTURE_BINDING_2D, {7}}};
+    zvStateQueryHWState(0, 0);
+    EXPECT_EQ((std::vector<std::string>{q("ActiveTextureARB", GL_TEXTURE3_ARB), q("GetIntegerv", GL_TEXTURE_BINDING_1D),
+                                        q("GetIntegerv", GL_TEXTURE_BINDING_2D),
+                                        q("GetIntegerv", GL_TEXTURE_BINDING_3D),
+                                        q("ActiveTextureARB", GL_TEXTURE0_ARB)}),
+              queries());
+    ASSERT_NE(nullptr, a->texture.unit[3].bound2D);
+    EXPECT_EQ(7u, a->texture.unit[3].bound2D->id);
+    EXPECT_EQ(GLenum(GL_TEXTURE_2D), a->texture.unit[3].bound2D->target);
+    EXPECT_EQ(&a->texture.default2D, a->texture.unit[0].bound2D);
+    EXPECT_EQ(&a->texture.default1D, a->texture.unit[3].bound1D);
+    EXPECT_EQ(0u, a->texture.activeUnit);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), a->error);
 }
 
 // Only unit 1 flagged while unit 1 is active: no selector at all.
