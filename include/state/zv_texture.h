@@ -58,8 +58,12 @@ struct ZVTextureObject {
     GLboolean detached;
 };
 
-static_assert(offsetof(ZVTextureObject, level) == 16, "the face arrays follow the names");
-static_assert(offsetof(ZVTextureObject, objDirty) == 144, "the bit values follow the two flags");
+// The names are followed by the face pointers (aligned to their width on
+// 64-bit), and these by the parameters and the two flags.
+static_assert(offsetof(ZVTextureObject, level) == (sizeof(void *) == 8 ? 16 : 12),
+              "the face arrays follow the names");
+static_assert(offsetof(ZVTextureObject, objDirty) == (sizeof(void *) == 8 ? 144 : 116),
+              "the bit values follow the two flags");
 static_assert(offsetof(ZVTextureObject, refCount) == offsetof(ZVTextureObject, usedBy) + sizeof(ZVbitvalue));
 
 // The five targets of a unit, in slot order.
