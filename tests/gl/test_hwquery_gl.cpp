@@ -109,6 +109,9 @@ void ZVAPIENTRY trackerTexEnvi(GLenum target, GLenum pname, GLint value)
     zvStateMark(stateBits->point.coordReplacement[g->texture.activeUnit], stateBits->point.dirty, g);
 }
 
+// A texture name bound on unit 1 on Mesa and in the tracker alike.
+constexpr GLuint kTexture3D = 5;
+
 const GLfloat kMap1Points[] = {0, 0, 0, 1, 2, 3};
 const GLfloat kMap2Points[] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
 
@@ -156,6 +159,7 @@ void setState(const ZVDispatchTable &t)
     t.TexGenfv(GL_T, GL_OBJECT_PLANE, objectPlane);
     t.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColor);
     t.ActiveTextureARB(GL_TEXTURE1_ARB);
+    t.BindTexture(GL_TEXTURE_3D, kTexture3D);
     for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_RECTANGLE_NV,
                        GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_Q})
         t.Enable(cap);
@@ -305,6 +309,7 @@ ZVDispatchTable trackerTable()
     t.TexEnvi = trackerTexEnvi;
     t.TexEnviv = zvStateTexEnviv;
     t.TexEnvfv = zvStateTexEnvfv;
+    t.BindTexture = zvStateBindTexture;
     t.TexGeni = zvStateTexGeni;
     t.TexGenfv = zvStateTexGenfv;
     t.ActiveTextureARB = zvStateActiveTextureARB;
@@ -389,6 +394,10 @@ void HWQueryGL::expectMesaUnit(const ZVTextureUnit &u)
     EXPECT_EQ(enabled(GL_TEXTURE_3D), u.enable3D != 0);
     EXPECT_EQ(enabled(GL_TEXTURE_CUBE_MAP_ARB), u.enableCubeMap != 0);
     EXPECT_EQ(enabled(GL_TEXTURE_RECTANGLE_NV), u.enableRect != 0);
+    // The objects bound from the implementation's names are named like them
+    // (none of them has been created on the implementation by the tracker).
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_3D), GLint(u.bound3D ? u.bound3D->id : 0));
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), GLint(u.bound2D ? u.bound2D->id : 0));
     const GetTexGeniv genIv = fn<GetTexGeniv>("glGetTexGeniv");
     const GetTexGenfv genFv = fn<GetTexGenfv>("glGetTexGenfv");
     const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
@@ -629,6 +638,8 @@ TEST_F(HWQueryGL, MesaStateReadBackThenASwitchIntoItSendsNothing)
     EXPECT_EQ(GLint(GL_TEXTURE0_ARB), integer(GL_ACTIVE_TEXTURE_ARB));
     EXPECT_EQ(GL_TRUE, queried->texture.unit[1].enableCubeMap);
     EXPECT_EQ(GLenum(GL_COMBINE_ARB), queried->texture.unit[1].envMode);
+    ASSERT_NE(nullptr, queried->texture.unit[1].bound3D);
+    EXPECT_EQ(kTexture3D, queried->texture.unit[1].bound3D->id);
     {
         SCOPED_TRACE("queried context");
         expectMesaAnswers(queried);
