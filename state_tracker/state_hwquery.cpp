@@ -37,7 +37,8 @@ struct Query {
 // ---------------------------------------------------------------------------
 // Rows: one member, one query, one field.
 
-enum class Ask : uint8_t { Enabled, Booleans, Integers, Floats, Custom };
+// TexEnv and TexGen reads take the row's target (GL_TEXTURE_ENV or a coordinate).
+enum class Ask : uint8_t { Enabled, Booleans, Integers, Floats, TexEnvInts, TexEnvFloats, TexGenInts, TexGenFloats, Custom };
 enum class Into : uint8_t { Boolean, Enum, Int, Float, Double, UShort };
 
 struct Row {
@@ -48,12 +49,15 @@ struct Row {
     Into into;
     size_t field;  // byte offset of the first field in the group's record
     void (*custom)(Query &q);
+    GLenum target = 0;  // of the TexEnv and TexGen reads
 };
 
 constexpr int kMaxRowValues = 4;
 
 #define ZV_ROW(Bits, member, State, ask, pname, count, into, field) \
     Row { offsetof(Bits, member), Ask::ask, (pname), (count), Into::into, offsetof(State, field), nullptr }
+#define ZV_TARGET_ROW(Bits, member, State, ask, target, pname, count, into, field)                               \
+    Row { offsetof(Bits, member), Ask::ask, (pname), (count), Into::into, offsetof(State, field), nullptr, (target) }
 #define ZV_CUSTOM_ROW(Bits, member, fn) \
     Row { offsetof(Bits, member), Ask::Custom, 0, 0, Into::Int, 0, (fn) }
 
@@ -101,6 +105,28 @@ void storeFloat(char *p, Into into, int i, GLfloat v)
         storeInteger(p, into, i, static_cast<GLint>(v));
 }
 
+template <typename Get>
+void readIntegers(const Row &r, char *field, Get get)
+{
+    GLint v[kMaxRowValues];
+    for (int i = 0; i < r.count; i++)
+        v[i] = static_cast<GLint>(loadInteger(field, r.into, i));
+    get(v);
+    for (int i = 0; i < r.count; i++)
+        storeInteger(field, r.into, i, v[i]);
+}
+
+template <typename Get>
+void readFloats(const Row &r, char *field, Get get)
+{
+    GLfloat v[kMaxRowValues];
+    for (int i = 0; i < r.count; i++)
+        v[i] = loadFloat(field, r.into, i);
+    get(v);
+    for (int i = 0; i < r.count; i++)
+        storeFloat(field, r.into, i, v[i]);
+}
+
 void readRow(Query &q, const Row &r, char *field)
 {
     switch (r.ask) {
@@ -116,24 +142,24 @@ void readRow(Query &q, const Row &r, char *field)
             storeInteger(field, r.into, i, v[i]);
         break;
     }
-    case Ask::Integers: {
-        GLint v[kMaxRowValues];
-        for (int i = 0; i < r.count; i++)
-            v[i] = static_cast<GLint>(loadInteger(field, r.into, i));
-        diff_api.GetIntegerv(r.pname, v);
-        for (int i = 0; i < r.count; i++)
-            storeInteger(field, r.into, i, v[i]);
+    case Ask::Integers:
+        readIntegers(r, field, [&r](GLint *v) { diff_api.GetIntegerv(r.pname, v); });
         break;
-    }
-    case Ask::Floats: {
-        GLfloat v[kMaxRowValues];
-        for (int i = 0; i < r.count; i++)
-            v[i] = loadFloat(field, r.into, i);
-        diff_api.GetFloatv(r.pname, v);
-        for (int i = 0; i < r.count; i++)
-            storeFloat(field, r.into, i, v[i]);
+    case Ask::Floats:
+        readFloats(r, field, [&r](GLfloat *v) { diff_api.GetFloatv(r.pname, v); });
         break;
-    }
+    case Ask::TexEnvInts:
+        readIntegers(r, field, [&r](GLint *v) { diff_api.GetTexEnviv(r.target, r.pname, v); });
+        break;
+    case Ask::TexEnvFloats:
+        readFloats(r, field, [&r](GLfloat *v) { diff_api.GetTexEnvfv(r.target, r.pname, v); });
+        break;
+    case Ask::TexGenInts:
+        readIntegers(r, field, [&r](GLint *v) { diff_api.GetTexGeniv(r.target, r.pname, v); });
+        break;
+    case Ask::TexGenFloats:
+        readFloats(r, field, [&r](GLfloat *v) { diff_api.GetTexGenfv(r.target, r.pname, v); });
+        break;
     case Ask::Custom:
         r.custom(q);
         break;
@@ -354,6 +380,119 @@ void readStencil(Query &q)
     readRows(q, kStencilClearRows, &stateBits->stencil, s);
     if (faces.switched)
         diff_api.ActiveStencilFaceEXT(GL_BACK);
+}
+
+// ---------------------------------------------------------------------------
+// Texture units.
+
+// The rows of one unit: members are the unit's entries of the per-unit bit
+// arrays (unit 0's offset, stepped by one bit value per unit), fields are in
+// the unit's record. A row with an extension flag is read only when the
+// context has that extension.
+struct UnitRow {
+    Row row;
+    GLboolean ZVExtensionState::*ext;
+    ZVTextureObject *ZVTextureUnit::*bound = nullptr;  // of a binding row
+};
+
+#define TEX(member, ask, pname, into, field) \
+    UnitRow { ZV_ROW(ZVTextureBits, member[0], ZVTextureUnit, ask, pname, 1, into, field), nullptr }
+#define TEX_EXT(member, ask, pname, into, field, ext) \
+    UnitRow { ZV_ROW(ZVTextureBits, member[0], ZVTextureUnit, ask, pname, 1, into, field), &ZVExtensionState::ext }
+#define TEX_BIND(target, pname, bound, ext)                                                              \
+    UnitRow { ZV_TARGET_ROW(ZVTextureBits, bindingBit[0], ZVTextureUnit, Custom, target, pname, 1, Int, bound), \
+              ext, &ZVTextureUnit::bound }
+#define TEX_AT(member, ask, target, pname, count, into, field) \
+    UnitRow { ZV_TARGET_ROW(ZVTextureBits, member[0], ZVTextureUnit, ask, target, pname, count, into, field), nullptr }
+#define TEX_GEN(member, ask, pname, count, into, field)                                          \
+    TEX_AT(member, ask, GL_S, pname, count, into, field[0]), TEX_AT(member, ask, GL_T, pname, count, into, field[1]), \
+        TEX_AT(member, ask, GL_R, pname, count, into, field[2]),                                  \
+        TEX_AT(member, ask, GL_Q, pname, count, into, field[3])
+#define TEX_ENV(ask, pname, count, into, field) TEX_AT(envBit, ask, GL_TEXTURE_ENV, pname, count, into, field)
+const UnitRow kUnitRows[] = {
+    TEX(enableBit, Enabled, GL_TEXTURE_1D, Boolean, enable1D),
+    TEX(enableBit, Enabled, GL_TEXTURE_2D, Boolean, enable2D),
+    TEX(enableBit, Enabled, GL_TEXTURE_3D, Boolean, enable3D),
+    TEX_EXT(enableBit, Enabled, GL_TEXTURE_CUBE_MAP_ARB, Boolean, enableCubeMap, ARB_texture_cube_map),
+    TEX_EXT(enableBit, Enabled, GL_TEXTURE_RECTANGLE_NV, Boolean, enableRect, NV_texture_rectangle),
+    TEX(enableBit, Enabled, GL_TEXTURE_GEN_S, Boolean, texGenEnable[0]),
+    TEX(enableBit, Enabled, GL_TEXTURE_GEN_T, Boolean, texGenEnable[1]),
+    TEX(enableBit, Enabled, GL_TEXTURE_GEN_R, Boolean, texGenEnable[2]),
+    TEX(enableBit, Enabled, GL_TEXTURE_GEN_Q, Boolean, texGenEnable[3]),
+    TEX_BIND(GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, bound1D, nullptr),
+    TEX_BIND(GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, bound2D, nullptr),
+    TEX_BIND(GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, bound3D, nullptr),
+    TEX_BIND(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_BINDING_CUBE_MAP_ARB, boundCubeMap,
+             &ZVExtensionState::ARB_texture_cube_map),
+    TEX_BIND(GL_TEXTURE_RECTANGLE_NV, GL_TEXTURE_BINDING_RECTANGLE_NV, boundRect,
+             &ZVExtensionState::NV_texture_rectangle),
+    TEX_GEN(objectPlaneBit, TexGenFloats, GL_OBJECT_PLANE, 4, Float, objectPlane),
+    TEX_GEN(eyePlaneBit, TexGenFloats, GL_EYE_PLANE, 4, Float, eyePlane),
+    TEX_GEN(genModeBit, TexGenInts, GL_TEXTURE_GEN_MODE, 1, Enum, genMode),
+    TEX_ENV(TexEnvInts, GL_TEXTURE_ENV_MODE, 1, Enum, envMode),
+    TEX_ENV(TexEnvFloats, GL_TEXTURE_ENV_COLOR, 4, Float, envColor),
+    TEX_ENV(TexEnvInts, GL_COMBINE_RGB_ARB, 1, Enum, combineModeRGB),
+    TEX_ENV(TexEnvInts, GL_COMBINE_ALPHA_ARB, 1, Enum, combineModeAlpha),
+    TEX_ENV(TexEnvInts, GL_SOURCE0_RGB_ARB, 1, Enum, combineSourceRGB[0]),
+    TEX_ENV(TexEnvInts, GL_SOURCE1_RGB_ARB, 1, Enum, combineSourceRGB[1]),
+    TEX_ENV(TexEnvInts, GL_SOURCE2_RGB_ARB, 1, Enum, combineSourceRGB[2]),
+    TEX_ENV(TexEnvInts, GL_SOURCE0_ALPHA_ARB, 1, Enum, combineSourceAlpha[0]),
+    TEX_ENV(TexEnvInts, GL_SOURCE1_ALPHA_ARB, 1, Enum, combineSourceAlpha[1]),
+    TEX_ENV(TexEnvInts, GL_SOURCE2_ALPHA_ARB, 1, Enum, combineSourceAlpha[2]),
+    TEX_ENV(TexEnvInts, GL_OPERAND0_RGB_ARB, 1, Enum, combineOperandRGB[0]),
+    TEX_ENV(TexEnvInts, GL_OPERAND1_RGB_ARB, 1, Enum, combineOperandRGB[1]),
+    TEX_ENV(TexEnvInts, GL_OPERAND2_RGB_ARB, 1, Enum, combineOperandRGB[2]),
+    TEX_ENV(TexEnvInts, GL_OPERAND0_ALPHA_ARB, 1, Enum, combineOperandAlpha[0]),
+    TEX_ENV(TexEnvInts, GL_OPERAND1_ALPHA_ARB, 1, Enum, combineOperandAlpha[1]),
+    TEX_ENV(TexEnvInts, GL_OPERAND2_ALPHA_ARB, 1, Enum, combineOperandAlpha[2]),
+    TEX_ENV(TexEnvFloats, GL_RGB_SCALE_ARB, 1, Float, rgbScale),
+    TEX_ENV(TexEnvFloats, GL_ALPHA_SCALE, 1, Float, alphaScale),
+};
+#undef TEX_ENV
+#undef TEX_GEN
+#undef TEX_AT
+#undef TEX_BIND
+#undef TEX_EXT
+#undef TEX
+
+// The per-unit bit arrays are indexed by unit, so one unit's members lie one
+// bit value further on than the previous unit's.
+static_assert(offsetof(ZVTextureBits, enableBit[1]) == offsetof(ZVTextureBits, enableBit[0]) + sizeof(ZVbitvalue));
+
+// A binding the implementation holds on unit u, as the implementation's
+// name: a different one binds the tracker's object of that name there.
+void readBinding(Query &q, GLuint u, const UnitRow &r)
+{
+    ZVTextureObject *bound = q.c->texture.unit[u].*r.bound;
+    const GLuint hwid = bound ? zvStateGetTextureObjHWID(bound) : 0;
+    GLint value = static_cast<GLint>(hwid);
+    diff_api.GetIntegerv(r.row.pname, &value);
+    if (static_cast<GLuint>(value) != hwid)
+        zvStateBindTextureOnUnit(q.c, u, r.row.target, zvStateTextureHWIDtoID(static_cast<GLuint>(value)));
+}
+
+// Each flagged read first brings the implementation to the unit.
+void readTexture(Query &q)
+{
+    ZVTextureState &t = q.c->texture;
+    GLuint hw = t.activeUnit;
+    const GLuint units = unitCount(q.c, ZV_MAX_TEXTURE_UNITS);
+    for (GLuint u = 0; u < units; u++) {
+        const char *bits = reinterpret_cast<const char *>(&stateBits->texture) + u * sizeof(ZVbitvalue);
+        char *unit = reinterpret_cast<char *>(&t.unit[u]);
+        for (const UnitRow &r : kUnitRows) {
+            if (r.ext && !(q.c->extensions.*r.ext))
+                continue;
+            if (!q.flags(reinterpret_cast<const uint32_t *>(bits + r.row.member)))
+                continue;
+            selectUnit(&hw, u);
+            if (r.bound)
+                readBinding(q, u, r);
+            else
+                readRow(q, r.row, unit + r.row.field);
+        }
+    }
+    restoreUnit(q, hw);
 }
 
 // ---------------------------------------------------------------------------
@@ -810,8 +949,7 @@ void readPolygon(Query &q) { readRows(q, kPolygonRows, &stateBits->polygon, &q.c
 
 // ---------------------------------------------------------------------------
 // The groups, in the order they are read: each is entered when its `dirty`
-// member flags. Texture units join between stencil and lighting when they
-// are tracked. Display lists, client arrays, current values, buffer objects,
+// member flags. Display lists, client arrays, current values, buffer objects,
 // pixel transfer, register combiners and programs are not read back.
 
 struct GroupRead {
@@ -830,6 +968,7 @@ const uint32_t *groupDirty()
 const GroupRead kGroupReads[] = {
     ZV_GROUP_READ(buffer, readBuffer),
     ZV_GROUP_READ(stencil, readStencil),
+    ZV_GROUP_READ(texture, readTexture),
     ZV_GROUP_READ(lighting, readLighting),
     ZV_GROUP_READ(transform, readTransform),
     ZV_GROUP_READ(viewport, readViewport),

@@ -447,10 +447,10 @@ static bool setterPrologue(ZVContext *g, const char *text)
     return true;
 }
 
-static void markBinding(const ZVContext *g)
+static void markBinding(const ZVContext *g, GLuint unit)
 {
     if (stateBits)
-        zvStateMark(stateBits->texture.bindingBit[g->texture.activeUnit], stateBits->texture.dirty, g);
+        zvStateMark(stateBits->texture.bindingBit[unit], stateBits->texture.dirty, g);
 }
 
 void ZVAPIENTRY zvStateGenTextures(GLsizei n, GLuint *textures)
@@ -537,7 +537,7 @@ void ZVAPIENTRY zvStateDeleteTextures(GLsizei n, const GLuint *textures)
         }
         zvHashtableDelete(table, name, zvStateDeleteTextureCallback);
     }
-    markBinding(g);
+    markBinding(g, g->texture.activeUnit);
 }
 
 void ZVAPIENTRY zvStateBindTexture(GLenum target, GLuint texture)
@@ -545,6 +545,11 @@ void ZVAPIENTRY zvStateBindTexture(GLenum target, GLuint texture)
     ZV_GET_CURRENT_OR_RETURN(g);
     if (!setterPrologue(g, "glBindTexture called in Begin/End"))
         return;
+    zvStateBindTextureOnUnit(g, g->texture.activeUnit, target, texture);
+}
+
+void zvStateBindTextureOnUnit(ZVContext *g, GLuint unit, GLenum target, GLuint texture)
+{
     ZVTextureState *t = &g->texture;
     ZVTextureObject *obj = nullptr;
     int slot = -1;
@@ -581,8 +586,8 @@ void ZVAPIENTRY zvStateBindTexture(GLenum target, GLuint texture)
             return;
         }
     }
-    zvTexturePoint(&(t->unit[t->activeUnit].*(kSlots[slot].bound)), obj);
-    markBinding(g);
+    zvTexturePoint(&(t->unit[unit].*(kSlots[slot].bound)), obj);
+    markBinding(g, unit);
 }
 
 GLboolean ZVAPIENTRY zvStateIsTexture(GLuint texture)
@@ -713,7 +718,7 @@ void zvStateSetTextureUsed(GLuint texture, GLboolean used)
     }
     unbindFromCurrent(g, tobj);
     zvStateReleaseTexture(g, tobj);
-    markBinding(g);
+    markBinding(g, g->texture.activeUnit);
 }
 
 GLuint zvStateGetTextureHWID(GLuint id)

@@ -54,6 +54,7 @@ protected:
         std::memset(&s->multisample, 0, sizeof s->multisample);
         std::memset(&s->point, 0, sizeof s->point);
         std::memset(&s->polygon, 0, sizeof s->polygon);
+        std::memset(&s->texture, 0, sizeof s->texture);
         ZVLightBits *lights = s->lighting.light;
         std::memset(&s->lighting, 0, sizeof s->lighting);
         s->lighting.light = lights;
@@ -64,8 +65,8 @@ protected:
     }
 
     // The hooks write the answer of `values` for a pname into the query's
-    // buffer (GetIntegerv, GetFloatv, GetBooleanv, GetTexEnviv, GetMapiv
-    // and GetMapfv by their last enum), answer IsEnabled from `enabled`,
+    // buffer (GetIntegerv, GetFloatv, GetBooleanv, GetTexEnv*, GetTexGen*,
+    // GetMapiv and GetMapfv by their last enum), answer IsEnabled from `enabled`,
     // and GetError from `errors`, front first.
     void answerQueries()
     {
@@ -77,7 +78,8 @@ protected:
             void *p = reinterpret_cast<void *>(c.args.back().asPointer());
             for (size_t i = 0; i < it->second.size(); i++) {
                 const double v = it->second[i];
-                if (c.slot == ZV_SLOT_GetFloatv || c.slot == ZV_SLOT_GetMapfv)
+                if (c.slot == ZV_SLOT_GetFloatv || c.slot == ZV_SLOT_GetMapfv || c.slot == ZV_SLOT_GetTexEnvfv ||
+                    c.slot == ZV_SLOT_GetTexGenfv)
                     static_cast<GLfloat *>(p)[i] = static_cast<GLfloat>(v);
                 else if (c.slot == ZV_SLOT_GetBooleanv)
                     static_cast<GLboolean *>(p)[i] = static_cast<GLboolean>(v);
@@ -86,7 +88,8 @@ protected:
             }
         };
         for (int slot : {ZV_SLOT_GetIntegerv, ZV_SLOT_GetFloatv, ZV_SLOT_GetBooleanv, ZV_SLOT_GetTexEnviv,
-                         ZV_SLOT_GetMapiv, ZV_SLOT_GetMapfv})
+                         ZV_SLOT_GetTexEnvfv, ZV_SLOT_GetTexGeniv, ZV_SLOT_GetTexGenfv, ZV_SLOT_GetMapiv,
+                         ZV_SLOT_GetMapfv})
             rec.setHook(slot, write);
         rec.setHook(ZV_SLOT_IsEnabled, [this](const RecordedCall &c) {
             rec.setReturn(ZV_SLOT_IsEnabled, static_cast<GLboolean>(enabled[static_cast<GLenum>(c.args[0].u)]));
@@ -109,6 +112,25 @@ protected:
             if (c.slot != ZV_SLOT_GetError)
                 out.push_back(c.name + "(" + hexArg(c, 0) + ")");
         return out;
+    }
+    // As queries(), with the second enum of the two-enum queries.
+    std::vector<std::string> pairQueries() const
+    {
+        std::vector<std::string> out;
+        for (const RecordedCall &c : rec.calls()) {
+            if (c.slot == ZV_SLOT_GetError)
+                continue;
+            const bool pair = c.slot == ZV_SLOT_GetTexEnviv || c.slot == ZV_SLOT_GetTexEnvfv ||
+                              c.slot == ZV_SLOT_GetTexGeniv || c.slot == ZV_SLOT_GetTexGenfv;
+            out.push_back(c.name + "(" + hexArg(c, 0) + (pair ? ", " + hexArg(c, 1) : "") + ")");
+        }
+        return out;
+    }
+    static std::string q2(const char *name, GLenum e, GLenum pname)
+    {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "%s(0x%x, 0x%x)", name, e, pname);
+        return buf;
     }
     static std::string hexArg(const RecordedCall &c, size_t i)
     {
@@ -246,6 +268,111 @@ TEST_F(HWQueryTest, CoordReplacementOfUnitThreeRestoresTheActiveUnit)
               queries());
     EXPECT_EQ(GL_TRUE, a->point.coordReplacement[3]);
     EXPECT_EQ(GL_FALSE, a->point.coordReplacement[2]);
+}
+
+// Every texture member of units 0 and 1 flagged, unit 0 active: the reads
+// of unit 0, the selector, the reads of unit 1, the selector back. The cube
+// map is read with its extension, the rectangle is not without its own.
+TEST_F(HWQueryTest, TextureUnitsZeroAndOneReadInOrder)
+{
+    a->texture.activeUnit = 0;
+    a->extensions.ARB_texture_cube_map = GL_TRUE;
+    a->extensions.NV_texture_rectangle = GL_FALSE;
+    ZVTextureBits &tb = stateBits->texture;
+    zvBitsDirty(tb.dirty, a->negBitId);
+    for (int u = 0; u < 2; u++)
+        for (ZVbitvalue *member : {&tb.enableBit[u], &tb.bindingBit[u], &tb.objectPlaneBit[u], &tb.eyePlaneBit[u],
+                                   &tb.genModeBit[u], &tb.envBit[u]})
+            zvBitsDirty(*member, a->negBitId);
+    enabled = {{GL_TEXTURE_CUBE_MAP_ARB, true}, {GL_TEXTURE_GEN_R, true}};
+    values = {{GL_TEXTURE_GEN_MODE, {GL_SPHERE_MAP}},
+              {GL_OBJECT_PLANE, {1, 2, 3, 4}},
+              {GL_COMBINE_RGB_ARB, {GL_DOT3_RGB_ARB}},
+              {GL_TEXTURE_ENV_COLOR, {0.5, 0.25, 0, 1}},
+              {GL_RGB_SCALE_ARB, {4}}};
+    zvStateQueryHWState(0, 0);
+
+    std::vector<std::string> unit;
+    for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_GEN_S,
+                       GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
+        unit.push_back(q("IsEnabled", cap));
+    for (GLenum pname : {GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_3D,
+                         GL_TEXTURE_BINDING_CUBE_MAP_ARB})
+        unit.push_back(q("GetIntegerv", pname));
+    for (GLenum pname : {GL_OBJECT_PLANE, GL_EYE_PLANE})
+        for (GLenum coord : {GL_S, GL_T, GL_R, GL_Q})
+            unit.push_back(q2("GetTexGenfv", coord, pname));
+    for (GLenum coord : {GL_S, GL_T, GL_R, GL_Q})
+        unit.push_back(q2("GetTexGeniv", coord, GL_TEXTURE_GEN_MODE));
+    unit.push_back(q2("GetTexEnviv", GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE));
+    unit.push_back(q2("GetTexEnvfv", GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR));
+    for (GLenum pname : {GL_COMBINE_RGB_ARB, GL_COMBINE_ALPHA_ARB, GL_SOURCE0_RGB_ARB, GL_SOURCE1_RGB_ARB,
+                         GL_SOURCE2_RGB_ARB, GL_SOURCE0_ALPHA_ARB, GL_SOURCE1_ALPHA_ARB, GL_SOURCE2_ALPHA_ARB,
+                         GL_OPERAND0_RGB_ARB, GL_OPERAND1_RGB_ARB, GL_OPERAND2_RGB_ARB, GL_OPERAND0_ALPHA_ARB,
+                         GL_OPERAND1_ALPHA_ARB, GL_OPERAND2_ALPHA_ARB})
+        unit.push_back(q2("GetTexEnviv", GL_TEXTURE_ENV, pname));
+    for (GLenum pname : {GL_RGB_SCALE_ARB, GL_ALPHA_SCALE})
+        unit.push_back(q2("GetTexEnvfv", GL_TEXTURE_ENV, pname));
+    std::vector<std::string> expected = unit;
+    expected.push_back(q("ActiveTextureARB", GL_TEXTURE1_ARB));
+    expected.insert(expected.end(), unit.begin(), unit.end());
+    expected.push_back(q("ActiveTextureARB", GL_TEXTURE0_ARB));
+    EXPECT_EQ(expected, pairQueries());
+
+    for (int u = 0; u < 2; u++) {
+        SCOPED_TRACE(u);
+        const ZVTextureUnit &t = a->texture.unit[u];
+        EXPECT_EQ(GL_TRUE, t.enableCubeMap);
+        EXPECT_EQ(GL_TRUE, t.texGenEnable[2]);
+        EXPECT_EQ(GL_FALSE, t.enable2D);
+        EXPECT_EQ(GLenum(GL_SPHERE_MAP), t.genMode[3]);
+        EXPECT_EQ(3.0f, t.objectPlane[1][2]);
+        EXPECT_EQ(GLenum(GL_DOT3_RGB_ARB), t.combineModeRGB);
+        EXPECT_EQ(0.25f, t.envColor[1]);
+        EXPECT_EQ(4.0f, t.rgbScale);
+        EXPECT_EQ(GLenum(GL_MODULATE), t.envMode);  // unanswered: stays
+    }
+    EXPECT_EQ(0u, a->texture.activeUnit);
+}
+
+// A binding of unit 3 read while unit 0 is active: the implementation's
+// name is bound on unit 3, unit 0 keeps its binding, and unit 0 is selected
+// again at the end.
+TEST_F(HWQueryTest, TextureBindingOfUnitThreeIsRecordedOnUnitThree)
+{
+    a->texture.activeUnit = 0;
+    zvBitsDirty(stateBits->texture.dirty, a->negBitId);
+    a->extensions.ARB_texture_cube_map = GL_FALSE;
+    a->extensions.NV_texture_rectangle = GL_FALSE;
+    zvBitsDirty(stateBits->texture.bindingBit[3], a->negBitId);
+    values = {{GL_TEXTURE_BINDING_2D, {7}}};
+    zvStateQueryHWState(0, 0);
+    EXPECT_EQ((std::vector<std::string>{q("ActiveTextureARB", GL_TEXTURE3_ARB), q("GetIntegerv", GL_TEXTURE_BINDING_1D),
+                                        q("GetIntegerv", GL_TEXTURE_BINDING_2D),
+                                        q("GetIntegerv", GL_TEXTURE_BINDING_3D),
+                                        q("ActiveTextureARB", GL_TEXTURE0_ARB)}),
+              queries());
+    ASSERT_NE(nullptr, a->texture.unit[3].bound2D);
+    EXPECT_EQ(7u, a->texture.unit[3].bound2D->id);
+    EXPECT_EQ(GLenum(GL_TEXTURE_2D), a->texture.unit[3].bound2D->target);
+    EXPECT_EQ(&a->texture.default2D, a->texture.unit[0].bound2D);
+    EXPECT_EQ(&a->texture.default1D, a->texture.unit[3].bound1D);
+    EXPECT_EQ(0u, a->texture.activeUnit);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), a->error);
+}
+
+// Only unit 1 flagged while unit 1 is active: no selector at all.
+TEST_F(HWQueryTest, TextureReadOnTheActiveUnitSendsNoSelector)
+{
+    a->texture.activeUnit = 1;
+    zvBitsDirty(stateBits->texture.dirty, a->negBitId);
+    zvBitsDirty(stateBits->texture.genModeBit[1], a->negBitId);
+    zvStateQueryHWState(0, 0);
+    EXPECT_EQ((std::vector<std::string>{q2("GetTexGeniv", GL_S, GL_TEXTURE_GEN_MODE),
+                                        q2("GetTexGeniv", GL_T, GL_TEXTURE_GEN_MODE),
+                                        q2("GetTexGeniv", GL_R, GL_TEXTURE_GEN_MODE),
+                                        q2("GetTexGeniv", GL_Q, GL_TEXTURE_GEN_MODE)}),
+              pairQueries());
 }
 
 TEST_F(HWQueryTest, MatrixReplacedOnlyWhenItDiffers)

@@ -18,6 +18,10 @@ using GetClipPlane = void (*)(GLenum, GLdouble *);
 using GetMapiv = void (*)(GLenum, GLenum, GLint *);
 using GetMapfv = void (*)(GLenum, GLenum, GLfloat *);
 using GetTexEnviv = void (*)(GLenum, GLenum, GLint *);
+using GetTexEnvfv = void (*)(GLenum, GLenum, GLfloat *);
+using GetTexGeniv = void (*)(GLenum, GLenum, GLint *);
+using GetTexGenfv = void (*)(GLenum, GLenum, GLfloat *);
+using ActiveTexture = void (*)(GLenum);
 using GetPolygonStipple = void (*)(GLubyte *);
 
 // The capabilities the state below turns on, as the framework's enable
@@ -56,9 +60,32 @@ const Capability kCapabilities[] = {
 };
 #undef ZV_CAP
 
+// Texture capabilities belong to the active unit.
+GLboolean *unitCapability(ZVTextureUnit *u, GLenum cap)
+{
+    switch (cap) {
+    case GL_TEXTURE_1D: return &u->enable1D;
+    case GL_TEXTURE_2D: return &u->enable2D;
+    case GL_TEXTURE_3D: return &u->enable3D;
+    case GL_TEXTURE_CUBE_MAP_ARB: return &u->enableCubeMap;
+    case GL_TEXTURE_RECTANGLE_NV: return &u->enableRect;
+    case GL_TEXTURE_GEN_S:
+    case GL_TEXTURE_GEN_T:
+    case GL_TEXTURE_GEN_R:
+    case GL_TEXTURE_GEN_Q: return &u->texGenEnable[cap - GL_TEXTURE_GEN_S];
+    default: return nullptr;
+    }
+}
+
 void setCapability(GLenum cap, bool on)
 {
     ZVContext *g = zvStateGetCurrent();
+    const GLuint unit = g->texture.activeUnit;
+    if (GLboolean *field = unitCapability(&g->texture.unit[unit], cap)) {
+        *field = on;
+        zvStateMark(stateBits->texture.enableBit[unit], stateBits->texture.dirty, g);
+        return;
+    }
     for (const Capability &c : kCapabilities)
         if (c.cap == cap) {
             *c.field(g) = on;
@@ -81,6 +108,9 @@ void ZVAPIENTRY trackerTexEnvi(GLenum target, GLenum pname, GLint value)
     g->point.coordReplacement[g->texture.activeUnit] = value != 0;
     zvStateMark(stateBits->point.coordReplacement[g->texture.activeUnit], stateBits->point.dirty, g);
 }
+
+// A texture name bound on unit 1 on Mesa and in the tracker alike.
+constexpr GLuint kTexture3D = 5;
 
 const GLfloat kMap1Points[] = {0, 0, 0, 1, 2, 3};
 const GLfloat kMap2Points[] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
@@ -111,6 +141,39 @@ void setState(const ZVDispatchTable &t)
     t.ClearStencil(7);
     t.StencilMask(0x3F);
     t.Enable(GL_STENCIL_TEST);
+
+    // Texture units 0 and 1, before the modelview matrix moves (the eye
+    // planes are taken through it).
+    const GLfloat objectPlane[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    const GLfloat eyePlane[4] = {0.5f, -1.0f, 0.0f, 2.0f};
+    const GLfloat envColor[4] = {0.25f, 0.5f, 0.75f, 0.125f};
+    const GLint combine = GL_COMBINE_ARB;
+    const GLint interpolate = GL_INTERPOLATE_ARB;
+    const GLint source1 = GL_PREVIOUS_ARB;
+    const GLint operand2 = GL_ONE_MINUS_SRC_ALPHA;
+    const GLfloat rgbScale = 2.0f;
+    t.Enable(GL_TEXTURE_2D);
+    t.Enable(GL_TEXTURE_GEN_S);
+    t.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    t.TexGenfv(GL_S, GL_EYE_PLANE, eyePlane);
+    t.TexGenfv(GL_T, GL_OBJECT_PLANE, objectPlane);
+    t.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColor);
+    t.ActiveTextureARB(GL_TEXTURE1_ARB);
+    t.BindTexture(GL_TEXTURE_3D, kTexture3D);
+    for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_RECTANGLE_NV,
+                       GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_Q})
+        t.Enable(cap);
+    t.TexGeni(GL_Q, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    t.TexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
+    t.TexGenfv(GL_Q, GL_OBJECT_PLANE, objectPlane);
+    t.TexGenfv(GL_R, GL_EYE_PLANE, eyePlane);
+    t.TexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &combine);
+    t.TexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, &interpolate);
+    t.TexEnviv(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_ARB, &source1);
+    t.TexEnviv(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, &operand2);
+    t.TexEnvfv(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, &rgbScale);
+    t.TexEnvfv(GL_TEXTURE_ENV, GL_ALPHA_SCALE, &rgbScale);
+    t.ActiveTextureARB(GL_TEXTURE0_ARB);
 
     const GLfloat ambient[4] = {0.1f, 0.2f, 0.3f, 1.0f};
     const GLfloat diffuse[4] = {0.5f, 0.25f, 0.0f, 1.0f};
@@ -244,6 +307,12 @@ ZVDispatchTable trackerTable()
     t.PointParameterfARB = zvStatePointParameterfARB;
     t.PointParameterfvARB = zvStatePointParameterfvARB;
     t.TexEnvi = trackerTexEnvi;
+    t.TexEnviv = zvStateTexEnviv;
+    t.TexEnvfv = zvStateTexEnvfv;
+    t.BindTexture = zvStateBindTexture;
+    t.TexGeni = zvStateTexGeni;
+    t.TexGenfv = zvStateTexGenfv;
+    t.ActiveTextureARB = zvStateActiveTextureARB;
     t.PolygonOffset = zvStatePolygonOffset;
     t.CullFace = zvStateCullFace;
     t.FrontFace = zvStateFrontFace;
@@ -269,6 +338,7 @@ void flagEverything()
     fill(&s->multisample, sizeof s->multisample);
     fill(&s->point, sizeof s->point);
     fill(&s->polygon, sizeof s->polygon);
+    fill(&s->texture, sizeof s->texture);
     ZVLightBits *lights = s->lighting.light;
     fill(&s->lighting, sizeof s->lighting);
     s->lighting.light = lights;
@@ -313,10 +383,74 @@ protected:
     }
 
     void expectMesaAnswers(const ZVContext *c);
+    void expectMesaUnit(const ZVTextureUnit &u);
 };
+
+// The unit Mesa has active against one unit's record.
+void HWQueryGL::expectMesaUnit(const ZVTextureUnit &u)
+{
+    EXPECT_EQ(enabled(GL_TEXTURE_1D), u.enable1D != 0);
+    EXPECT_EQ(enabled(GL_TEXTURE_2D), u.enable2D != 0);
+    EXPECT_EQ(enabled(GL_TEXTURE_3D), u.enable3D != 0);
+    EXPECT_EQ(enabled(GL_TEXTURE_CUBE_MAP_ARB), u.enableCubeMap != 0);
+    EXPECT_EQ(enabled(GL_TEXTURE_RECTANGLE_NV), u.enableRect != 0);
+    // The objects bound from the implementation's names are named like them
+    // (none of them has been created on the implementation by the tracker).
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_3D), GLint(u.bound3D ? u.bound3D->id : 0));
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), GLint(u.bound2D ? u.bound2D->id : 0));
+    const GetTexGeniv genIv = fn<GetTexGeniv>("glGetTexGeniv");
+    const GetTexGenfv genFv = fn<GetTexGenfv>("glGetTexGenfv");
+    const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(enabled(GL_TEXTURE_GEN_S + i), u.texGenEnable[i] != 0);
+        GLint mode = 0;
+        genIv(coords[i], GL_TEXTURE_GEN_MODE, &mode);
+        EXPECT_EQ(mode, GLint(u.genMode[i]));
+        std::vector<GLfloat> plane(4);
+        genFv(coords[i], GL_OBJECT_PLANE, plane.data());
+        EXPECT_EQ(plane, asFloats(u.objectPlane[i], 4));
+        genFv(coords[i], GL_EYE_PLANE, plane.data());
+        EXPECT_EQ(plane, asFloats(u.eyePlane[i], 4));
+    }
+    const GetTexEnviv envIv = fn<GetTexEnviv>("glGetTexEnviv");
+    const GetTexEnvfv envFv = fn<GetTexEnvfv>("glGetTexEnvfv");
+    auto envInt = [&](GLenum pname) {
+        GLint v = 0;
+        envIv(GL_TEXTURE_ENV, pname, &v);
+        return GLenum(v);
+    };
+    auto envFloat = [&](GLenum pname) {
+        GLfloat v = 0;
+        envFv(GL_TEXTURE_ENV, pname, &v);
+        return v;
+    };
+    EXPECT_EQ(envInt(GL_TEXTURE_ENV_MODE), u.envMode);
+    std::vector<GLfloat> color(4);
+    envFv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color.data());
+    EXPECT_EQ(color, asFloats(u.envColor, 4));
+    EXPECT_EQ(envInt(GL_COMBINE_RGB_ARB), u.combineModeRGB);
+    EXPECT_EQ(envInt(GL_COMBINE_ALPHA_ARB), u.combineModeAlpha);
+    for (GLenum i = 0; i < 3; i++) {
+        EXPECT_EQ(envInt(GL_SOURCE0_RGB_ARB + i), u.combineSourceRGB[i]);
+        EXPECT_EQ(envInt(GL_SOURCE0_ALPHA_ARB + i), u.combineSourceAlpha[i]);
+        EXPECT_EQ(envInt(GL_OPERAND0_RGB_ARB + i), u.combineOperandRGB[i]);
+        EXPECT_EQ(envInt(GL_OPERAND0_ALPHA_ARB + i), u.combineOperandAlpha[i]);
+    }
+    EXPECT_EQ(envFloat(GL_RGB_SCALE_ARB), u.rgbScale);
+    EXPECT_EQ(envFloat(GL_ALPHA_SCALE), u.alphaScale);
+}
 
 void HWQueryGL::expectMesaAnswers(const ZVContext *c)
 {
+    const ActiveTexture activeTexture = fn<ActiveTexture>("glActiveTextureARB");
+    for (GLuint unit = 0; unit < 2; unit++) {
+        SCOPED_TRACE(testing::Message() << "texture unit " << unit);
+        activeTexture(GL_TEXTURE0_ARB + unit);
+        expectMesaUnit(c->texture.unit[unit]);
+    }
+    activeTexture(GL_TEXTURE0_ARB);
+
     const ZVBufferState &b = c->buffer;
     EXPECT_EQ(enabled(GL_DEPTH_TEST), b.depthTest != 0);
     EXPECT_EQ(enabled(GL_BLEND), b.blend != 0);
@@ -500,6 +634,12 @@ TEST_F(HWQueryGL, MesaStateReadBackThenASwitchIntoItSendsNothing)
     zvStateQueryHWState(0, gl.framebuffer());
     EXPECT_GT(counting.count(ZV_SLOT_GetIntegerv), 0u);
     EXPECT_EQ(GLenum(GL_NO_ERROR), queried->error);
+    // The query leaves Mesa on the unit the context has active.
+    EXPECT_EQ(GLint(GL_TEXTURE0_ARB), integer(GL_ACTIVE_TEXTURE_ARB));
+    EXPECT_EQ(GL_TRUE, queried->texture.unit[1].enableCubeMap);
+    EXPECT_EQ(GLenum(GL_COMBINE_ARB), queried->texture.unit[1].envMode);
+    ASSERT_NE(nullptr, queried->texture.unit[1].bound3D);
+    EXPECT_EQ(kTexture3D, queried->texture.unit[1].bound3D->id);
     {
         SCOPED_TRACE("queried context");
         expectMesaAnswers(queried);
