@@ -238,6 +238,8 @@ void zvTexturePoint(ZVTextureObject **slot, ZVTextureObject *obj);
 // The record of a name in ctx's shared table, created (target 0, ctx's bit
 // in usedBy) when it has none; null when it cannot be allocated.
 ZVTextureObject *zvTextureLookupOrCreate(ZVContext *ctx, GLuint name);
+// Binds as zvStateBindTexture does, on the given unit of ctx.
+void zvStateBindTextureOnUnit(ZVContext *ctx, GLuint unit, GLenum target, GLuint texture);
 
 struct ZVSharedKind;
 extern const ZVSharedKind zvTextureSharedKind;
