@@ -766,6 +766,24 @@ GLfloat (*envParamsOf(ZVContext *g, GLenum target, GLuint *limit, bool *fragment
     return nullptr;
 }
 
+// The environment parameter a call names, or null after reporting a target
+// without them or an index past the target's bound.
+GLfloat *envSlot(ZVContext *g, GLenum target, GLuint index, const char *targetError, const char *indexError,
+                 bool *fragment)
+{
+    GLuint limit = 0;
+    GLfloat(*params)[4] = envParamsOf(g, target, &limit, fragment);
+    if (!params) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "%s", targetError);
+        return nullptr;
+    }
+    if (index >= limit) {
+        ZV_STATE_ERROR(GL_INVALID_VALUE, "%s", indexError);
+        return nullptr;
+    }
+    return params[index];
+}
+
 }  // namespace
 
 void ZVAPIENTRY zvStateProgramEnvParameter4fARB(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z,
@@ -774,18 +792,12 @@ void ZVAPIENTRY zvStateProgramEnvParameter4fARB(GLenum target, GLuint index, GLf
     ZV_GET_CURRENT_OR_RETURN(g);
     if (insideBeginEnd(g, "glProgramEnvParameterARB called in Begin/End"))
         return;
-    GLuint limit = 0;
     bool fragment = false;
-    GLfloat(*params)[4] = envParamsOf(g, target, &limit, &fragment);
-    if (!params) {
-        ZV_STATE_ERROR(GL_INVALID_ENUM, "glProgramEnvParameterARB(target)");
+    GLfloat *slot = envSlot(g, target, index, "glProgramEnvParameterARB(target)", "glProgramEnvParameterARB(index)",
+                            &fragment);
+    if (!slot)
         return;
-    }
-    if (index >= limit) {
-        ZV_STATE_ERROR(GL_INVALID_VALUE, "glProgramEnvParameterARB(index)");
-        return;
-    }
-    set4(params[index], x, y, z, w);
+    set4(slot, x, y, z, w);
     markEnv(g, fragment, index, 1);
 }
 
@@ -798,18 +810,9 @@ const GLfloat *envParameter(GLenum target, GLuint index)
     ZV_GET_CURRENT_OR_RETURN(g, nullptr);
     if (insideBeginEnd(g, "glGetProgramEnvParameterARB called in Begin/End"))
         return nullptr;
-    GLuint limit = 0;
     bool fragment = false;
-    GLfloat(*params)[4] = envParamsOf(g, target, &limit, &fragment);
-    if (!params) {
-        ZV_STATE_ERROR(GL_INVALID_ENUM, "glGetProgramEnvParameterARB(target)");
-        return nullptr;
-    }
-    if (index >= limit) {
-        ZV_STATE_ERROR(GL_INVALID_VALUE, "glGetProgramEnvParameterARB(index)");
-        return nullptr;
-    }
-    return params[index];
+    return envSlot(g, target, index, "glGetProgramEnvParameterARB(target)", "glGetProgramEnvParameterARB(index)",
+                   &fragment);
 }
 
 }  // namespace

@@ -58,6 +58,29 @@ GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZV
 
 static void markStencil(uint32_t *member, const ZVContext *g) { zvStateMark(member, stateBits->stencil.dirty, g); }
 
+// Hands every buffer the face selects to set, then marks the selection's member;
+// an unknown face (already reported) sets and marks nothing.
+template <typename Set>
+static void setSelectedBuffers(ZVContext *g, GLenum face, ZVbitvalue ZVStencilBufferRefBits::*member, Set set)
+{
+    ZVStencilSelection sel;
+    if (!zvStateStencilBufferGetIdxAndCount(g, face, &sel))
+        return;
+    for (int i = sel.first; i < sel.first + sel.count; i++)
+        set(g->stencil.buffers[i]);
+    markStencil(stateBits->stencil.bufferRefs[sel.ref].*member, g);
+}
+
+// The separate forms take no "no face": report it under the entry point's name.
+static bool faceGiven(GLenum face, const char *entry)
+{
+    if (face == kNoFace) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "%s", entry);
+        return false;
+    }
+    return true;
+}
+
 static void stencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
@@ -67,27 +90,19 @@ static void stencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glStencilFunc called with bogu func: %d", func);
         return;
     }
-    ZVStencilSelection sel;
-    if (!zvStateStencilBufferGetIdxAndCount(g, face, &sel))
-        return;
-    for (int i = sel.first; i < sel.first + sel.count; i++) {
-        ZVStencilBufferState &b = g->stencil.buffers[i];
+    setSelectedBuffers(g, face, &ZVStencilBufferRefBits::func, [&](ZVStencilBufferState &b) {
         b.func = func;
         b.ref = ref;
         b.mask = mask;
-    }
-    markStencil(stateBits->stencil.bufferRefs[sel.ref].func, g);
+    });
 }
 
 void ZVAPIENTRY zvStateStencilFunc(GLenum func, GLint ref, GLuint mask) { stencilFunc(kNoFace, func, ref, mask); }
 
 void ZVAPIENTRY zvStateStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask)
 {
-    if (face == kNoFace) {
-        ZV_STATE_ERROR(GL_INVALID_ENUM, "zvStateStencilFuncSeparate");
-        return;
-    }
-    stencilFunc(face, func, ref, mask);
+    if (faceGiven(face, "zvStateStencilFuncSeparate"))
+        stencilFunc(face, func, ref, mask);
 }
 
 static bool isStencilOp(GLenum op)
@@ -120,27 +135,19 @@ static void stencilOp(GLenum face, GLenum fail, GLenum zfail, GLenum zpass)
             return;
         }
     }
-    ZVStencilSelection sel;
-    if (!zvStateStencilBufferGetIdxAndCount(g, face, &sel))
-        return;
-    for (int i = sel.first; i < sel.first + sel.count; i++) {
-        ZVStencilBufferState &b = g->stencil.buffers[i];
+    setSelectedBuffers(g, face, &ZVStencilBufferRefBits::op, [&](ZVStencilBufferState &b) {
         b.fail = fail;
         b.passDepthFail = zfail;
         b.passDepthPass = zpass;
-    }
-    markStencil(stateBits->stencil.bufferRefs[sel.ref].op, g);
+    });
 }
 
 void ZVAPIENTRY zvStateStencilOp(GLenum fail, GLenum zfail, GLenum zpass) { stencilOp(kNoFace, fail, zfail, zpass); }
 
 void ZVAPIENTRY zvStateStencilOpSeparate(GLenum face, GLenum fail, GLenum zfail, GLenum zpass)
 {
-    if (face == kNoFace) {
-        ZV_STATE_ERROR(GL_INVALID_ENUM, "zvStateStencilOpSeparate");
-        return;
-    }
-    stencilOp(face, fail, zfail, zpass);
+    if (faceGiven(face, "zvStateStencilOpSeparate"))
+        stencilOp(face, fail, zfail, zpass);
 }
 
 void ZVAPIENTRY zvStateClearStencil(GLint s)

@@ -1,5 +1,6 @@
 // The colour-buffer group's setters and its diff and switch.
 #include "copy_list.h"
+#include "recorded_pair_test.h"
 #include "log_capture.h"
 #include "recording_table.h"
 #include "scoped_env.h"
@@ -17,24 +18,8 @@ using zvtest::Recorder;
 
 namespace {
 
-class BufferTest : public ::testing::Test {
+class BufferTest : public RecordedPairTest {
 protected:
-    void SetUp() override
-    {
-        zvStateInit();
-        table = Recorder::table();
-        zvStateDiffAPI(&table);
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
-        for (ZVContext *c : {a, b})
-            zvStateDiffContext(c, c);
-        rec.clear();
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(&table);
-    }
 
     // The calls of a diff from a to b, then a diff again (which must send
     // nothing).
@@ -50,10 +35,6 @@ protected:
     }
 
     ScopedEnv debugEnv{"ZV_DEBUG", "1"};
-    Recorder rec;
-    ZVDispatchTable table{};
-    ZVContext *a = nullptr;
-    ZVContext *b = nullptr;
 };
 
 // The record without the image fields, which no setter touches.

@@ -1,6 +1,7 @@
 // The evaluator group: Map1, Map2 and MapGrid validation, storage and
 // queries, and the diff and switch on the recording table.
 #include "copy_list.h"
+#include "recorded_pair_test.h"
 #include "recording_table.h"
 #include "zv_state.h"
 
@@ -19,25 +20,13 @@ namespace {
 
 constexpr GLint kComps[] = {4, 1, 3, 1, 2, 3, 4, 3, 4};
 
-class EvaluatorTest : public ::testing::Test {
+class EvaluatorTest : public RecordedPairTest {
 protected:
     void SetUp() override
     {
-        zvStateInit();
-        table = Recorder::table();
-        zvStateDiffAPI(&table);
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
-        for (ZVContext *c : {a, b})
-            zvStateDiffContext(c, c);
-        rec.clear();
+        RecordedPairTest::SetUp();
         for (size_t i = 0; i < points.size(); i++)
             points[i] = 0.5f * static_cast<GLfloat>(i) - 7.0f;
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(&table);
     }
 
     // The control values GetMapfv answers.
@@ -63,10 +52,6 @@ protected:
         return out;
     }
 
-    Recorder rec;
-    ZVDispatchTable table{};
-    ZVContext *a = nullptr;
-    ZVContext *b = nullptr;
     std::vector<GLfloat> points = std::vector<GLfloat>(4 * 30 * 30 * 4);
 };
 

@@ -1,6 +1,7 @@
 // The fog, hint and multisample groups: setters with their validation
 // tables, the queries, and the diff and switch call sequences.
 #include "copy_list.h"
+#include "recorded_pair_test.h"
 #include "log_capture.h"
 #include "recording_table.h"
 #include "scoped_env.h"
@@ -19,24 +20,12 @@ using zvtest::Recorder;
 
 namespace {
 
-class FogTest : public ::testing::Test {
+class FogTest : public RecordedPairTest {
 protected:
     void SetUp() override
     {
-        zvStateInit();
-        table = Recorder::table();
-        zvStateDiffAPI(&table);
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
-        for (ZVContext *c : {a, b})
-            zvStateDiffContext(c, c);
-        rec.clear();
+        RecordedPairTest::SetUp();
         zvStateSetCurrent(a);
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(&table);
     }
 
     // One call of a validation table: the error it records (with a part of
@@ -77,10 +66,6 @@ protected:
         }
     }
 
-    Recorder rec;
-    ZVDispatchTable table{};
-    ZVContext *a = nullptr;
-    ZVContext *b = nullptr;
 };
 
 }  // namespace

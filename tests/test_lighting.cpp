@@ -3,6 +3,7 @@
 // diff and switch call sequences.
 #include "bit_checks.h"
 #include "copy_list.h"
+#include "recorded_pair_test.h"
 #include "log_capture.h"
 #include "recording_table.h"
 #include "scoped_env.h"
@@ -43,24 +44,12 @@ struct LightingSnapshot {
     bool operator==(const LightingSnapshot &) const = default;
 };
 
-class LightingTest : public ::testing::Test {
+class LightingTest : public RecordedPairTest {
 protected:
     void SetUp() override
     {
-        zvStateInit();
-        table = Recorder::table();
-        zvStateDiffAPI(&table);
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
-        for (ZVContext *c : {a, b})
-            zvStateDiffContext(c, c);
-        rec.clear();
+        RecordedPairTest::SetUp();
         zvStateSetCurrent(a);
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(&table);
     }
 
     // Runs a call that must be rejected with `error` and the text `message`,
@@ -78,10 +67,6 @@ protected:
         EXPECT_TRUE(before == LightingSnapshot::of(g)) << what << " changed the lighting state";
     }
 
-    Recorder rec;
-    ZVDispatchTable table{};
-    ZVContext *a = nullptr;
-    ZVContext *b = nullptr;
 };
 
 }  // namespace

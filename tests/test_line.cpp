@@ -1,5 +1,6 @@
 // The line group's setters and its diff and switch.
 #include "copy_list.h"
+#include "recorded_pair_test.h"
 #include "recording_table.h"
 #include "zv_state.h"
 
@@ -15,30 +16,9 @@ using zvtest::Recorder;
 
 namespace {
 
-class LineTest : public ::testing::Test {
+class LineTest : public RecordedPairTest {
 protected:
-    void SetUp() override
-    {
-        zvStateInit();
-        table = Recorder::table();
-        zvStateDiffAPI(&table);
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
-        // Bring every group up to date for both contexts.
-        for (ZVContext *c : {a, b})
-            zvStateDiffContext(c, c);
-        rec.clear();
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(&table);
-    }
 
-    Recorder rec;
-    ZVDispatchTable table{};
-    ZVContext *a = nullptr;
-    ZVContext *b = nullptr;
 };
 
 }  // namespace

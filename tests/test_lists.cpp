@@ -1,6 +1,7 @@
 // Display-list names, the compile state and the list base: validation, the
 // shared name table, and the diff and switch of the list base.
 #include "copy_list.h"
+#include "recorded_pair_test.h"
 #include "log_capture.h"
 #include "recording_table.h"
 #include "scoped_env.h"
@@ -18,32 +19,16 @@ using zvtest::Recorder;
 
 namespace {
 
-class ListsTest : public ::testing::Test {
+class ListsTest : public RecordedPairTest {
 protected:
     void SetUp() override
     {
-        zvStateInit();
-        table = Recorder::table();
-        zvStateDiffAPI(&table);
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
-        for (ZVContext *c : {a, b})
-            zvStateDiffContext(c, c);
-        rec.clear();
+        RecordedPairTest::SetUp();
         zvStateSetCurrent(a);
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(&table);
     }
 
     bool used(GLuint name) const { return zvHashtableIsKeyUsed(a->shared->dlistTable, name); }
 
-    Recorder rec;
-    ZVDispatchTable table{};
-    ZVContext *a = nullptr;
-    ZVContext *b = nullptr;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The pixel group: transfer names, map storage and queries, bitmap, and the
 // diff and switch on the recording table.
 #include "copy_list.h"
+#include "recorded_pair_test.h"
 #include "recording_table.h"
 #include "zv_state.h"
 
@@ -17,36 +18,20 @@ using zvtest::Recorder;
 
 namespace {
 
-class PixelTest : public ::testing::Test {
+class PixelTest : public RecordedPairTest {
 protected:
     void SetUp() override
     {
-        zvStateInit();
-        table = Recorder::table();
-        zvStateDiffAPI(&table);
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
-        for (ZVContext *c : {a, b})
-            zvStateDiffContext(c, c);
-        rec.clear();
+        RecordedPairTest::SetUp();
         // PixelMapfv is recorded with the entries it sends.
         rec.setHook(ZV_SLOT_PixelMapfv, [this](const zvtest::RecordedCall &c) {
             const auto *v = reinterpret_cast<const GLfloat *>(c.args[2].asPointer());
             sentMaps.emplace_back(v, v + c.args[1].asInt());
         });
     }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(&table);
-    }
 
     bool pixelRecordsEqual() const { return std::memcmp(&a->pixel, &b->pixel, sizeof(ZVPixelState)) == 0; }
 
-    Recorder rec;
-    ZVDispatchTable table{};
-    ZVContext *a = nullptr;
-    ZVContext *b = nullptr;
     std::vector<std::vector<GLfloat>> sentMaps;
 };
 

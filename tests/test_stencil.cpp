@@ -1,5 +1,6 @@
 // The stencil group's setters, face selection, and its diff and switch.
 #include "copy_list.h"
+#include "recorded_pair_test.h"
 #include "log_capture.h"
 #include "recording_table.h"
 #include "scoped_env.h"
@@ -16,24 +17,8 @@ using zvtest::Recorder;
 
 namespace {
 
-class StencilTest : public ::testing::Test {
+class StencilTest : public RecordedPairTest {
 protected:
-    void SetUp() override
-    {
-        zvStateInit();
-        table = Recorder::table();
-        zvStateDiffAPI(&table);
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
-        for (ZVContext *c : {a, b})
-            zvStateDiffContext(c, c);
-        rec.clear();
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(&table);
-    }
 
     // The calls of a diff from a to b; a second diff must send nothing.
     std::vector<std::string> diffOnce()
@@ -68,10 +53,6 @@ protected:
     static ZVContext *g() { return zvStateGetCurrent(); }
 
     ScopedEnv debugEnv{"ZV_DEBUG", "1"};
-    Recorder rec;
-    ZVDispatchTable table{};
-    ZVContext *a = nullptr;
-    ZVContext *b = nullptr;
 };
 
 bool sameFunc(const ZVStencilBufferState &s, GLenum func, GLint ref, GLuint mask)

@@ -2,6 +2,7 @@
 // read back with Mesa's glGetMap and glGet, and an evaluated mesh rendered
 // after a switch against the same mesh with the state set on Mesa directly.
 #include "copy_list.h"
+#include "mesa_diff_test.h"
 #include "mesa_gl.h"
 #include "scene.h"
 #include "zv_state.h"
@@ -20,17 +21,13 @@ using IsEnabled = GLboolean (*)(GLenum);
 
 constexpr GLint kComps[] = {4, 1, 3, 1, 2, 3, 4, 3, 4};
 
-class EvaluatorGL : public ::testing::Test {
+class EvaluatorGL : public MesaDiffTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        ASSERT_TRUE(gl.makeCurrent());
-        gl.fillDispatch(&mesa);
-        counting.wrap(&mesa);
-        zvStateInit();
-        zvSPUInitDispatchTable(counting.table());
-        zvStateDiffAPI(counting.table());
+        MesaDiffTest::SetUp();
+        if (HasFatalFailure())
+            return;
         getFloatv = reinterpret_cast<GetFloatv>(MesaGL::proc("glGetFloatv"));
         getIntegerv = reinterpret_cast<GetIntegerv>(MesaGL::proc("glGetIntegerv"));
         getMapfv = reinterpret_cast<GetMapfv>(MesaGL::proc("glGetMapfv"));
@@ -38,11 +35,6 @@ protected:
         isEnabled = reinterpret_cast<IsEnabled>(MesaGL::proc("glIsEnabled"));
         for (size_t i = 0; i < points.size(); i++)
             points[i] = static_cast<GLfloat>(i % 13) * 0.125f - 0.75f;
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(counting.table());
     }
 
     // What Mesa holds equals the context's evaluator record, as both
@@ -108,9 +100,6 @@ protected:
         (on ? mesa.Enable : mesa.Disable)(cap);
     }
 
-    MesaGL gl;
-    ZVDispatchTable mesa{};
-    CountingTable counting;
     GetFloatv getFloatv = nullptr;
     GetIntegerv getIntegerv = nullptr;
     GetMapfv getMapfv = nullptr;

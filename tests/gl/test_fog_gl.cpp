@@ -3,6 +3,7 @@
 // calls a switch sends, and a fogged scene drawn after a switch against the
 // same scene set up on Mesa directly.
 #include "copy_list.h"
+#include "mesa_diff_test.h"
 #include "mesa_gl.h"
 #include "scene.h"
 #include "zv_state.h"
@@ -48,25 +49,16 @@ constexpr GroupState kB = {{1.0f, 0.0f, 0.5f, 0.25f}, 9, 2.0f, 0.1f, 3.0f, GL_EX
                       GL_FASTEST}, {false, false, true, false}, 0.25f, false, 20};
 constexpr unsigned long kAllMembers = 9 + 7 + 4 + 1 + 1;
 
-class FogGL : public ::testing::Test {
+class FogGL : public MesaDiffTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        ASSERT_TRUE(gl.makeCurrent());
-        gl.fillDispatch(&mesa);
-        counting.wrap(&mesa);
-        zvStateInit();
-        zvSPUInitDispatchTable(counting.table());
-        zvStateDiffAPI(counting.table());
+        MesaDiffTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Mesa starts with GL_MULTISAMPLE on, the tracker with it off (its
         // visuals ask for it by a bit of their own).
         mesa.Disable(GL_MULTISAMPLE_ARB);
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(counting.table());
     }
 
     // Sets `s` in the tracker's current context and, as the stage below
@@ -183,9 +175,6 @@ protected:
         return text;
     }
 
-    MesaGL gl;
-    ZVDispatchTable mesa{};
-    CountingTable counting;
 };
 
 }  // namespace

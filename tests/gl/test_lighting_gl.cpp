@@ -3,6 +3,7 @@
 // Mesa's own answers, the calls a switch sends, and a lit scene rendered
 // after a switch against the same scene set directly on Mesa.
 #include "copy_list.h"
+#include "mesa_diff_test.h"
 #include "mesa_gl.h"
 #include "scene.h"
 #include "zv_state.h"
@@ -172,23 +173,8 @@ void applyValues(ZVContext *c, const LightingValues &v, const ZVDispatchTable *d
 #undef ZV_BOTH
 }
 
-class LightingGL : public ::testing::Test {
+class LightingGL : public MesaDiffTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        ASSERT_TRUE(gl.makeCurrent());
-        gl.fillDispatch(&mesa);
-        counting.wrap(&mesa);
-        zvStateInit();
-        zvSPUInitDispatchTable(counting.table());
-        zvStateDiffAPI(counting.table());
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(counting.table());
-    }
 
     void expectValues(const GLfloat *want, const GLfloat *got, int n, const std::string &what)
     {
@@ -292,9 +278,6 @@ protected:
                counting.count(ZV_SLOT_LoadMatrixf);
     }
 
-    MesaGL gl;
-    ZVDispatchTable mesa{};
-    CountingTable counting;
 };
 
 // Calls of a switch between two contexts that differ in every member: the

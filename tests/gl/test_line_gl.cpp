@@ -1,6 +1,7 @@
 // The line group switched and diffed into Mesa, checked with Mesa's own
 // answers, and the number of calls a switch sends.
 #include "copy_list.h"
+#include "mesa_diff_test.h"
 #include "mesa_gl.h"
 #include "zv_state.h"
 
@@ -12,25 +13,16 @@ using GetFloatv = void (*)(GLenum, GLfloat *);
 using GetIntegerv = void (*)(GLenum, GLint *);
 using IsEnabled = GLboolean (*)(GLenum);
 
-class LineGL : public ::testing::Test {
+class LineGL : public MesaDiffTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        ASSERT_TRUE(gl.makeCurrent());
-        gl.fillDispatch(&mesa);
-        counting.wrap(&mesa);
-        zvStateInit();
-        zvSPUInitDispatchTable(counting.table());
-        zvStateDiffAPI(counting.table());
+        MesaDiffTest::SetUp();
+        if (HasFatalFailure())
+            return;
         getFloatv = reinterpret_cast<GetFloatv>(MesaGL::proc("glGetFloatv"));
         getIntegerv = reinterpret_cast<GetIntegerv>(MesaGL::proc("glGetIntegerv"));
         isEnabled = reinterpret_cast<IsEnabled>(MesaGL::proc("glIsEnabled"));
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(counting.table());
     }
 
     // What Mesa holds equals the context's line record.
@@ -58,9 +50,6 @@ protected:
         return n;
     }
 
-    MesaGL gl;
-    ZVDispatchTable mesa{};
-    CountingTable counting;
     GetFloatv getFloatv = nullptr;
     GetIntegerv getIntegerv = nullptr;
     IsEnabled isEnabled = nullptr;

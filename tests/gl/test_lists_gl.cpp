@@ -3,6 +3,7 @@
 // that shares them, for the tracker as for Mesa. (The list base's switch
 // and diff are checked with the fog group's, in test_fog_gl.cpp.)
 #include "copy_list.h"
+#include "mesa_diff_test.h"
 #include "mesa_gl.h"
 #include "zv_state.h"
 
@@ -10,23 +11,8 @@
 
 namespace {
 
-class ListsGL : public ::testing::Test {
+class ListsGL : public MesaDiffTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        ASSERT_TRUE(gl.makeCurrent());
-        gl.fillDispatch(&mesa);
-        counting.wrap(&mesa);
-        zvStateInit();
-        zvSPUInitDispatchTable(counting.table());
-        zvStateDiffAPI(counting.table());
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(counting.table());
-    }
 
     void expectCompileStateMatches(const ZVContext *c)
     {
@@ -37,9 +23,6 @@ protected:
         EXPECT_EQ(GLint(c->lists.compileMode), mode);
     }
 
-    MesaGL gl;
-    ZVDispatchTable mesa{};
-    CountingTable counting;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // back with Mesa's own queries, and a DrawPixels under the maps rendered
 // after a switch against the same draw with the state set on Mesa directly.
 #include "copy_list.h"
+#include "mesa_diff_test.h"
 #include "mesa_gl.h"
 #include "scene.h"
 #include "zv_state.h"
@@ -47,26 +48,17 @@ std::vector<GLfloat> transferFloatsOf(const ZVPixelState &p)
             p.bias[2],  p.bias[3],  p.depthScale, p.depthBias, p.xZoom, p.yZoom};
 }
 
-class PixelGL : public ::testing::Test {
+class PixelGL : public MesaDiffTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        ASSERT_TRUE(gl.makeCurrent());
-        gl.fillDispatch(&mesa);
-        counting.wrap(&mesa);
-        zvStateInit();
-        zvSPUInitDispatchTable(counting.table());
-        zvStateDiffAPI(counting.table());
+        MesaDiffTest::SetUp();
+        if (HasFatalFailure())
+            return;
         getFloatv = reinterpret_cast<GetFloatv>(MesaGL::proc("glGetFloatv"));
         getIntegerv = reinterpret_cast<GetIntegerv>(MesaGL::proc("glGetIntegerv"));
         getBooleanv = reinterpret_cast<GetBooleanv>(MesaGL::proc("glGetBooleanv"));
         getPixelMapfv = reinterpret_cast<GetPixelMapfv>(MesaGL::proc("glGetPixelMapfv"));
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(counting.table());
     }
 
     // What Mesa holds equals the context's pixel record.
@@ -128,9 +120,6 @@ protected:
 #undef ZV_BOTH
     }
 
-    MesaGL gl;
-    ZVDispatchTable mesa{};
-    CountingTable counting;
     GetFloatv getFloatv = nullptr;
     GetIntegerv getIntegerv = nullptr;
     GetBooleanv getBooleanv = nullptr;

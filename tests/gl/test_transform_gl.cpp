@@ -3,6 +3,7 @@
 // switch sends counted, and a clipped scene drawn after a switch compared
 // with the same scene set on Mesa directly.
 #include "copy_list.h"
+#include "mesa_diff_test.h"
 #include "mesa_gl.h"
 #include "scene.h"
 #include "zv_state.h"
@@ -115,17 +116,13 @@ void everyStack(const ZVDispatchTable &t, int k)
     t.MatrixMode(k == 1 ? GL_PROJECTION : GL_TEXTURE);
 }
 
-class TransformGL : public ::testing::Test {
+class TransformGL : public MesaDiffTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl.ok()) << gl.error();
-        ASSERT_TRUE(gl.makeCurrent());
-        gl.fillDispatch(&mesa);
-        counting.wrap(&mesa);
-        zvStateInit();
-        zvSPUInitDispatchTable(counting.table());
-        zvStateDiffAPI(counting.table());
+        MesaDiffTest::SetUp();
+        if (HasFatalFailure())
+            return;
         tracker = trackerTable();
         getFloatv = reinterpret_cast<GetFloatv>(MesaGL::proc("glGetFloatv"));
         getIntegerv = reinterpret_cast<GetIntegerv>(MesaGL::proc("glGetIntegerv"));
@@ -133,11 +130,6 @@ protected:
         isEnabled = reinterpret_cast<IsEnabled>(MesaGL::proc("glIsEnabled"));
         a = zvStateCreateContext(nullptr, 0, nullptr);
         b = zvStateCreateContext(nullptr, 0, nullptr);
-    }
-    void TearDown() override
-    {
-        zvStateDestroy();
-        zvtestFreeCopies(counting.table());
     }
 
     // While a context is current, its calls reach Mesa too.
@@ -214,10 +206,7 @@ protected:
         return n;
     }
 
-    MesaGL gl;
-    ZVDispatchTable mesa{};
     ZVDispatchTable tracker{};
-    CountingTable counting;
     GetFloatv getFloatv = nullptr;
     GetIntegerv getIntegerv = nullptr;
     GetClipPlane getClipPlane = nullptr;
