@@ -345,11 +345,6 @@ void setterMesa(benchmark::State &state, const SetterCase &c)
 // Switches. A set-up table gives each context its values: context A the
 // parity `a`, B the parity `b` (-1: the row leaves that context alone).
 
-const GLubyte *ZVAPIENTRY bufferObjectExtensions(GLenum)
-{
-    return reinterpret_cast<const GLubyte *>("GL_ARB_vertex_buffer_object GL_ARB_pixel_buffer_object");
-}
-
 struct SetupRow {
     const char *group;
     const char *trackerName;
@@ -384,7 +379,7 @@ ZVDispatchTable targetTable(bool mesa)
     target.copies = nullptr;
     target.copySource = nullptr;
     if (!mesa)
-        target.GetString = &bufferObjectExtensions;
+        target.GetString = &benchBufferObjectExtensions;
     return target;
 }
 

@@ -61,13 +61,6 @@ enum class Pair {
     EqualMarked,
 };
 
-// The empty table answers the extensions query as Mesa does for buffer
-// objects, so that both targets receive the same calls.
-const GLubyte *ZVAPIENTRY bufferObjectExtensions(GLenum)
-{
-    return reinterpret_cast<const GLubyte *>("GL_ARB_vertex_buffer_object GL_ARB_pixel_buffer_object");
-}
-
 void switchPairs(ZVContext **from, ZVContext **to, Pair pair, int switches)
 {
     for (int s = 0; s < switches; s++) {
@@ -91,7 +84,7 @@ void switchContexts(benchmark::State &state, bool mesa, Pair pair)
     if (mesa)
         target.LineWidth(1.0f);  // what both contexts start with
     else
-        target.GetString = &bufferObjectExtensions;
+        target.GetString = &benchBufferObjectExtensions;
     zvStateInit();
     // The buffer-object group asks its target once per process; each run
     // asks its own.

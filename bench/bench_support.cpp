@@ -43,6 +43,11 @@ const ZVDispatchTable &emptyTable()
     return table;
 }
 
+const GLubyte *ZVAPIENTRY benchBufferObjectExtensions(GLenum)
+{
+    return reinterpret_cast<const GLubyte *>("GL_ARB_vertex_buffer_object GL_ARB_pixel_buffer_object");
+}
+
 void fillMissing(ZVDispatchTable *table)
 {
     void (**slots)(void) = zvDispatchSlots(table);

@@ -11,6 +11,9 @@
 // A table whose every slot is an empty function of its own, returning zero
 // where the entry point returns a value. Filled once.
 const ZVDispatchTable &emptyTable();
+// The extensions answer of an empty table that stands for Mesa: the buffer
+// objects, so that both targets of a switch receive the same calls.
+const GLubyte *ZVAPIENTRY benchBufferObjectExtensions(GLenum);
 // Points every null slot of `table` at the empty function of that slot.
 void fillMissing(ZVDispatchTable *table);
 

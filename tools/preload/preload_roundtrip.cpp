@@ -61,6 +61,18 @@ void traceArg(T v)
         std::fprintf(stderr, " 0x%llx", static_cast<unsigned long long>(v));
 }
 
+// Under ARRAYSPU_ROUNDTRIP=trace: one line per call, "what" and its slot
+// with the arguments.
+template <typename... A>
+void traceCall(const char *what, int slot, A... a)
+{
+    if (!g_trace)
+        return;
+    std::fprintf(stderr, "arrayspu-preload: %s %s", what, zvDispatchSlotName(slot));
+    (traceArg(a), ...);
+    std::fprintf(stderr, "\n");
+}
+
 template <int Slot, typename Fn>
 struct Counting;
 template <int Slot, typename R, typename... A>
@@ -68,11 +80,7 @@ struct Counting<Slot, R(ZVAPIENTRY *)(A...)> {
     static R ZVAPIENTRY call(A... a)
     {
         g_preloadCounters.roundTripCalls.fetch_add(1, std::memory_order_relaxed);
-        if (g_trace) {
-            std::fprintf(stderr, "arrayspu-preload: round trip sends %s", zvDispatchSlotName(Slot));
-            (traceArg(a), ...);
-            std::fprintf(stderr, "\n");
-        }
+        traceCall("round trip sends", Slot, a...);
         return reinterpret_cast<R(ZVAPIENTRY *)(A...)>(zvDispatchSlots(preloadMesaTable())[Slot])(a...);
     }
 };
@@ -317,11 +325,7 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
                 leave(s);
         }
         void *tracker = g_trackerFns[Own];
-        if (g_trace) {
-            std::fprintf(stderr, "arrayspu-preload: the program calls %s", zvDispatchSlotName(Slot));
-            (traceArg(a), ...);
-            std::fprintf(stderr, "\n");
-        }
+        traceCall("the program calls", Slot, a...);
         if (tracker && s->compileMode != 0 && Slot != ZV_SLOT_NewList)
             noteTrackedList(s->compilingList);
         if constexpr (std::is_void_v<R>) {
