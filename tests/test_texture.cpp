@@ -217,6 +217,11 @@ TEST_F(TextureTest, SetTextureUsedAndPrioritize)
     zvStatePrioritizeTextures(3, names, prio);
     EXPECT_TRUE(zvStateIsTexture(32) && zvStateIsTexture(33));
     EXPECT_EQ(1.0f, find(a, 32)->priority);
+    const GLuint more[] = {34};
+    zvStatePrioritizeTextures(-1, more, prio);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    EXPECT_TRUE(logged("glPrioritizeTextures(n < 0)"));
+    EXPECT_FALSE(zvStateIsTexture(34));
     GLboolean res[3] = {GL_FALSE, GL_FALSE, GL_FALSE};
     EXPECT_TRUE(zvStateAreTexturesResident(3, names, res));
     EXPECT_FALSE(res[1]);
