@@ -350,8 +350,7 @@ void getTexParameter(GLenum target, GLenum pname, T *params, const GetParamTexts
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, x.beginEnd);
-    ZVTextureObject *t = nullptr;
-    zvStateGetTextureObjectAndImage(g, target, 0, &t, nullptr);
+    const ZVTextureObject *t = parameterObject(g, target);
     if (!t) {
         ZV_STATE_ERROR(GL_INVALID_ENUM, x.target, target);
         return;

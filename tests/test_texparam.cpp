@@ -196,6 +196,16 @@ TEST_F(TexParamTest, RefusedCallsChangeNothing)
          [&] { zvStateTexParameteri(GL_PROXY_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST); }},
         {"TexParamterfv(invalid target=0x8515)", GL_INVALID_ENUM,
          [&] { zvStateTexParameteri(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST); }},
+        {"glGetTexParameteriv: invalid target: 0x8064", GL_INVALID_ENUM,
+         [&] {
+             GLint v;
+             zvStateGetTexParameteriv(GL_PROXY_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &v);
+         }},
+        {"glGetTexParameterfv: invalid target: 0x851a", GL_INVALID_ENUM,
+         [&] {
+             GLfloat v;
+             zvStateGetTexParameterfv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, GL_TEXTURE_WRAP_S, &v);
+         }},
         {"TexParamterfv: GL_TEXTURE_MAG_FILTER invalid param: 1234", GL_INVALID_ENUM,
          [&] { zvStateTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, bogus); }},
         {"TexParameterfv: GL_TEXTURE_WRAP_R invalid param: 0x4d2", GL_INVALID_ENUM,

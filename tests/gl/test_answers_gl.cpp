@@ -113,6 +113,18 @@ const AnswerCase kCases[] = {
          BOTH(TexParameteri, GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
      },
      {{Ask::Param, GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER}}},
+    {"ParameterQueryOfAProxy", nothing,
+     [](const ZVDispatchTable *gl) {
+         GLint v[4] = {};
+         BOTH(GetTexParameteriv, GL_PROXY_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, v);
+     },
+     {}},
+    {"ParameterQueryOfACubeFace", nothing,
+     [](const ZVDispatchTable *gl) {
+         GLfloat v[4] = {};
+         BOTH(GetTexParameterfv, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, GL_TEXTURE_WRAP_S, v);
+     },
+     {}},
     {"SubImageOfNegativeWidth", [](const ZVDispatchTable *gl) { image2D(gl, GL_TEXTURE_2D, 0, 8, 8); },
      [](const ZVDispatchTable *gl) {
          static const GLubyte texels[64 * 4] = {};
