@@ -543,8 +543,9 @@ void stencilMarks(ZVContext *g)
 // Texture: the active unit, and per unit its environment, coordinate
 // generation and enables with, for each of its five targets, a copy of the
 // bound object (its name, hwid and parameters). A pop binds again the
-// object of each saved name (the target's default object when the name is
-// gone) and gives it the saved parameters.
+// object of each saved name and gives it the saved parameters. A name that
+// is gone, or that now names an object of another target, gives the
+// target's default object, which keeps its own parameters.
 
 // The unit's fields from its enables to its coordinate-generation modes.
 constexpr size_t kUnitStateBegin = offsetof(ZVTextureUnit, enable1D);
@@ -590,7 +591,7 @@ void textureRestore(ZVContext *g, ZVAttribTextureEntry &e)
             const ZVTextureObject &copy = s.savedObjects[slot];
             const GLenum target = zvTextureSlotTarget(slot);
             ZVTextureObject *obj = zvStateTextureGet(target, copy.id);
-            if (!obj)
+            if (!obj || obj->target != copy.target)
                 obj = zvStateTextureGet(target, 0);
             if (!obj)
                 continue;

@@ -307,11 +307,8 @@ void ZVAPIENTRY zvStateBindBufferARB(GLenum target, GLuint buffer)
     if (buffer) {
         ZVHashTable *table = g->shared->bufferTable;
         obj = static_cast<ZVBufferObject *>(zvHashtableSearch(table, buffer));
+        // Any name binds: one never generated is taken into use here.
         if (!obj) {
-            if (!zvHashtableIsKeyUsed(table, buffer)) {
-                ZV_STATE_ERROR(GL_INVALID_OPERATION, "name is not a buffer object");
-                return;
-            }
             obj = newBufferObject(buffer);
             if (!obj) {
                 ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glBindBuffer");

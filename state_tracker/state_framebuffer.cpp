@@ -83,15 +83,17 @@ ZVRenderbufferObject *newRenderbuffer(GLuint name)
 
 // The record of a name in use: the one in the table, else a new one added
 // under the name. Null when the name is not in use (*unused set) or the
-// record could not be allocated.
+// record could not be allocated. A bind passes no `unused`: it takes any
+// name, one never generated into use as well.
 template <class T>
-T *recordOfName(ZVHashTable *table, GLuint name, T *(*make)(GLuint), bool *unused)
+T *recordOfName(ZVHashTable *table, GLuint name, T *(*make)(GLuint), bool *unused = nullptr)
 {
-    *unused = false;
+    if (unused)
+        *unused = false;
     auto *obj = static_cast<T *>(zvHashtableSearch(table, name));
     if (obj)
         return obj;
-    if (!zvHashtableIsKeyUsed(table, name)) {
+    if (unused && !zvHashtableIsKeyUsed(table, name)) {
         *unused = true;
         return nullptr;
     }
@@ -529,12 +531,7 @@ void ZVAPIENTRY zvStateBindFramebufferEXT(GLenum target, GLuint framebuffer)
         return;
     ZVFramebufferObject *fb = nullptr;
     if (framebuffer) {
-        bool unused;
-        fb = recordOfName(g->shared->fbTable, framebuffer, newFramebuffer, &unused);
-        if (unused) {
-            ZV_STATE_ERROR(GL_INVALID_OPERATION, "name is not a framebuffer");
-            return;
-        }
+        fb = recordOfName(g->shared->fbTable, framebuffer, newFramebuffer);
         if (!fb) {
             ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "zvStateFramebufferAllocate");
             return;
@@ -556,12 +553,7 @@ void ZVAPIENTRY zvStateBindRenderbufferEXT(GLenum target, GLuint renderbuffer)
     ZVFramebufferObjectState *s = &g->framebufferobject;
     ZVRenderbufferObject *rb = nullptr;
     if (renderbuffer) {
-        bool unused;
-        rb = recordOfName(g->shared->rbTable, renderbuffer, newRenderbuffer, &unused);
-        if (unused) {
-            ZV_STATE_ERROR(GL_INVALID_OPERATION, "name is not a renderbuffer");
-            return;
-        }
+        rb = recordOfName(g->shared->rbTable, renderbuffer, newRenderbuffer);
         if (!rb) {
             ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "zvStateRenderbufferAllocate");
             dropBinding(&s->boundRenderbuffer);

@@ -41,14 +41,13 @@ GLint levelLimit(const ZVContext *g, GLenum target)
     case GL_PROXY_TEXTURE_2D: return t.maxLevel;
     case GL_TEXTURE_3D:
     case GL_PROXY_TEXTURE_3D: return t.max3DLevel;
-    case GL_TEXTURE_RECTANGLE_NV:
-    case GL_PROXY_TEXTURE_RECTANGLE_NV: return t.maxRectLevel;
-    default: return isCube(target) ? t.maxCubeMapLevel : 0;
+    default: return isCube(target) ? t.maxCubeMapLevel : 0;  // a rectangle has one level
     }
 }
 
-// A legal size n for the limit m.
-bool legalSize(const ZVContext *g, GLint n, GLint m)
+// A legal size n for the limit m (a size less twice the border, taken in 64
+// bits so that no argument overflows).
+bool legalSize(const ZVContext *g, int64_t n, GLint m)
 {
     if (n < 0 || n > m)
         return false;
@@ -108,7 +107,7 @@ bool imageCheck(const ZVContext *g, unsigned d, GLenum target, GLint level, GLsi
     if (isRect(target) && border == 1)
         CHECK_FAIL(silent, GL_INVALID_VALUE, "glTexImage2D(border=%d)", border);
     const ZVLimitsState &l = g->limits;
-    const GLint b2 = 2 * border;
+    const int64_t b2 = 2 * border;
     if (isRect(target)) {
         const GLint m = l.maxRectangleTextureSize;
         if (width < 0 || width > m || height < 0 || height > m)
@@ -147,6 +146,9 @@ bool subImageCheck(ZVContext *g, unsigned d, GLenum target, GLint level, GLint x
         CHECK_FAIL(false, GL_INVALID_ENUM, "glTexSubImage%uD(target=0x%x)", d, target);
     if (level < 0 || level > levelLimit(g, target))
         CHECK_FAIL(false, GL_INVALID_VALUE, "glTexSubImage%uD(level=%d)", d, level);
+    if (width < 0 || height < 0 || depth < 0)
+        CHECK_FAIL(false, GL_INVALID_VALUE, "glTexSubImage%uD(width=%d, height=%d, depth=%d)", d, width, height,
+                   depth);
     ZVTextureUnit *u = &g->texture.unit[g->texture.activeUnit];
     *obj = nullptr;
     *img = nullptr;
@@ -172,14 +174,16 @@ bool subImageCheck(ZVContext *g, unsigned d, GLenum target, GLint level, GLint x
 
 #undef CHECK_FAIL
 
-// A rejected proxy request leaves the proxy object of the call's own
-// dimension as at context creation.
-void proxyReset(ZVContext *g, unsigned d, GLenum target)
+// A rejected proxy request leaves the proxy object of the target named as at
+// context creation.
+void proxyReset(ZVContext *g, GLenum target)
 {
     if (!isProxy(target))
         return;
-    ZVTextureState *t = &g->texture;
-    zvTextureResetObject(d == 1 ? &t->proxy1D : d == 2 ? &t->proxy2D : &t->proxy3D, g);
+    ZVTextureObject *proxy = nullptr;
+    zvStateGetTextureObjectAndImage(g, target, 0, &proxy, nullptr);
+    if (proxy)
+        zvTextureResetObject(proxy, g);
 }
 
 // The object and level a definition writes; the assertion warnings when
@@ -300,7 +304,7 @@ void ZVAPIENTRY zvStateTexImage1D(GLenum target, GLint level, GLint internalForm
     ZV_GET_CURRENT_OR_RETURN(g);
     zvStateRunFlush(g);
     if (!imageCheck(g, 1, target, level, width, 1, 1, border)) {
-        proxyReset(g, 1, target);
+        proxyReset(g, target);
         return;
     }
     const bool proxy = isProxy(target);
@@ -329,7 +333,7 @@ void ZVAPIENTRY zvStateTexImage2D(GLenum target, GLint level, GLint internalForm
         if (!pixels || !imageCheck(g, 2, target, level, 0, 0, 1, 0, true))
             return;
     } else if (!imageCheck(g, 2, target, level, width, height, 1, border)) {
-        proxyReset(g, 2, target);
+        proxyReset(g, target);
         return;
     }
     const bool proxy = isProxy(target);
@@ -367,7 +371,7 @@ void ZVAPIENTRY zvStateTexImage3D(GLenum target, GLint level, GLint internalForm
     ZV_GET_CURRENT_OR_RETURN(g);
     zvStateRunFlush(g);
     if (!imageCheck(g, 3, target, level, width, height, depth, border)) {
-        proxyReset(g, 3, target);
+        proxyReset(g, target);
         return;
     }
     const uint64_t bytes = isProxy(target) ? 0 : zvTextureSize(format, type, width, height, depth);
@@ -399,7 +403,11 @@ void compressedImage(unsigned d, GLenum target, GLint level, GLenum internalForm
     ZV_GET_CURRENT_OR_RETURN(g);
     zvStateRunFlush(g);
     if (!imageCheck(g, d, target, level, width, height, depth, border)) {
-        proxyReset(g, d, target);
+        proxyReset(g, target);
+        return;
+    }
+    if (imageSize < 0) {
+        ZV_STATE_ERROR(GL_INVALID_VALUE, "glCompressedTexImage%uD(imageSize=%d)", d, imageSize);
         return;
     }
     ZVTextureObject *t;
@@ -437,14 +445,19 @@ void ZVAPIENTRY zvStateCompressedTexImage3DARB(GLenum target, GLint level, GLenu
     compressedImage(3, target, level, internalFormat, width, height, depth, border, imageSize);
 }
 
-// The copy takes the checks of a two-dimensional definition; what it copies
-// lives in the real GL, so the level is not marked.
+// The copy takes the checks of a two-dimensional definition, on a texture
+// (a proxy holds no image to copy into); what it copies lives in the real
+// GL, so the level is not marked.
 void ZVAPIENTRY zvStateCopyTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y,
                                      GLsizei width, GLsizei height, GLint border)
 {
     (void)x, (void)y;
     ZV_GET_CURRENT_OR_RETURN(g);
     zvStateRunFlush(g);
+    if (isProxy(target) && !g->current.insideBeginEnd) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "glCopyTexImage2D(target=0x%x)", target);
+        return;
+    }
     if (!imageCheck(g, 2, target, level, width, height, 1, border))
         return;
     const uint64_t bytes = zvImageSize(GL_RGBA, GL_UNSIGNED_BYTE, width, height);

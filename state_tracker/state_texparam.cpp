@@ -249,6 +249,23 @@ const Rule *findRule(std::span<const Rule> rules, GLenum pname)
 
 const ParamRule *paramRule(GLenum pname) { return findRule<ParamRule>(kParams, pname); }
 
+// The object a parameter call names: the active unit's bound object of one
+// of the five binding targets. Proxies and cube-map faces name none.
+ZVTextureObject *parameterObject(ZVContext *g, GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_1D:
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_3D:
+    case GL_TEXTURE_CUBE_MAP_ARB:
+    case GL_TEXTURE_RECTANGLE_NV: break;
+    default: return nullptr;
+    }
+    ZVTextureObject *t = nullptr;
+    zvStateGetTextureObjectAndImage(g, target, 0, &t, nullptr);
+    return t;
+}
+
 // The scalar forms take one value: a pname of several values is refused.
 bool takesOneValue(int count, const char *fn, GLenum pname)
 {
@@ -266,8 +283,7 @@ void ZVAPIENTRY zvStateTexParameterfv(GLenum target, GLenum pname, const GLfloat
     ZV_GET_CURRENT_OR_RETURN(g);
     if (!prologue(g, "glTexParameterfv called in Begin/End"))
         return;
-    ZVTextureObject *t = nullptr;
-    zvStateGetTextureObjectAndImage(g, target, 0, &t, nullptr);
+    ZVTextureObject *t = parameterObject(g, target);
     if (!t) {
         ZV_STATE_ERROR(GL_INVALID_ENUM, "TexParamterfv(invalid target=0x%x)", target);
         return;
@@ -334,8 +350,7 @@ void getTexParameter(GLenum target, GLenum pname, T *params, const GetParamTexts
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, x.beginEnd);
-    ZVTextureObject *t = nullptr;
-    zvStateGetTextureObjectAndImage(g, target, 0, &t, nullptr);
+    const ZVTextureObject *t = parameterObject(g, target);
     if (!t) {
         ZV_STATE_ERROR(GL_INVALID_ENUM, x.target, target);
         return;
@@ -512,11 +527,9 @@ bool combineModeOf(GLenum e)
 bool setCombineRGB(const ZVContext *g, ZVTextureUnit *u, int, const GLfloat *p)
 {
     const GLenum e = zvFloatToEnum(p[0]);
-    bool ok = false;
-    if (envCombine(g))
-        ok = combineModeOf(e);
-    else if (g->extensions.ARB_texture_env_dot3)
-        ok = inList(e, {GL_DOT3_RGB_ARB, GL_DOT3_RGBA_ARB, GL_DOT3_RGB_EXT, GL_DOT3_RGBA_EXT});
+    const bool ok = (envCombine(g) && combineModeOf(e)) ||
+                    (g->extensions.ARB_texture_env_dot3 &&
+                     inList(e, {GL_DOT3_RGB_ARB, GL_DOT3_RGBA_ARB, GL_DOT3_RGB_EXT, GL_DOT3_RGBA_EXT}));
     if (!ok) {
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glTexEnvfv(param=0x%x", e);
         return false;
@@ -775,6 +788,20 @@ int genValueCount(GLenum pname)
     }
 }
 
+// The modes a coordinate can take: sphere maps for S and T only, the
+// reflection and normal maps (with the cube-map flag) for S, T and R.
+bool genModeAllowed(const ZVContext *g, int coord, GLenum mode)
+{
+    switch (mode) {
+    case GL_OBJECT_LINEAR:
+    case GL_EYE_LINEAR: return true;
+    case GL_SPHERE_MAP: return coord < 2;
+    case GL_REFLECTION_MAP_ARB:
+    case GL_NORMAL_MAP_ARB: return coord < 3 && g->extensions.ARB_texture_cube_map;
+    default: return false;
+    }
+}
+
 template <class T>
 void texGenConverted(GLenum coord, GLenum pname, const T *params)
 {
@@ -816,9 +843,7 @@ void ZVAPIENTRY zvStateTexGendv(GLenum coord, GLenum pname, const GLdouble *para
     switch (pname) {
     case GL_TEXTURE_GEN_MODE: {
         const GLenum e = zvFloatToEnum(params[0]);
-        const bool cube = g->extensions.ARB_texture_cube_map;
-        if (!(inList(e, {GL_OBJECT_LINEAR, GL_EYE_LINEAR, GL_SPHERE_MAP}) ||
-              (cube && (e == GL_REFLECTION_MAP_ARB || e == GL_NORMAL_MAP_ARB)))) {
+        if (!genModeAllowed(g, c, e)) {
             ZV_STATE_ERROR(GL_INVALID_ENUM, c < 2 ? "glTexGendv called with bad param: %lf" : "glTexGen called with bad param: %lf",
                            params[0]);
             return;

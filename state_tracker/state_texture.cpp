@@ -281,8 +281,9 @@ ZVTextureObject *zvTextureLookupOrCreate(ZVContext *ctx, GLuint name)
     return t;
 }
 
-// Frees the data of every level of every face; with `released` the levels
-// also take the description of a released image (sizes stay).
+// Frees the data of every level of every face. A released level keeps its
+// whole description, its byte count too (a compressed level is defined again
+// with it); data freed for good takes the byte count along.
 static void freeLevelData(ZVTextureObject *tobj, bool released)
 {
     for (ZVTextureLevel *face : tobj->level) {
@@ -291,12 +292,8 @@ static void freeLevelData(ZVTextureObject *tobj, bool released)
         for (int l = 0; l < ZV_MAX_MIPMAP_LEVELS; l++) {
             zvFree(face[l].pixels);
             face[l].pixels = nullptr;
-            face[l].byteCount = 0;
-            if (released) {
-                face[l].internalFormat = 1;
-                face[l].format = GL_RGBA;
-                face[l].type = GL_UNSIGNED_BYTE;
-            }
+            if (!released)
+                face[l].byteCount = 0;
         }
     }
 }
@@ -606,6 +603,10 @@ void ZVAPIENTRY zvStatePrioritizeTextures(GLsizei n, const GLuint *textures, con
 {
     (void)priorities;
     ZV_GET_CURRENT_OR_RETURN(g);
+    if (n < 0) {
+        ZV_STATE_ERROR(GL_INVALID_VALUE, "glPrioritizeTextures(n < 0)");
+        return;
+    }
     for (GLsizei i = 0; i < n; i++) {
         if (!textures[i] || findObject(g, textures[i]))
             continue;

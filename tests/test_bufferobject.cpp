@@ -139,9 +139,12 @@ TEST_F(BufferObjectTest, GeneratedAndRegisteredNamesBecomeRecordsAtTheFirstBind)
     EXPECT_FALSE(zvStateIsBufferARB(9));
     EXPECT_EQ(nullptr, record(a, 2));
 
-    expectError(GL_INVALID_OPERATION, "name is not a buffer object",
-                [] { zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 9); });
-    EXPECT_EQ(nullptr, record(a, 9));
+    // A name never generated binds too: the bind takes it into use.
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 12);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    ASSERT_NE(nullptr, record(a, 12));
+    EXPECT_EQ(12u, record(a, 12)->hwid);
+    EXPECT_TRUE(zvStateIsBufferARB(12));
 
     GLuint reg = 9;
     zvStateRegBuffers(1, &reg);
@@ -193,8 +196,10 @@ TEST_F(BufferObjectTest, NamesComeFromTheSharedTableOnly)
     ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
     zvStateSetCurrent(c);
     EXPECT_FALSE(zvStateIsBufferARB(n));
-    expectError(GL_INVALID_OPERATION, "name is not a buffer object",
-                [n] { zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, n); });
+    // Bound there, the name makes a record of c's own table.
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, n);
+    EXPECT_NE(nullptr, record(c, n));
+    EXPECT_EQ(nullptr, record(a, n));  // a's table holds no record of it
 }
 
 TEST_F(BufferObjectTest, HWIDToIDTakesTheMatchingRecord)

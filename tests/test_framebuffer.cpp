@@ -91,12 +91,8 @@ TEST_F(FramebufferTest, RejectedCallsRecordTheirErrorAndChangeNothing)
     const Rejected cases[] = {
         {"bind: target", [f] { zvStateBindFramebufferEXT(GL_RENDERBUFFER_EXT, f); }, GL_INVALID_ENUM,
          "invalid target"},
-        {"bind: unused name", [] { zvStateBindFramebufferEXT(FB, 99); }, GL_INVALID_OPERATION,
-         "name is not a framebuffer"},
         {"bind rb: target", [r] { zvStateBindRenderbufferEXT(GL_FRAMEBUFFER_EXT, r); }, GL_INVALID_ENUM,
          "invalid target"},
-        {"bind rb: unused name", [] { zvStateBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 99); }, GL_INVALID_OPERATION,
-         "name is not a renderbuffer"},
         {"storage: target", [] { zvStateRenderbufferStorageEXT(FB, GL_RGBA8, 4, 4); }, GL_INVALID_ENUM,
          "invalid target"},
         {"rb query: component size", [&] { zvStateGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT,
@@ -294,6 +290,18 @@ TEST_F(FramebufferTest, BindingsFollowTheirTargets)
     r->hwid = 600;
     EXPECT_EQ(600u, zvStateGetRenderbufferHWID(rbNames[1]));
     EXPECT_EQ(rbNames[1], zvStateRBOHWIDtoID(600));
+
+    // Names never generated bind too: the bind takes them into use.
+    zvStateBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 95);
+    zvStateBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 96);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    ASSERT_NE(nullptr, fb(95));
+    ASSERT_NE(nullptr, rb(96));
+    EXPECT_EQ(fb(95), a->framebufferobject.drawFB);
+    EXPECT_EQ(rb(96), a->framebufferobject.boundRenderbuffer);
+    EXPECT_EQ(95u, fb(95)->hwid);
+    EXPECT_TRUE(zvStateIsFramebufferEXT(95));
+    EXPECT_TRUE(zvStateIsRenderbufferEXT(96));
 }
 
 // Which attachment calls send a framebuffer back to "ask again".

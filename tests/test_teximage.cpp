@@ -5,6 +5,7 @@
 
 #include "bit_checks.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -90,6 +91,10 @@ TEST_F(TexImageTest, SizesBordersTargetsAndLevels)
         {GL_TEXTURE_CUBE_MAP_POSITIVE_Y_ARB, 0, 64, 64, 0, GL_NO_ERROR, nullptr},
         {GL_TEXTURE_RECTANGLE_NV, 0, 3, 5, 0, GL_NO_ERROR, nullptr},
         {GL_TEXTURE_RECTANGLE_NV, 0, 4, 4, 1, GL_INVALID_VALUE, "glTexImage2D(border=1)"},
+        {GL_TEXTURE_RECTANGLE_NV, 1, 4, 4, 0, GL_INVALID_VALUE, "glTexImage2D(level=1)"},
+        // Sizes less the border that a 32-bit difference would take past INT_MIN.
+        {GL_TEXTURE_2D, 0, INT_MIN, 2, 1, GL_INVALID_VALUE, "glTexImage2D(width=-2147483648, height=2)"},
+        {GL_TEXTURE_CUBE_MAP_POSITIVE_Y_ARB, 0, INT_MIN, INT_MIN, 1, GL_INVALID_VALUE, "glTexImage2D(width="},
     };
     zvStateBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 5);
     for (const Case &c : cases) {
@@ -105,6 +110,11 @@ TEST_F(TexImageTest, SizesBordersTargetsAndLevels)
     zvStateTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, 4, 4, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_TRUE(logged("glTexImage3D(width=4, height=4, depth=3)"));
     EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());  // the first of the two
+    zvStateCompressedTexImage2DARB(GL_TEXTURE_2D, 4, GL_COMPRESSED_RGBA_ARB, 4, 4, 0, -100, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    EXPECT_TRUE(logged("glCompressedTexImage2D(imageSize=-100)"));
+    EXPECT_EQ(0, level(4).width);
+    EXPECT_FALSE(level(4).compressed);
     a->extensions.ARB_texture_non_power_of_two = GL_TRUE;
     zvStateTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 3, 5, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
@@ -128,13 +138,38 @@ TEST_F(TexImageTest, ProxiesAreSilentAndResetWhenRejected)
     EXPECT_EQ(0, proxy.level[0][0].byteCount);
     EXPECT_EQ(0, proxy.level[0][0].bytesPerPixel);
     proxy.minFilter = GL_LINEAR;
-    // A rejected request of any proxy target of two dimensions resets proxy2D.
-    zvStateTexImage2D(GL_PROXY_TEXTURE_CUBE_MAP_ARB, 0, GL_RGBA, 64, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    zvStateTexImage2D(GL_PROXY_TEXTURE_3D, 0, GL_RGBA, 64, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());  // refused at the target step: no reset
+    EXPECT_EQ(64, proxy.level[0][0].width);
+    // A rejected request resets the proxy of the target named, and only it.
+    ZVTextureObject &cube = a->texture.proxyCubeMap, &rect = a->texture.proxyRect;
+    zvStateTexImage2D(GL_PROXY_TEXTURE_CUBE_MAP_ARB, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    zvStateTexImage2D(GL_PROXY_TEXTURE_RECTANGLE_NV, 0, GL_RGBA, 16, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ(64, cube.level[0][0].width);
+    EXPECT_EQ(16, rect.level[0][0].width);
+    zvStateTexImage2D(GL_PROXY_TEXTURE_CUBE_MAP_ARB, 0, GL_RGBA, 8192, 8192, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(0, cube.level[0][0].width);
+    EXPECT_EQ(GLenum(GL_TEXTURE_CUBE_MAP_ARB), cube.target);
+    EXPECT_EQ(64, proxy.level[0][0].width);
+    EXPECT_EQ(GLenum(GL_LINEAR), proxy.minFilter);
+    EXPECT_EQ(16, rect.level[0][0].width);
+    GLint w = -1;
+    zvStateGetTexLevelParameteriv(GL_PROXY_TEXTURE_CUBE_MAP_ARB, 0, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(0, w);
+    zvStateTexImage2D(GL_PROXY_TEXTURE_RECTANGLE_NV, 0, GL_RGBA, 8192, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ(0, rect.level[0][0].width);
+    EXPECT_EQ(64, proxy.level[0][0].width);
+    zvStateTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, 64, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(0, proxy.level[0][0].width);
     EXPECT_EQ(1, proxy.level[0][0].internalFormat);
     EXPECT_EQ(GLenum(GL_NEAREST_MIPMAP_LINEAR), proxy.minFilter);
     EXPECT_EQ(GLenum(GL_TEXTURE_2D), proxy.target);
+    zvStateCompressedTexImage2DARB(GL_PROXY_TEXTURE_CUBE_MAP_ARB, 0, GL_COMPRESSED_RGBA_ARB, 16, 16, 0, 64, nullptr);
+    EXPECT_EQ(16, cube.level[0][0].width);
+    zvStateCompressedTexImage2DARB(GL_PROXY_TEXTURE_CUBE_MAP_ARB, 0, GL_COMPRESSED_RGBA_ARB, 16, 8, 0, 64, nullptr);
+    EXPECT_EQ(0, cube.level[0][0].width);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
     zvStateTexImage1D(GL_PROXY_TEXTURE_1D, 40, GL_RGBA, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 }
@@ -146,10 +181,15 @@ TEST_F(TexImageTest, BaseLevelRedefinitionAndGeneratedLevels)
     zvStateTexImage2D(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     zvStateTexImage2D(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, 3, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(GL_RGB, cube->level[5][3].internalFormat);
-    // Another size at the base level releases every level of every face.
+    // Another size at the base level releases the data of every level of
+    // every face; each level keeps the description its definition made.
+    cube->level[5][3].pixels = static_cast<GLubyte *>(zvAlloc(16));
     zvStateTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB, 0, GL_RGB, 16, 16, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    EXPECT_EQ(1, cube->level[5][3].internalFormat);
-    EXPECT_EQ(8, cube->level[5][3].width);  // sizes stay
+    EXPECT_EQ(nullptr, cube->level[5][3].pixels);
+    EXPECT_EQ(GL_RGB, cube->level[5][3].internalFormat);
+    EXPECT_EQ(GLenum(GL_RGB), cube->level[5][3].format);
+    EXPECT_EQ(192, cube->level[5][3].byteCount);
+    EXPECT_EQ(8, cube->level[5][3].width);
     EXPECT_EQ(GL_RGB, cube->level[0][0].internalFormat);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 
@@ -185,6 +225,11 @@ TEST_F(TexImageTest, Updates)
     EXPECT_TRUE(logged("glTexSubImage2D(yoffset=-1 + height=16 > 16)"));
     zvStateTexSubImage2D(GL_TEXTURE_2D, 0, 0x7fffffff, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    std::memset(level(0).levelDirty, 0, sizeof(ZVbitvalue));
+    zvStateTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, -4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    EXPECT_TRUE(logged("glTexSubImage2D(width=-4, height=4, depth=1)"));
+    EXPECT_FALSE(zvBitsAny(level(0).levelDirty, b->bitId));
     zvStateTexSubImage1D(GL_TEXTURE_2D, 0, 0, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
     EXPECT_TRUE(logged("glTexSubImage1D(target=0xde1)"));
@@ -214,14 +259,23 @@ TEST_F(TexImageTest, NamedImagesAndCopies)
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
     EXPECT_EQ(0, level(1).width);
 
+    level(0).pixels = static_cast<GLubyte *>(zvAlloc(16));
     zvStateCopyTexImage2D(GL_TEXTURE_2D, 2, GL_RGBA8, 0, 0, 8, 8, 0);
     EXPECT_EQ(256, level(2).byteCount);
     EXPECT_EQ(GLenum(GL_RGBA), level(2).format);
-    EXPECT_EQ(0, level(0).byteCount);  // every level released first
+    EXPECT_EQ(nullptr, level(0).pixels);  // every level's data released first
+    EXPECT_EQ(34, level(0).byteCount);
     zvStateCopyTexImage2D(GL_TEXTURE_2D, 40, GL_RGBA8, 0, 0, 8, 8, 0);
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
     zvStateCopyTexImage2D(GL_TEXTURE_3D, 0, GL_RGBA8, 0, 0, 8, 8, 0);
     EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    // A proxy has no image to copy into; a rectangle has one level.
+    zvStateCopyTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA8, 0, 0, 8, 8, 0);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    EXPECT_TRUE(logged("glCopyTexImage2D(target=0x8064)"));
+    EXPECT_EQ(0, a->texture.proxy2D.level[0][0].width);
+    zvStateCopyTexImage2D(GL_TEXTURE_RECTANGLE_NV, 1, GL_RGBA8, 0, 0, 8, 8, 0);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
 }
 
 TEST_F(TexImageTest, ReadsGoToTheRealGL)

@@ -92,6 +92,9 @@ TEST_F(TexParamTest, EnvironmentStoresClampsAndMarks)
     EXPECT_EQ(1.0f, u.envColor[0]);
 
     zvStateTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    // With the combine and the dot3 flags both sets of modes are taken.
+    zvStateTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGBA_EXT);
+    EXPECT_EQ(GLenum(GL_DOT3_RGBA_EXT), u.combineModeRGB);
     zvStateTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
     zvStateTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_TEXTURE0_ARB + 7);
     zvStateTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA_ARB, GL_ONE_MINUS_SRC_ALPHA);
@@ -188,6 +191,21 @@ TEST_F(TexParamTest, RefusedCallsChangeNothing)
     const Case cases[] = {
         {"TexParamterfv(invalid target=0x8577)", GL_INVALID_ENUM,
          [&] { zvStateTexParameterfv(GL_TEXTURE_CUBE_MAP_ARB + 100, GL_TEXTURE_MIN_LOD, big); }},
+        // Proxies and cube-map faces name no object whose parameters change.
+        {"TexParamterfv(invalid target=0x8064)", GL_INVALID_ENUM,
+         [&] { zvStateTexParameteri(GL_PROXY_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST); }},
+        {"TexParamterfv(invalid target=0x8515)", GL_INVALID_ENUM,
+         [&] { zvStateTexParameteri(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST); }},
+        {"glGetTexParameteriv: invalid target: 0x8064", GL_INVALID_ENUM,
+         [&] {
+             GLint v;
+             zvStateGetTexParameteriv(GL_PROXY_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &v);
+         }},
+        {"glGetTexParameterfv: invalid target: 0x851a", GL_INVALID_ENUM,
+         [&] {
+             GLfloat v;
+             zvStateGetTexParameterfv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, GL_TEXTURE_WRAP_S, &v);
+         }},
         {"TexParamterfv: GL_TEXTURE_MAG_FILTER invalid param: 1234", GL_INVALID_ENUM,
          [&] { zvStateTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, bogus); }},
         {"TexParameterfv: GL_TEXTURE_WRAP_R invalid param: 0x4d2", GL_INVALID_ENUM,
@@ -233,6 +251,15 @@ TEST_F(TexParamTest, RefusedCallsChangeNothing)
          [&] { zvStateTexGeni(GL_T, GL_TEXTURE_GEN_MODE, 1234); }},
         {"glTexGen called with bad param: 1234.0", GL_INVALID_ENUM,
          [&] { zvStateTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, 1234); }},
+        // Sphere maps for S and T only, reflection and normal maps not for Q.
+        {"glTexGen called with bad param: 9218.0", GL_INVALID_ENUM,
+         [&] { zvStateTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP); }},
+        {"glTexGen called with bad param: 9218.0", GL_INVALID_ENUM,
+         [&] { zvStateTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP); }},
+        {"glTexGen called with bad param: 34066.0", GL_INVALID_ENUM,
+         [&] { zvStateTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB); }},
+        {"glTexGen called with bad param: 34065.0", GL_INVALID_ENUM,
+         [&] { zvStateTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP_ARB); }},
         {"glTexGenf: pname 0x2501 takes 4 values", GL_INVALID_ENUM,
          [&] { zvStateTexGenf(GL_S, GL_OBJECT_PLANE, 1.0f); }},
         {"glTexGen called with bogus pname: 3042", GL_INVALID_ENUM,
@@ -254,6 +281,7 @@ TEST_F(TexParamTest, RefusedCallsChangeNothing)
     };
     const ZVTextureUnit before = unit0();
     const ZVTextureObject saved = *tex;
+    const ZVTextureObject savedCube = *unit0().boundCubeMap;
     for (const Case &c : cases) {
         log.clear();
         c.call();
@@ -261,6 +289,7 @@ TEST_F(TexParamTest, RefusedCallsChangeNothing)
         EXPECT_TRUE(logged(c.text)) << c.text;
         EXPECT_EQ(0, std::memcmp(&before, &unit0(), sizeof before)) << c.text;
         EXPECT_EQ(0, std::memcmp(&saved, tex, sizeof saved)) << c.text;
+        EXPECT_EQ(0, std::memcmp(&savedCube, unit0().boundCubeMap, sizeof savedCube)) << c.text;
     }
 
     a->current.insideBeginEnd = GL_TRUE;

@@ -217,6 +217,11 @@ TEST_F(TextureTest, SetTextureUsedAndPrioritize)
     zvStatePrioritizeTextures(3, names, prio);
     EXPECT_TRUE(zvStateIsTexture(32) && zvStateIsTexture(33));
     EXPECT_EQ(1.0f, find(a, 32)->priority);
+    const GLuint more[] = {34};
+    zvStatePrioritizeTextures(-1, more, prio);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    EXPECT_TRUE(logged("glPrioritizeTextures(n < 0)"));
+    EXPECT_FALSE(zvStateIsTexture(34));
     GLboolean res[3] = {GL_FALSE, GL_FALSE, GL_FALSE};
     EXPECT_TRUE(zvStateAreTexturesResident(3, names, res));
     EXPECT_FALSE(res[1]);
@@ -307,6 +312,34 @@ TEST_F(TextureTest, TextureAttributesRestoreUnitsObjectsAndParameters)
     EXPECT_EQ(&a->texture.default1D, u.bound1D);
     EXPECT_TRUE(zvtestAllBut(stateBits->texture.envBit[2], a->id));
     EXPECT_EQ(2u, find(a, 4)->refCount);  // the table and the binding
+}
+
+// A saved name that names an object of another target at the pop counts as
+// gone: the slot gets its default object, and no object takes the saved
+// parameters.
+TEST_F(TextureTest, TextureAttributesSkipANameRecreatedForAnotherTarget)
+{
+    for (GLenum other : {GL_TEXTURE_3D, GL_TEXTURE_1D}) {
+        SCOPED_TRACE(other);
+        zvStateBindTexture(GL_TEXTURE_2D, 5);
+        zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        zvStatePushAttrib(GL_TEXTURE_BIT);
+        const GLuint name = 5;
+        zvStateDeleteTextures(1, &name);
+        zvStateBindTexture(other, 5);
+        zvStateTexParameteri(other, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        zvStatePopAttrib();
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        ZVTextureObject *live = find(a, 5);
+        ASSERT_NE(nullptr, live);
+        EXPECT_EQ(other, live->target);
+        EXPECT_EQ(GLenum(GL_LINEAR), live->minFilter);
+        EXPECT_EQ(&a->texture.default2D, unit(a, 0).bound2D);
+        EXPECT_EQ(GLenum(GL_NEAREST_MIPMAP_LINEAR), a->texture.default2D.minFilter);
+        EXPECT_EQ(&a->texture.default3D, unit(a, 0).bound3D);
+        EXPECT_EQ(&a->texture.default1D, unit(a, 0).bound1D);
+        zvStateDeleteTextures(1, &name);
+    }
 }
 
 TEST_F(TextureTest, DeleteDetachesTheCurrentFramebuffersAttachments)

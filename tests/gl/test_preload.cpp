@@ -224,15 +224,17 @@ TEST_F(Preload, SharedContextsPackBuffersAndDrawsTheStageCannotConvert)
 {
     // A buffer filled in one context draws in a context sharing with it; a
     // pack buffer Mesa filled reads back through a mapping; a half-float
-    // array goes to Mesa as it is. The same answers as Mesa's own.
+    // array goes to Mesa as it is; a buffer name never generated binds and
+    // takes its data. The same answers as Mesa's own.
     ProbeRun alone = runProbe({}, {"--shared"});
     ASSERT_EQ(0, alone.status) << alone.err;
     EXPECT_EQ("ff0000ff", alone.line("shared"));
     EXPECT_EQ("00ff00ff", alone.line("half"));
     EXPECT_EQ("ff0000ff", alone.line("pack"));
+    EXPECT_EQ("1024", alone.line("ungenerated"));
     ProbeRun r = runProbe({kPreload, kSummary}, {"--shared"});
     ASSERT_EQ(0, r.status) << r.err;
-    for (const char *key : {"shared", "half", "pack", "error"})
+    for (const char *key : {"shared", "half", "pack", "ungenerated", "error"})
         EXPECT_EQ(alone.line(key), r.line(key)) << key;
     EXPECT_EQ("arrayspu-preload: 1 draw calls converted, 1 drawn by Mesa as they are, 6 vertices sent (2 of 2 "
               "contexts staged)",

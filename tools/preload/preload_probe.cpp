@@ -221,8 +221,10 @@ int twoContexts(EGLDisplay dpy, EGLConfig config)
 // Two contexts that share objects: a vertex buffer filled in A draws in B.
 // A pixel-pack buffer that Mesa fills (ReadPixels) is read back through a
 // mapping; a half-float vertex array, which the stage cannot convert, is
-// drawn by Mesa as it is. Prints "shared <B left>", "pack <pixel read back>"
-// and "half <B middle>".
+// drawn by Mesa as it is. A buffer name never generated is bound and
+// filled with 1024 bytes, as compatibility GL allows. Prints "shared <B
+// left>", "pack <pixel read back>", "half <B middle>" and "ungenerated <the
+// size GL answers for that buffer>".
 int sharedContexts(EGLDisplay dpy, EGLConfig config)
 {
     EGLContext a = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
@@ -234,6 +236,7 @@ int sharedContexts(EGLDisplay dpy, EGLConfig config)
     auto bufferData = eglProc<PFNGLBUFFERDATAPROC>("glBufferData");
     auto mapBuffer = eglProc<PFNGLMAPBUFFERPROC>("glMapBuffer");
     auto unmapBuffer = eglProc<PFNGLUNMAPBUFFERPROC>("glUnmapBuffer");
+    auto getBufferParameteriv = eglProc<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv");
 
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, a);
     float left[12];
@@ -278,6 +281,13 @@ int sharedContexts(EGLDisplay dpy, EGLConfig config)
     unmapBuffer(GL_PIXEL_PACK_BUFFER);
     bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     std::printf("pack %08x\n", packed);
+
+    bindBuffer(GL_ARRAY_BUFFER, 7);
+    bufferData(GL_ARRAY_BUFFER, 1024, nullptr, GL_STATIC_DRAW);
+    GLint size = -1;
+    getBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    bindBuffer(GL_ARRAY_BUFFER, 0);
+    std::printf("ungenerated %d\n", size);
     std::printf("error 0x%x\n", glGetError());
 
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
