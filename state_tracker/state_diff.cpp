@@ -103,6 +103,7 @@ const GroupStep switchSteps[] = {
     ZV_GROUP(viewport, zvStateViewportSwitch),
     ZV_GROUP(fog, zvStateFogSwitch),
     ZV_GROUP(texture, zvStateTextureSwitch),
+    ZV_ALWAYS(zvStateTextureResyncSwitch),
     ZV_GROUP(lists, zvStateListsSwitch),
     ZV_GROUP(buffer, zvStateBufferSwitch),
     ZV_GROUP(bufferobject, zvStateBufferObjectSwitch),

@@ -222,6 +222,9 @@ ZV_EXPORT void zvStateTextureSwitch(ZVTextureBits *bits, const uint32_t *targetB
                                     ZVContext *toCtx);
 ZV_EXPORT void zvStateTextureObjectDiff(ZVContext *ctx, const uint32_t *targetBits, const uint32_t *nonTargetBits,
                                         ZVTextureObject *tobj, GLboolean force);
+// The resync of every shared texture object when the shared record asks for
+// it; the context switch runs it at every switch, after the group's switch.
+void zvStateTextureResyncSwitch(ZVContext *fromCtx, ZVContext *toCtx);
 ZV_EXPORT void zvStateDiffAllTextureObjects(ZVContext *ctx, const uint32_t *targetBits, GLboolean force);
 ZV_EXPORT GLboolean zvStateTextureCheckDirtyImages(ZVContext *from, ZVContext *to, GLenum target, int unit);
 
