@@ -277,7 +277,7 @@ ZVTextureObject *ownObject(ZVContext *from, int slot, ZVTextureObject *o)
     if (own && lacked)
         own->hwid = o->hwid;
     if (own && own->target == 0)
-        own->target = o->target;
+        zvTextureSetTarget(own, o->target);
     return own;
 }
 

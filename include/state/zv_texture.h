@@ -241,6 +241,8 @@ void zvTexturePoint(ZVTextureObject **slot, ZVTextureObject *obj);
 // The record of a name in ctx's shared table, created (target 0, ctx's bit
 // in usedBy) when it has none; null when it cannot be allocated.
 ZVTextureObject *zvTextureLookupOrCreate(ZVContext *ctx, GLuint name);
+// Gives a record never bound its target, with the target's own defaults.
+void zvTextureSetTarget(ZVTextureObject *tobj, GLenum target);
 // Binds as zvStateBindTexture does, on the given unit of ctx.
 void zvStateBindTextureOnUnit(ZVContext *ctx, GLuint unit, GLenum target, GLuint texture);
 

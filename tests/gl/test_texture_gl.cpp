@@ -548,3 +548,79 @@ TEST_F(TextureGL, MirrorRecordsTheNameMesaHolds)
     EXPECT_EQ(0, integer(GL_TEXTURE_BINDING_2D));
     EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
 }
+
+// Rectangle textures start with the filter and wraps GL gives them, refuse
+// the repeating wraps and the mipmap filters as GL does, and go through a
+// resync without an error on Mesa.
+TEST_F(TextureGL, RectangleTextureDefaultsAndRefusals)
+{
+    ASSERT_TRUE(gl.hasExtension("GL_NV_texture_rectangle") || gl.hasExtension("GL_ARB_texture_rectangle"));
+    ZVContext *a = newContext(nullptr);
+    ZVExtensionState &x = a->extensions;
+    x.NV_texture_rectangle = GL_TRUE;
+    x.ARB_texture_border_clamp = gl.hasExtension("GL_ARB_texture_border_clamp");
+    x.ARB_texture_mirrored_repeat = gl.hasExtension("GL_ARB_texture_mirrored_repeat");
+    x.ATI_texture_mirror_once = gl.hasExtension("GL_ATI_texture_mirror_once");
+    startOn(a);
+    GLuint real = 0;
+    mesa.GenTextures(1, &real);
+    const GLenum pnames[] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+    auto expectSameParameters = [&] {
+        for (GLenum pname : pnames) {
+            GLint ours = -1, theirs = -2;
+            zvStateGetTexParameteriv(GL_TEXTURE_RECTANGLE_NV, pname, &ours);
+            getTexParameteriv(GL_TEXTURE_RECTANGLE_NV, pname, &theirs);
+            EXPECT_EQ(theirs, ours) << std::hex << pname;
+        }
+    };
+    for (GLuint name : {0u, 9u}) {
+        SCOPED_TRACE(name);
+        zvStateBindTexture(GL_TEXTURE_RECTANGLE_NV, name);
+        mesa.BindTexture(GL_TEXTURE_RECTANGLE_NV, name ? real : 0);
+        if (name)
+            zvStateTextureGet(GL_TEXTURE_RECTANGLE_NV, name)->hwid = real;
+        expectSameParameters();
+    }
+    struct Case {
+        GLenum pname;
+        GLenum value;
+    };
+    const Case cases[] = {
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST},
+        {GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST},
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR},
+        {GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR},
+        {GL_TEXTURE_MIN_FILTER, GL_LINEAR},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP},
+        {GL_TEXTURE_WRAP_T, GL_REPEAT},
+        {GL_TEXTURE_WRAP_R, GL_MIRRORED_REPEAT_ARB},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER_ARB},
+        {GL_TEXTURE_WRAP_T, GL_MIRROR_CLAMP_ATI},
+        {GL_TEXTURE_WRAP_R, GL_MIRROR_CLAMP_TO_EDGE_ATI},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.pname << " " << c.value);
+        mesa.TexParameteri(GL_TEXTURE_RECTANGLE_NV, c.pname, GLint(c.value));
+        const GLenum theirs = gl.glError();
+        zvStateTexParameteri(GL_TEXTURE_RECTANGLE_NV, c.pname, GLint(c.value));
+        EXPECT_EQ(theirs, zvStateGetError());
+        expectSameParameters();
+    }
+    // A fresh record of another name, sent whole by the resync.
+    zvStateBindTexture(GL_TEXTURE_RECTANGLE_NV, 10);
+    GLuint other = 0;
+    mesa.GenTextures(1, &other);
+    zvStateTextureGet(GL_TEXTURE_RECTANGLE_NV, 10)->hwid = other;
+    mesa.BindTexture(GL_TEXTURE_RECTANGLE_NV, other);
+    ZVContext *b = newContext(a);
+    b->extensions = a->extensions;
+    a->shared->texResyncNeeded = GL_TRUE;
+    zvStateMakeCurrent(b);
+    EXPECT_FALSE(a->shared->texResyncNeeded);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    zvStateMakeCurrent(a);
+    expectSameParameters();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
