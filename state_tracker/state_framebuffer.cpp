@@ -453,6 +453,8 @@ void zvStateFramebufferObjectInit(ZVContext *ctx)
     s->readFB = nullptr;
     s->drawFB = nullptr;
     s->boundRenderbuffer = nullptr;
+    if (heldBindings == ctx)  // a context made where a destroyed one was
+        heldBindings = nullptr;
     // A context joining a record leaves its pending resync to the switch.
     if (ctx->shared && zvAtomicLoad(&ctx->shared->refCount) == 1)
         ctx->shared->fboResyncNeeded = GL_FALSE;
