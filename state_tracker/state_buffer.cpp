@@ -384,11 +384,26 @@ static const ZVDiffItem<B> blendFuncSeparateItems[] = {
 static const ZVDiffItem<B> logicOpItems[] = {
     zvValueItem<&B::logicOpMode>([](const B &to, const ZVDiffPass &) { diff_api.LogicOp(to.logicOpMode); }),
 };
+// The draw and read buffer of the window-system framebuffer: while the real
+// GL has a framebuffer object bound for the direction (the target's, once
+// the switch has brought the framebuffer bindings; the mirror's in a diff),
+// the window-system framebuffer is bound around the call.
+static void sendWindowBuffer(const ZVDiffPass &p, bool draw, GLenum mode)
+{
+    const ZVFramebufferObjectState &s = (p.isSwitch ? p.toCtx : p.fromCtx)->framebufferobject;
+    const ZVFramebufferObject *fb = draw ? s.drawFB : s.readFB;
+    const GLenum target = draw ? GL_DRAW_FRAMEBUFFER_EXT : GL_READ_FRAMEBUFFER_EXT;
+    if (fb)
+        diff_api.BindFramebufferEXT(target, 0);
+    (draw ? diff_api.DrawBuffer : diff_api.ReadBuffer)(mode);
+    if (fb)
+        diff_api.BindFramebufferEXT(target, fb->hwid);
+}
 static const ZVDiffItem<B> drawBufferItems[] = {
-    zvValueItem<&B::drawBuffer>([](const B &to, const ZVDiffPass &) { diff_api.DrawBuffer(to.drawBuffer); }),
+    zvValueItem<&B::drawBuffer>([](const B &to, const ZVDiffPass &p) { sendWindowBuffer(p, true, to.drawBuffer); }),
 };
 static const ZVDiffItem<B> readBufferItems[] = {
-    zvValueItem<&B::readBuffer>([](const B &to, const ZVDiffPass &) { diff_api.ReadBuffer(to.readBuffer); }),
+    zvValueItem<&B::readBuffer>([](const B &to, const ZVDiffPass &p) { sendWindowBuffer(p, false, to.readBuffer); }),
 };
 static const ZVDiffItem<B> indexMaskItems[] = {
     zvValueItem<&B::indexWriteMask>([](const B &to, const ZVDiffPass &) { diff_api.IndexMask(to.indexWriteMask); }),

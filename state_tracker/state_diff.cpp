@@ -12,6 +12,7 @@ void zvStateDiffAPI(ZVDispatchTable *api)
     if (!zvStateDiffAPISet())
         zvSPUInitDispatchTable(&diff_api);
     zvSPUCopyDispatchTable(&diff_api, api);
+    zvStateFramebufferForgetHeld();
 }
 
 void zvStateFlushFunc(void (*func)(void *arg))
@@ -103,7 +104,11 @@ const GroupStep switchSteps[] = {
     ZV_GROUP(viewport, zvStateViewportSwitch),
     ZV_GROUP(fog, zvStateFogSwitch),
     ZV_GROUP(texture, zvStateTextureSwitch),
+    ZV_ALWAYS(zvStateTextureResyncSwitch),
     ZV_GROUP(lists, zvStateListsSwitch),
+    // The framebuffer bindings come before the colour-buffer group's draw
+    // and read buffers, which belong to the framebuffer bound.
+    ZV_ALWAYS(zvStateFramebufferObjectSwitch),
     ZV_GROUP(buffer, zvStateBufferSwitch),
     ZV_GROUP(bufferobject, zvStateBufferObjectSwitch),
     ZV_GROUP(client, zvStateClientSwitch),
@@ -118,7 +123,6 @@ const GroupStep switchSteps[] = {
     ZV_GROUP_WHEN(regcombiner, zvStateRegCombinerSwitch, toHasRegisterCombiners),
     ZV_GROUP(multisample, zvStateMultisampleSwitch),
     ZV_GROUP(hint, zvStateHintSwitch),
-    ZV_ALWAYS(zvStateFramebufferObjectSwitch),
     ZV_ALWAYS(zvStateGLSLSwitch),
     ZV_GROUP(current, zvStateCurrentSwitch),
 };

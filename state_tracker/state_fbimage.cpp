@@ -160,6 +160,7 @@ bool contextFramebuffer(const Direction &d, const ZVContext *ctx, GLuint *fbo, G
 // the direction, or with the image's framebuffer when the context has none.
 void restoreFramebuffer(const Direction &d, const ZVContext *ctx, const ZVFBImage *image)
 {
+    zvStateFramebufferForgetHeld();
     GLuint fbo = 0;
     GLenum buffer = 0;
     if (contextFramebuffer(d, ctx, &fbo, &buffer)) {

@@ -12,6 +12,19 @@ namespace {
 constexpr GLenum kUndefined = ZV_FRAMEBUFFER_STATUS_UNDEFINED;
 constexpr GLenum kFirstFace = GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB;
 
+// The context whose framebuffer and renderbuffer bindings the real GL holds:
+// the last one switched to, as long as no other context has changed
+// bindings since (its calls reach the real GL as it makes them); null when
+// not known. A switch into it has no binding to send.
+const ZVContext *heldBindings = nullptr;
+
+// A context changed bindings: the real GL holds them if it holds its.
+void bindingsChangedBy(const ZVContext *g)
+{
+    if (g != heldBindings)
+        heldBindings = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Records.
 
@@ -136,26 +149,21 @@ bool renderbufferPrologue(ZVContext *g, GLenum target)
     return prologue(g, target == GL_RENDERBUFFER_EXT, GL_INVALID_ENUM, "invalid target");
 }
 
-// The framebuffers a target addresses: the read one, the draw one, or for
-// GL_FRAMEBUFFER_EXT the read one and, when it is another object, the draw
-// one. Entries may be null. Returns their count (0 for another target).
-int framebuffersOf(const ZVFramebufferObjectState *s, GLenum target, ZVFramebufferObject *out[2])
+// The framebuffer a target addresses, as GL has it: the read one, or the
+// draw one for GL_DRAW_FRAMEBUFFER_EXT and GL_FRAMEBUFFER_EXT; null for the
+// window-system framebuffer. False for another target.
+bool framebufferOf(const ZVFramebufferObjectState *s, GLenum target, ZVFramebufferObject **out)
 {
     switch (target) {
     case GL_READ_FRAMEBUFFER_EXT:
-        out[0] = s->readFB;
-        return 1;
+        *out = s->readFB;
+        return true;
     case GL_DRAW_FRAMEBUFFER_EXT:
-        out[0] = s->drawFB;
-        return 1;
     case GL_FRAMEBUFFER_EXT:
-        out[0] = s->readFB;
-        if (s->drawFB == s->readFB)
-            return 1;
-        out[1] = s->drawFB;
-        return 2;
+        *out = s->drawFB;
+        return true;
     default:
-        return 0;
+        return false;
     }
 }
 
@@ -174,36 +182,31 @@ ZVAttachmentPoint *pointOf(ZVFramebufferObject *fb, GLenum attachment)
     return &fb->color[attachment - GL_COLOR_ATTACHMENT0_EXT];
 }
 
-// The framebuffers and points of an attachment call, after the prologue:
-// every framebuffer must be bound, the attachment valid. noneText is the
-// error of a target that addresses no framebuffer.
-struct Points {
-    int count = 0;
-    ZVFramebufferObject *fb[2] = {};
-    ZVAttachmentPoint *ap[2] = {};
+// The framebuffer and point of an attachment call, after the prologue: the
+// framebuffer must be bound, the attachment valid. noneText is the error of
+// a target that addresses no framebuffer.
+struct Point {
+    ZVFramebufferObject *fb = nullptr;
+    ZVAttachmentPoint *ap = nullptr;
 };
 
-bool selectPoints(ZVContext *g, GLenum target, GLenum attachment, GLenum noneError, const char *noneText, Points *p)
+bool selectPoint(ZVContext *g, GLenum target, GLenum attachment, GLenum noneError, const char *noneText, Point *p)
 {
     if (!framebufferPrologue(g, target))
         return false;
-    p->count = framebuffersOf(&g->framebufferobject, target, p->fb);
-    if (p->count == 0) {
+    if (!framebufferOf(&g->framebufferobject, target, &p->fb)) {
         ZV_STATE_ERROR(noneError, "%s", noneText);
         return false;
     }
-    for (int i = 0; i < p->count; i++) {
-        if (!p->fb[i]) {
-            ZV_STATE_ERROR(GL_INVALID_OPERATION, "zero fbo bound");
-            return false;
-        }
+    if (!p->fb) {
+        ZV_STATE_ERROR(GL_INVALID_OPERATION, "zero fbo bound");
+        return false;
     }
     if (!validAttachment(attachment)) {
         ZV_STATE_ERROR(GL_INVALID_ENUM, "invalid attachment");
         return false;
     }
-    for (int i = 0; i < p->count; i++)
-        p->ap[i] = pointOf(p->fb[i], attachment);
+    p->ap = pointOf(p->fb, attachment);
     return true;
 }
 
@@ -232,12 +235,11 @@ void attachTexture(TextureCall call, GLenum target, GLenum attachment, GLenum te
                    GLint zoffset)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
-    Points p;
-    if (!selectPoints(g, target, attachment, GL_INVALID_ENUM, "unexpected target", &p))
+    Point p;
+    if (!selectPoint(g, target, attachment, GL_INVALID_ENUM, "unexpected target", &p))
         return;
     if (texture == 0) {
-        for (int i = 0; i < p.count; i++)
-            clearPoint(p.ap[i]);
+        clearPoint(p.ap);
         return;
     }
     const ZVLimitsState &lim = g->limits;
@@ -301,20 +303,15 @@ void attachTexture(TextureCall call, GLenum target, GLenum attachment, GLenum te
         }
         break;
     }
-    for (int i = 0; i < p.count; i++) {
-        const ZVAttachmentPoint *ap = p.ap[i];
-        if (!(ap->type == GL_TEXTURE && ap->name == texture && ap->level == level))
-            p.fb[i]->status = kUndefined;
-    }
+    ZVAttachmentPoint *ap = p.ap;
+    if (!(ap->type == GL_TEXTURE && ap->name == texture && ap->level == level))
+        p.fb->status = kUndefined;
     zvBitsSet(tobj->usedBy, g->id);
-    for (int i = 0; i < p.count; i++) {
-        ZVAttachmentPoint *ap = p.ap[i];
-        ap->type = GL_TEXTURE;
-        ap->name = texture;
-        ap->level = level;
-        ap->face = face;
-        ap->zoffset = zoffset;
-    }
+    ap->type = GL_TEXTURE;
+    ap->name = texture;
+    ap->level = level;
+    ap->face = face;
+    ap->zoffset = zoffset;
 }
 
 // ---------------------------------------------------------------------------
@@ -458,7 +455,10 @@ void zvStateFramebufferObjectInit(ZVContext *ctx)
     s->readFB = nullptr;
     s->drawFB = nullptr;
     s->boundRenderbuffer = nullptr;
-    if (ctx->shared)
+    if (heldBindings == ctx)  // a context made where a destroyed one was
+        heldBindings = nullptr;
+    // A context joining a record leaves its pending resync to the switch.
+    if (ctx->shared && zvAtomicLoad(&ctx->shared->refCount) == 1)
         ctx->shared->fboResyncNeeded = GL_FALSE;
 }
 
@@ -467,6 +467,8 @@ void zvStateFramebufferObjectInit(ZVContext *ctx)
 void zvStateFramebufferObjectDestroy(ZVContext *ctx)
 {
     ZVFramebufferObjectState *s = &ctx->framebufferobject;
+    if (heldBindings == ctx)
+        heldBindings = nullptr;
     dropBinding(&s->readFB);
     dropBinding(&s->drawFB);
     dropBinding(&s->boundRenderbuffer);
@@ -538,6 +540,7 @@ void ZVAPIENTRY zvStateBindFramebufferEXT(GLenum target, GLuint framebuffer)
         }
         zvBitsSet(fb->usedBy, g->id);
     }
+    bindingsChangedBy(g);
     ZVFramebufferObjectState *s = &g->framebufferobject;
     if (target != GL_DRAW_FRAMEBUFFER_EXT)
         zvObjectPoint(&s->readFB, fb, destroyFramebuffer);
@@ -561,6 +564,7 @@ void ZVAPIENTRY zvStateBindRenderbufferEXT(GLenum target, GLuint renderbuffer)
         }
         zvBitsSet(rb->usedBy, g->id);
     }
+    bindingsChangedBy(g);
     zvObjectPoint(&s->boundRenderbuffer, rb, destroyRenderbuffer);
 }
 
@@ -578,6 +582,7 @@ void ZVAPIENTRY zvStateDeleteFramebuffersEXT(GLsizei n, const GLuint *framebuffe
         auto *fb = name ? static_cast<ZVFramebufferObject *>(zvHashtableSearch(table, name)) : nullptr;
         if (!fb)
             continue;
+        bindingsChangedBy(g);
         repairUsers(g, fb->usedBy, [fb](ZVContext *ctx, bool other) { unbindFramebuffer(ctx, fb, other); });
         zvHashtableDelete(table, name, detachFramebuffer);
     }
@@ -594,6 +599,7 @@ void ZVAPIENTRY zvStateDeleteRenderbuffersEXT(GLsizei n, const GLuint *renderbuf
         auto *rb = name ? static_cast<ZVRenderbufferObject *>(zvHashtableSearch(table, name)) : nullptr;
         if (!rb)
             continue;
+        bindingsChangedBy(g);
         repairUsers(g, rb->usedBy, [rb](ZVContext *ctx, bool other) { unbindRenderbuffer(ctx, rb, other); });
         zvHashtableDelete(table, name, detachRenderbuffer);
     }
@@ -679,14 +685,13 @@ void ZVAPIENTRY zvStateFramebufferRenderbufferEXT(GLenum target, GLenum attachme
 {
     (void)renderbuffertarget;
     ZV_GET_CURRENT_OR_RETURN(g);
-    Points p;
-    if (!selectPoints(g, target, attachment, GL_INVALID_OPERATION, "no fbo bound", &p))
+    Point p;
+    if (!selectPoint(g, target, attachment, GL_INVALID_OPERATION, "no fbo bound", &p))
         return;
+    ZVAttachmentPoint *ap = p.ap;
     if (renderbuffer == 0) {
-        for (int i = 0; i < p.count; i++) {
-            clearPoint(p.ap[i]);
-            p.fb[i]->status = kUndefined;
-        }
+        clearPoint(ap);
+        p.fb->status = kUndefined;
         return;
     }
     bool unused;
@@ -700,29 +705,23 @@ void ZVAPIENTRY zvStateFramebufferRenderbufferEXT(GLenum target, GLenum attachme
         return;
     }
     zvBitsSet(rb->usedBy, g->id);
-    for (int i = 0; i < p.count; i++) {
-        ZVAttachmentPoint *ap = p.ap[i];
-        if (!(ap->type == GL_RENDERBUFFER_EXT && ap->name == renderbuffer))
-            p.fb[i]->status = kUndefined;
-        ap->type = GL_RENDERBUFFER_EXT;
-        ap->name = renderbuffer;
-        ap->level = 0;
-        ap->face = kFirstFace;
-        ap->zoffset = 0;
-    }
+    if (!(ap->type == GL_RENDERBUFFER_EXT && ap->name == renderbuffer))
+        p.fb->status = kUndefined;
+    ap->type = GL_RENDERBUFFER_EXT;
+    ap->name = renderbuffer;
+    ap->level = 0;
+    ap->face = kFirstFace;
+    ap->zoffset = 0;
 }
 
 void ZVAPIENTRY zvStateGetFramebufferAttachmentParameterivEXT(GLenum target, GLenum attachment, GLenum pname,
                                                               GLint *params)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
-    Points p;
-    if (!selectPoints(g, target, attachment, GL_INVALID_OPERATION, "no fbo bound", &p))
+    Point p;
+    if (!selectPoint(g, target, attachment, GL_INVALID_OPERATION, "no fbo bound", &p))
         return;
-    if (p.count > 1)
-        zvWarning("different FBPs attached to draw and read buffers, returning "
-                  "info for the read buffer");
-    const ZVAttachmentPoint *ap = p.ap[0];
+    const ZVAttachmentPoint *ap = p.ap;
     const bool isTexture = ap->type == GL_TEXTURE;
     switch (pname) {
     case GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT:
@@ -795,16 +794,23 @@ GLuint zvStateRBOHWIDtoID(GLuint hwid) { return idOfHWID<ZVRenderbufferObject>(&
 // ---------------------------------------------------------------------------
 // Switch.
 
-// Binds ctx's read and draw framebuffers: one call when they are the same
-// object (or both the window-system framebuffer), else draw then read.
-static void bindFramebuffers(const ZVFramebufferObjectState *s)
+void zvStateFramebufferForgetHeld(void) { heldBindings = nullptr; }
+
+// Brings the real GL from the bindings of `held` to those of `to`: the
+// draw and the read framebuffer that differ, in one call when both do and
+// `to` binds one object to both.
+static void bindFramebuffers(const ZVFramebufferObjectState *held, const ZVFramebufferObjectState *to)
 {
-    if (s->drawFB == s->readFB) {
-        diff_api.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, hwidOf(s->drawFB));
-    } else {
-        diff_api.BindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, hwidOf(s->drawFB));
-        diff_api.BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, hwidOf(s->readFB));
+    const bool draw = !held || held->drawFB != to->drawFB;
+    const bool read = !held || held->readFB != to->readFB;
+    if (draw && read && to->drawFB == to->readFB) {
+        diff_api.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, hwidOf(to->drawFB));
+        return;
     }
+    if (draw)
+        diff_api.BindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, hwidOf(to->drawFB));
+    if (read)
+        diff_api.BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, hwidOf(to->readFB));
 }
 
 namespace {
@@ -874,6 +880,8 @@ static void resyncPoint(const ZVContext *to, const ZVAttachmentPoint *ap, GLenum
     }
 }
 
+// A framebuffer made anew: its attachments, then its own draw and read
+// buffer where they are not those of a new object.
 static void resyncFramebufferWalk(unsigned long, void *data, void *arg)
 {
     auto *fb = static_cast<ZVFramebufferObject *>(data);
@@ -881,13 +889,16 @@ static void resyncFramebufferWalk(unsigned long, void *data, void *arg)
     diff_api.GenFramebuffersEXT(1, &fb->hwid);
     diff_api.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb->hwid);
     forEachPoint(fb, [to](ZVAttachmentPoint *ap, GLenum attachment) { resyncPoint(to, ap, attachment); });
+    if (fb->drawBuffer != GL_COLOR_ATTACHMENT0_EXT)
+        diff_api.DrawBuffer(fb->drawBuffer);
+    if (fb->readBuffer != GL_COLOR_ATTACHMENT0_EXT)
+        diff_api.ReadBuffer(fb->readBuffer);
 }
 
 void zvStateFramebufferObjectSwitch(ZVContext *from, ZVContext *to)
 {
     if (!ZV_CHECK(from && to, ZV_SOURCE_FILE))
         return;
-    const ZVFramebufferObjectState *f = &from->framebufferobject;
     const ZVFramebufferObjectState *t = &to->framebufferobject;
     ZVSharedState *shared = to->shared;
     if (shared && shared->fboResyncNeeded) {
@@ -895,17 +906,22 @@ void zvStateFramebufferObjectSwitch(ZVContext *from, ZVContext *to)
         ResyncWalk w{to};
         zvHashtableWalk(shared->rbTable, resyncRenderbufferWalk, &w);
         zvHashtableWalk(shared->fbTable, resyncFramebufferWalk, &w);
-        bindFramebuffers(t);
+        bindFramebuffers(nullptr, t);
         diff_api.BindRenderbufferEXT(GL_RENDERBUFFER_EXT, hwidOf(t->boundRenderbuffer));
+        heldBindings = to;
         return;
     }
-    if (t->drawFB != f->drawFB || t->readFB != f->readFB) {
-        bindFramebuffers(t);
-        diff_api.DrawBuffer(t->drawFB ? t->drawFB->drawBuffer : to->buffer.drawBuffer);
-        diff_api.ReadBuffer(t->readFB ? t->readFB->readBuffer : to->buffer.readBuffer);
+    // The real GL holds from's bindings, or to's when it was switched to
+    // last and no other context changed bindings since. Each object keeps
+    // its own draw and read buffer on the real GL as here; the window-system
+    // ones are the colour-buffer group's, which comes after this step.
+    if (heldBindings != to) {
+        const ZVFramebufferObjectState *held = &from->framebufferobject;
+        bindFramebuffers(held, t);
+        if (t->boundRenderbuffer != held->boundRenderbuffer)
+            diff_api.BindRenderbufferEXT(GL_RENDERBUFFER_EXT, hwidOf(t->boundRenderbuffer));
+        heldBindings = to;
     }
-    if (t->boundRenderbuffer != f->boundRenderbuffer)
-        diff_api.BindRenderbufferEXT(GL_RENDERBUFFER_EXT, hwidOf(t->boundRenderbuffer));
 }
 
 // ---------------------------------------------------------------------------
@@ -925,6 +941,7 @@ void zvStateFramebufferObjectDisableHW(ZVContext *ctx, GLuint drawFB, GLuint rea
     if (!ZV_CHECK(ctx, ZV_SOURCE_FILE))
         return;
     const ZVFramebufferObjectState *s = &ctx->framebufferobject;
+    heldBindings = nullptr;
     GLenum draw = 0, read = 0;
     if (s->drawFB || drawFB) {
         diff_api.BindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
@@ -947,6 +964,7 @@ void zvStateFramebufferObjectReenableHW(ZVContext *from, ZVContext *to, GLuint d
         from = to;
     const ZVFramebufferObjectState *f = &from->framebufferobject;
     const ZVFramebufferObjectState *t = &to->framebufferobject;
+    heldBindings = nullptr;
     GLenum draw = 0, read = 0;
     if (f->drawFB && f->drawFB == t->drawFB) {
         diff_api.BindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, f->drawFB->hwid);

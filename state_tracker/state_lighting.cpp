@@ -665,18 +665,12 @@ struct LightingPass : ZVDiffPass {
     mutable bool eyeSpace;  // the identity modelview is loaded
 };
 
-bool modelviewStackFull(const ZVContext *c)
-{
-    const ZVMatrixStack &s = c->transform.modelViewStack;
-    return s.depth + 1 >= s.maxDepth;
-}
-
 // The real GL holds the mirror's stack (diff) or has been given the
 // target's (switch, after the transform group): either being full rules the
 // push out.
-bool noRoomForPush(const ZVDiffPass &p)
+bool roomForPush(const ZVDiffPass &p)
 {
-    return modelviewStackFull(p.fromCtx) || modelviewStackFull(p.toCtx);
+    return zvStateEyeSpaceRoom(&p.fromCtx->transform.modelViewStack, &p.toCtx->transform.modelViewStack);
 }
 
 // The transform group ran first: the real GL has the target's matrix mode.
@@ -693,22 +687,14 @@ void enterEyeSpace(const ZVDiffPass &pass)
     p.eyeSpace = true;
     if (!modelviewSelected(p))
         diff_api.MatrixMode(GL_MODELVIEW);
-    if (!noRoomForPush(p))
-        diff_api.PushMatrix();
-    diff_api.LoadIdentity();
+    zvStateEyeSpaceBegin(roomForPush(p));
 }
 
 void leaveEyeSpace(const LightingPass &p)
 {
     if (!p.eyeSpace)
         return;
-    if (noRoomForPush(p)) {
-        GLfloat e[16];
-        zvMatrixGetFloats(e, &modelview(p.toCtx));
-        diff_api.LoadMatrixf(e);
-    } else {
-        diff_api.PopMatrix();
-    }
+    zvStateEyeSpaceEnd(roomForPush(p), &p.toCtx->transform.modelViewStack);
     if (!modelviewSelected(p))
         diff_api.MatrixMode(p.toCtx->transform.matrixMode);
     p.eyeSpace = false;

@@ -103,7 +103,8 @@ const ZVDiffItem<UnitView> kEnableItems[] = {
 };
 
 // Coordinate generation: the object plane per coordinate, the eye planes
-// under an identity modelview, the four modes together.
+// under an identity modelview (without a push when the modelview stack is
+// full), the four modes together.
 template <int C>
 bool objectPlaneDiffers(const UnitView &a, const UnitView &b)
 {
@@ -137,12 +138,14 @@ void sendEyePlanes(const UnitView &to, const ZVDiffPass &pass)
         diff_api.MatrixMode(GL_MODELVIEW);
         pass.fromCtx->transform.matrixMode = GL_MODELVIEW;
     }
-    diff_api.PushMatrix();
-    diff_api.LoadIdentity();
+    // The transform group ran first: the real GL holds the target's stack.
+    const ZVMatrixStack *held = &pass.toCtx->transform.modelViewStack;
+    const bool room = zvStateEyeSpaceRoom(&pass.fromCtx->transform.modelViewStack, held);
+    zvStateEyeSpaceBegin(room);
     for (int c = 0; c < 4; c++)
         if (zvValuesDiffer(to.unit->eyePlane[c], to.peer->eyePlane[c]))
             diff_api.TexGenfv(GL_S + static_cast<GLenum>(c), GL_EYE_PLANE, to.unit->eyePlane[c]);
-    diff_api.PopMatrix();
+    zvStateEyeSpaceEnd(room, held);
 }
 const ZVDiffItem<UnitView> kEyePlaneItems[] = {
     {&unitDiffers<&U::eyePlane>, &sendEyePlanes, &unitCopy<&U::eyePlane>}};
@@ -211,7 +214,6 @@ constexpr ZVDiffItem<UnitView> envFloatItem()
     return {&unitDiffers<F>, &sendEnvFloat<F, Pname>, &unitCopy<F>};
 }
 
-// The switch sends everything but the level-of-detail bias, the last item.
 const ZVDiffItem<UnitView> kEnvItems[] = {
     envEnumItem<&U::envMode, GL_TEXTURE_ENV_MODE>(),
     {&unitDiffers<&U::envColor>, &sendEnvColor, &unitCopy<&U::envColor>},
@@ -233,24 +235,17 @@ const ZVDiffItem<UnitView> kEnvItems[] = {
     envFloatItem<&U::alphaScale, GL_ALPHA_SCALE>(),
     {&unitDiffers<&U::lodBias>, &sendLodBias, &unitCopy<&U::lodBias>},
 };
-const std::span<const ZVDiffItem<UnitView>> kSwitchEnvItems(kEnvItems, std::size(kEnvItems) - 1);
 
 using Member = ZVDiffIndexedMember<UnitView, ZVTextureBits, ZV_MAX_TEXTURE_UNITS>;
 using B = ZVTextureBits;
 
 // The members before the bindings (switch) and after them (diff).
 const Member kEnableMember[] = {{&B::enableBit, kEnableItems}};
-const Member kDiffGenMembers[] = {
+const Member kGenMembers[] = {
     {&B::objectPlaneBit, kObjectPlaneItems},
     {&B::eyePlaneBit, kEyePlaneItems},
     {&B::genModeBit, kGenModeItems},
     {&B::envBit, kEnvItems},
-};
-const Member kSwitchGenMembers[] = {
-    {&B::objectPlaneBit, kObjectPlaneItems},
-    {&B::eyePlaneBit, kEyePlaneItems},
-    {&B::genModeBit, kGenModeItems},
-    {&B::envBit, kSwitchEnvItems},
 };
 
 const GLboolean ZVExtensionState::*const kSlotExtension[ZV_TEXTURE_SLOT_COUNT] = {
@@ -265,20 +260,37 @@ bool slotPresent(const ZVContext *ctx, int slot)
     return !kSlotExtension[slot] || ctx->extensions.*kSlotExtension[slot];
 }
 
+ZVTextureObject ZVTextureState::*const kSlotDefault[ZV_TEXTURE_SLOT_COUNT] = {
+    &ZVTextureState::default1D, &ZVTextureState::default2D, &ZVTextureState::default3D,
+    &ZVTextureState::defaultCubeMap, &ZVTextureState::defaultRect};
+
 // The from-context's own object for the to-context's object o: its default
-// of the slot for name 0, else its table's record of the name, made as a
-// bind makes it.
+// of the slot for name 0, else its table's record of the name. A record the
+// from-context lacks is made as a bind makes it, under the real name the
+// diff binds, so that the from-context still knows what the real GL holds.
 ZVTextureObject *ownObject(ZVContext *from, int slot, ZVTextureObject *o)
 {
-    static ZVTextureObject ZVTextureState::*const defaults[ZV_TEXTURE_SLOT_COUNT] = {
-        &ZVTextureState::default1D, &ZVTextureState::default2D, &ZVTextureState::default3D,
-        &ZVTextureState::defaultCubeMap, &ZVTextureState::defaultRect};
     if (!o->id)
-        return &(from->texture.*defaults[slot]);
+        return &(from->texture.*kSlotDefault[slot]);
+    const bool lacked = !zvHashtableSearch(from->shared->textureTable, o->id);
     ZVTextureObject *own = zvTextureLookupOrCreate(from, o->id);
+    if (own && lacked)
+        own->hwid = o->hwid;
     if (own && own->target == 0)
-        own->target = o->target;
+        zvTextureSetTarget(own, o->target);
     return own;
+}
+
+// The from-context's slot already holds what it would bind for o, and o
+// has nothing left to send: a slot the diff skips may then let its bit go.
+bool slotSettled(const ZVContext *from, int slot, const ZVTextureObject *held, const ZVTextureObject *o,
+                 const uint32_t *targetBits)
+{
+    if (zvBitsAny(o->objDirty, targetBits))
+        return false;
+    if (!o->id)
+        return held == &(from->texture.*kSlotDefault[slot]);
+    return held && held->id == o->id && held->hwid == o->hwid;
 }
 
 // The bindings of unit u, diff form.
@@ -292,11 +304,18 @@ void diffBindings(TexturePass &p, GLuint u)
     const bool programs = from->extensions.ARB_fragment_program || from->extensions.NV_fragment_program;
     ZVTextureUnit *fu = &from->texture.unit[u];
     ZVTextureUnit *tu = &to->texture.unit[u];
+    // A binding of a disabled target is not sent, but stays due: enabling
+    // the target later must bring it.
+    bool due = false;
     for (int s = 0; s < ZV_TEXTURE_SLOT_COUNT; s++) {
         ZVTextureObject *o = *zvTextureUnitSlot(tu, s);
-        if (!slotPresent(from, s) || !(tu->*kSlotEnable[s] || programs) || !o)
+        if (!slotPresent(from, s) || !o)
             continue;
         ZVTextureObject **slot = zvTextureUnitSlot(fu, s);
+        if (!(tu->*kSlotEnable[s] || programs)) {
+            due = due || !slotSettled(from, s, *slot, o, p.pass.targetBits);
+            continue;
+        }
         ZVTextureObject *own = ownObject(from, s, o);
         if (own && *slot != own) {
             selectUnit(p, u);
@@ -309,7 +328,8 @@ void diffBindings(TexturePass &p, GLuint u)
         }
         zvBitsClearDirty(o->objDirty, p.pass.nonTargetBits);
     }
-    zvBitsClearDirty(member, p.pass.nonTargetBits);
+    if (!due)
+        zvBitsClearDirty(member, p.pass.nonTargetBits);
 }
 
 // The bindings of unit u, switch form: the real names that differ.
@@ -373,7 +393,7 @@ void zvStateTextureDiff(ZVTextureBits *bits, const uint32_t *targetBits, ZVConte
     const GLuint units = zvTextureUnitCount(fromCtx);
     for (GLuint u = 0; u < units; u++) {
         walkUnit(p, kEnableMember, u);
-        walkUnit(p, kDiffGenMembers, u);
+        walkUnit(p, kGenMembers, u);
         diffBindings(p, u);
     }
     ZVTextureState *f = &fromCtx->texture;
@@ -400,12 +420,7 @@ void zvStateTextureSwitch(ZVTextureBits *bits, const uint32_t *targetBits, ZVCon
     for (GLuint u = 0; u < units; u++) {
         walkUnit(p, kEnableMember, u);
         switchBindings(p, u);
-        walkUnit(p, kSwitchGenMembers, u);
-    }
-    ZVSharedState *shared = toCtx->shared;
-    if (shared && shared->texResyncNeeded) {
-        shared->texResyncNeeded = GL_FALSE;
-        zvStateDiffAllTextureObjects(toCtx, targetBits, GL_TRUE);
+        walkUnit(p, kGenMembers, u);
     }
     // The real GL ends on the target's unit and matrix mode whatever was sent.
     if (p.unit != static_cast<GLint>(toCtx->texture.activeUnit))
@@ -414,6 +429,18 @@ void zvStateTextureSwitch(ZVTextureBits *bits, const uint32_t *targetBits, ZVCon
     // As every group's switch, this one is done for the target: a second
     // identical switch finds nothing to do.
     zvBitsClearDirty(bits->dirty, p.pass.nonTargetBits);
+}
+
+// A resync of the shared objects is asked for outside the dirty bits: it
+// is honoured at every switch, whatever the group's members say.
+void zvStateTextureResyncSwitch(ZVContext *fromCtx, ZVContext *toCtx)
+{
+    (void)fromCtx;
+    ZVSharedState *shared = toCtx->shared;
+    if (!shared || !shared->texResyncNeeded)
+        return;
+    shared->texResyncNeeded = GL_FALSE;
+    zvStateDiffAllTextureObjects(toCtx, toCtx->bitId, GL_TRUE);
 }
 
 // ---------------------------------------------------------------------------

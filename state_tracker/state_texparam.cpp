@@ -100,8 +100,11 @@ bool setMagFilter(const ZVContext *, ZVTextureObject *t, const GLfloat *p)
 bool setMinFilter(const ZVContext *, ZVTextureObject *t, const GLfloat *p)
 {
     const GLenum e = zvFloatToEnum(p[0]);
-    if (!inList(e, {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
-                    GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR})) {
+    // A rectangle texture has no mipmaps to filter between.
+    const bool rect = t->target == GL_TEXTURE_RECTANGLE_NV;
+    if (!inList(e, {GL_NEAREST, GL_LINEAR}) &&
+        (rect || !inList(e, {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR,
+                             GL_LINEAR_MIPMAP_LINEAR}))) {
         ZV_STATE_ERROR(GL_INVALID_ENUM, "TexParamterfv: GL_TEXTURE_MIN_FILTER invalid param: %d", int(e));
         return false;
     }
@@ -115,10 +118,13 @@ bool setWrap(const ZVContext *g, ZVTextureObject *t, const GLfloat *p)
     static constexpr const char *names[] = {"WRAP_S", "WRAP_T", "WRAP_R"};
     const GLenum e = zvFloatToEnum(p[0]);
     const ZVExtensionState &x = g->extensions;
-    const bool ok = inList(e, {GL_CLAMP, GL_REPEAT, GL_CLAMP_TO_EDGE}) ||
+    // A rectangle texture's coordinates neither repeat nor mirror.
+    const bool other = t->target != GL_TEXTURE_RECTANGLE_NV;
+    const bool ok = inList(e, {GL_CLAMP, GL_CLAMP_TO_EDGE}) || (e == GL_REPEAT && other) ||
                     (e == GL_CLAMP_TO_BORDER_ARB && x.ARB_texture_border_clamp) ||
-                    (e == GL_MIRRORED_REPEAT_ARB && x.ARB_texture_mirrored_repeat) ||
-                    ((e == GL_MIRROR_CLAMP_ATI || e == GL_MIRROR_CLAMP_TO_EDGE_ATI) && x.ATI_texture_mirror_once);
+                    (e == GL_MIRRORED_REPEAT_ARB && x.ARB_texture_mirrored_repeat && other) ||
+                    ((e == GL_MIRROR_CLAMP_ATI || e == GL_MIRROR_CLAMP_TO_EDGE_ATI) && x.ATI_texture_mirror_once &&
+                     other);
     if (!ok) {
         const int which = F == &ZVTextureObject::wrapS ? 0 : F == &ZVTextureObject::wrapT ? 1 : 2;
         ZV_STATE_ERROR(GL_INVALID_ENUM, "TexParameterfv: GL_TEXTURE_%s invalid param: 0x%x", names[which], e);

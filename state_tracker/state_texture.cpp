@@ -149,6 +149,16 @@ GLint levelOfLimit(GLint limit)
 
 // Gives a record whose faces are allocated its initial state in place:
 // parameters, level descriptions (level data freed), and the context's bits.
+// A rectangle texture has no mipmaps and no repeating wraps: it starts with
+// a linear minification filter and its coordinates clamped to the edge.
+void rectangleDefaults(ZVTextureObject *t)
+{
+    if (t->target != GL_TEXTURE_RECTANGLE_NV)
+        return;
+    t->minFilter = GL_LINEAR;
+    t->wrapS = t->wrapT = t->wrapR = GL_CLAMP_TO_EDGE;
+}
+
 void resetObject(ZVTextureObject *t, const ZVContext *ctx)
 {
     t->borderColor[0] = t->borderColor[1] = t->borderColor[2] = t->borderColor[3] = 0.0f;
@@ -166,6 +176,7 @@ void resetObject(ZVTextureObject *t, const ZVContext *ctx)
     t->compareFunc = GL_LEQUAL;
     t->compareFailValue = 0.0f;
     t->generateMipmap = GL_FALSE;
+    rectangleDefaults(t);
     const GLint maxLevel = ctx->texture.maxLevel;
     ZV_CHECK_TEXT(maxLevel, "t->maxLevel", ZV_SOURCE_FILE);
     ZV_CHECK_TEXT(maxLevel < ZV_MAX_MIPMAP_LEVELS, "t->maxLevel < ZV_MAX_MIPMAP_LEVELS", ZV_SOURCE_FILE);
@@ -246,6 +257,12 @@ ZVTextureObject *findObject(const ZVContext *ctx, GLuint name)
 }  // namespace
 
 void zvTextureResetObject(ZVTextureObject *tobj, const ZVContext *ctx) { resetObject(tobj, ctx); }
+
+void zvTextureSetTarget(ZVTextureObject *tobj, GLenum target)
+{
+    tobj->target = target;
+    rectangleDefaults(tobj);
+}
 
 void zvTextureRelease(ZVTextureObject *tobj)
 {
@@ -567,7 +584,7 @@ void zvStateBindTextureOnUnit(ZVContext *g, GLuint unit, GLenum target, GLuint t
             return;
         }
         if (obj->target == 0) {
-            obj->target = target;
+            zvTextureSetTarget(obj, target);
         } else if (obj->target != target &&
                    !((obj->target == GL_TEXTURE_2D && target == GL_TEXTURE_RECTANGLE_NV) ||
                      (obj->target == GL_TEXTURE_RECTANGLE_NV && target == GL_TEXTURE_2D))) {

@@ -576,6 +576,27 @@ static void sendMatrix(const ZVmatrix *m)
         diff_api.LoadMatrixf(e);
 }
 
+bool zvStateEyeSpaceRoom(const ZVMatrixStack *held, const ZVMatrixStack *other)
+{
+    auto room = [](const ZVMatrixStack *s) { return s->depth + 1 < s->maxDepth; };
+    return room(held) && (!other || room(other));
+}
+
+void zvStateEyeSpaceBegin(bool room)
+{
+    if (room)
+        diff_api.PushMatrix();
+    diff_api.LoadIdentity();
+}
+
+void zvStateEyeSpaceEnd(bool room, const ZVMatrixStack *reload)
+{
+    if (room)
+        diff_api.PopMatrix();
+    else
+        sendMatrix(reload->stack + reload->depth);
+}
+
 static void afterSend(TransformPass &p, uint32_t *member)
 {
     if (p.pass.isSwitch)
@@ -681,9 +702,8 @@ static bool planesDiffer(const GLdouble a[4], const GLdouble b[4])
     return false;
 }
 
-// The eye-space planes go out under an identity modelview: a Push,
-// LoadIdentity, Pop bracket, or, when the real modelview stack has no room
-// for the push, LoadIdentity in place with the top loaded again afterwards.
+// The clip planes are eye-space values: the real GL still holds the
+// from-context's modelview stack here (it is sent after them).
 static void visitClipPlanes(TransformPass &p)
 {
     uint32_t *member = p.bits->clipPlane;
@@ -694,11 +714,9 @@ static void visitClipPlanes(TransformPass &p)
         differ = differ || planesDiffer(p.from->clipPlane[i], p.to->clipPlane[i]);
     if (differ) {
         const ZVMatrixStack &modelview = p.from->modelViewStack;
-        const bool room = modelview.depth + 1 < modelview.maxDepth;
+        const bool room = zvStateEyeSpaceRoom(&modelview, nullptr);
         selectMode(p, GL_MODELVIEW);
-        if (room)
-            diff_api.PushMatrix();
-        diff_api.LoadIdentity();
+        zvStateEyeSpaceBegin(room);
         for (int i = 0; i < ZV_MAX_CLIP_PLANES; i++) {
             if (!planesDiffer(p.from->clipPlane[i], p.to->clipPlane[i]))
                 continue;
@@ -706,10 +724,7 @@ static void visitClipPlanes(TransformPass &p)
             if (!p.pass.isSwitch)
                 std::memcpy(p.from->clipPlane[i], p.to->clipPlane[i], sizeof(GLdouble) * 4);
         }
-        if (room)
-            diff_api.PopMatrix();
-        else
-            sendMatrix(modelview.stack + modelview.depth);
+        zvStateEyeSpaceEnd(room, &modelview);
         afterSend(p, member);
     }
     zvBitsClearDirty(member, p.pass.nonTargetBits);

@@ -241,11 +241,13 @@ TEST_F(FramebufferTest, BindingsFollowTheirTargets)
     EXPECT_EQ(nullptr, a->framebufferobject.readFB);
     EXPECT_EQ(obj, a->framebufferobject.drawFB);
     EXPECT_EQ(2u, zvObjectCount(obj));
-    zvStateFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, kTex2D, 0);
+    zvStateFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, kTex2D, 0);
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
     EXPECT_TRUE(logged("zero fbo bound"));
-    zvStateFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, kTex2D, 0);
+    // The generic target is the draw framebuffer's.
+    zvStateFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, kTex2D, 0);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(kTex2D, obj->color[0].name);
 
     zvStateBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, g2);
     EXPECT_EQ(fb(g2), a->framebufferobject.readFB);
@@ -376,23 +378,29 @@ TEST_F(FramebufferTest, AttachmentsAndTheRecordedStatus)
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 }
 
-// Different read and draw framebuffers: the generic target attaches to both
-// and the query answers for the read framebuffer with a warning.
-TEST_F(FramebufferTest, GenericTargetReachesBothFramebuffers)
+// Different read and draw framebuffers: the generic target attaches to the
+// draw framebuffer and answers for it, as GL does; the read framebuffer is
+// reached by its own target.
+TEST_F(FramebufferTest, GenericTargetIsTheDrawFramebuffer)
 {
     const GLuint r = rbNames[0];
     zvStateBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, fbNames[0]);
     zvStateBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, fbNames[1]);
     zvStateFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_RENDERBUFFER_EXT, r);
-    for (GLuint n : {fbNames[0], fbNames[1]}) {
-        EXPECT_EQ(GLenum(GL_RENDERBUFFER_EXT), fb(n)->color[1].type);
-        EXPECT_EQ(r, fb(n)->color[1].name);
-    }
-    zvStateFramebufferRenderbufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_RENDERBUFFER_EXT, 0);
+    EXPECT_EQ(GLenum(GL_RENDERBUFFER_EXT), fb(fbNames[1])->color[1].type);
+    EXPECT_EQ(r, fb(fbNames[1])->color[1].name);
+    EXPECT_EQ(0u, fb(fbNames[0])->color[1].type);
     EXPECT_EQ(GL_RENDERBUFFER_EXT, attachmentParameter(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT,
                                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT));
-    EXPECT_TRUE(logged("different FBPs attached to draw and read buffers, returning info for the read buffer"));
-    EXPECT_EQ(0, attachmentParameter(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT,
+    EXPECT_EQ(0, attachmentParameter(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT,
+                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT));
+    zvStateFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT2_EXT, GL_TEXTURE_2D, kTex2D, 0);
+    EXPECT_EQ(GLint(kTex2D), attachmentParameter(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT2_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT));
+    EXPECT_EQ(0, attachmentParameter(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT2_EXT,
+                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT));
+    zvStateFramebufferRenderbufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_RENDERBUFFER_EXT, 0);
+    EXPECT_EQ(0, attachmentParameter(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT,
                                      GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT));
     zvStateSetFramebufferStatus(GL_READ_FRAMEBUFFER_EXT, GL_FRAMEBUFFER_COMPLETE_EXT);
     EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE_EXT), fb(fbNames[0])->status);
@@ -499,16 +507,17 @@ TEST_F(FramebufferTest, ABindingOutlivesItsName)
     // Switching to c binds the object's name; destroying c frees it.
     rec.clear();
     zvStateSwitchContext(a, c);
-    EXPECT_EQ((std::vector<std::string>{"BindFramebufferEXT(0x8d40," + std::to_string(f) + ")", "DrawBuffer(0x8ce0)",
-                                        "ReadBuffer(0x8ce0)",
+    EXPECT_EQ((std::vector<std::string>{"BindFramebufferEXT(0x8d40," + std::to_string(f) + ")",
                                         "BindRenderbufferEXT(0x8d41," + std::to_string(rbNames[0]) + ")"}),
               framebufferCalls());
     zvStateDestroyContext(c);
     zvStateDestroyContext(lone);
 }
 
-// The switch compares the bindings: the calls for what differs, a draw and
-// read buffer after any framebuffer binding change, nothing when equal.
+// The switch compares the bindings with those the real GL holds: the calls
+// for what differs, nothing when equal or when the real GL already holds
+// the target's. The objects keep their own draw and read buffers; the
+// window-system ones go out with the window-system framebuffer bound.
 TEST_F(FramebufferTest, SwitchSendsTheBindingsThatDiffer)
 {
     auto hex = [](GLenum e) {
@@ -519,30 +528,32 @@ TEST_F(FramebufferTest, SwitchSendsTheBindingsThatDiffer)
     auto bind = [&](GLenum target, GLuint name) {
         return "BindFramebufferEXT(" + hex(target) + "," + std::to_string(name) + ")";
     };
+    using Calls = std::vector<std::string>;
     const GLuint f0 = fbNames[0], f1 = fbNames[1];
     rec.clear();
     zvStateSwitchContext(a, b);
+    zvStateSwitchContext(b, a);
     EXPECT_TRUE(calls().empty());
 
+    // b's calls do not reach the real GL, which holds a's bindings.
     zvStateSetCurrent(b);
     zvStateBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f0);
     zvStateDrawBuffer(GL_COLOR_ATTACHMENT2_EXT);
     rec.clear();
     zvStateSwitchContext(a, b);
-    EXPECT_EQ((std::vector<std::string>{bind(GL_FRAMEBUFFER_EXT, f0), "DrawBuffer(0x8ce2)", "ReadBuffer(0x8ce0)"}),
-              calls());
+    EXPECT_EQ(Calls{bind(GL_FRAMEBUFFER_EXT, f0)}, calls());
     rec.clear();
-    zvStateSwitchContext(b, a);  // back to the window-system buffers of a
-    EXPECT_EQ((std::vector<std::string>{bind(GL_FRAMEBUFFER_EXT, 0), "DrawBuffer(0x405)", "ReadBuffer(0x405)"}),
-              calls());
+    zvStateSwitchContext(a, b);  // the real GL holds b's bindings already
+    EXPECT_EQ(Calls{}, calls());
+    rec.clear();
+    zvStateSwitchContext(b, a);  // back to the window-system framebuffer of a
+    EXPECT_EQ(Calls{bind(GL_FRAMEBUFFER_EXT, 0)}, calls());
 
     zvStateBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, f1);
     fb(f0)->hwid = 70;  // a name the real GL gave at a resync
     rec.clear();
     zvStateSwitchContext(a, b);
-    EXPECT_EQ((std::vector<std::string>{bind(GL_DRAW_FRAMEBUFFER_EXT, 70), bind(GL_READ_FRAMEBUFFER_EXT, f1),
-                                        "DrawBuffer(0x8ce2)", "ReadBuffer(0x8ce0)"}),
-              calls());
+    EXPECT_EQ((Calls{bind(GL_DRAW_FRAMEBUFFER_EXT, 70), bind(GL_READ_FRAMEBUFFER_EXT, f1)}), calls());
 
     // Only the renderbuffer differs.
     zvStateSetCurrent(a);
@@ -551,11 +562,25 @@ TEST_F(FramebufferTest, SwitchSendsTheBindingsThatDiffer)
     zvStateBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rbNames[0]);
     rec.clear();
     zvStateSwitchContext(a, b);
-    EXPECT_EQ((std::vector<std::string>{"BindRenderbufferEXT(0x8d41,0)"}), calls());
+    EXPECT_EQ(Calls{"BindRenderbufferEXT(0x8d41,0)"}, calls());
     rec.clear();
     zvStateSwitchContext(b, a);
-    EXPECT_EQ((std::vector<std::string>{"BindRenderbufferEXT(0x8d41," + std::to_string(rbNames[0]) + ")"}),
-              calls());
+    EXPECT_EQ(Calls{"BindRenderbufferEXT(0x8d41," + std::to_string(rbNames[0]) + ")"}, calls());
+
+    // Only the draw binding differs; then a window-system draw buffer for a
+    // target that draws into an object: the object is unbound around it.
+    zvStateBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    zvStateBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    EXPECT_EQ(Calls{bind(GL_DRAW_FRAMEBUFFER_EXT, 70)}, calls());
+    zvStateSwitchContext(b, a);
+    zvStateDrawBuffer(GL_FRONT);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    EXPECT_EQ((Calls{bind(GL_DRAW_FRAMEBUFFER_EXT, 70), bind(GL_DRAW_FRAMEBUFFER_EXT, 0), "DrawBuffer(0x405)",
+                     bind(GL_DRAW_FRAMEBUFFER_EXT, 70)}),
+              framebufferCalls());
 }
 
 // With the shared record's resync flag, the switch re-creates every object
@@ -578,6 +603,8 @@ TEST_F(FramebufferTest, ResyncRecreatesEveryObject)
     zvStateFramebufferTexture2DEXT(FB, C0 + 5, GL_TEXTURE_RECTANGLE_NV, kTexRect, 0);
     zvStateFramebufferRenderbufferEXT(FB, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, gone);
     zvStateFramebufferTexture2DEXT(FB, GL_STENCIL_ATTACHMENT_EXT, GL_TEXTURE_2D, kTex2D, 0);
+    zvStateDrawBuffer(C0 + 1);
+    zvStateReadBuffer(C0 + 2);
     ASSERT_EQ(GLenum(GL_NO_ERROR), error());
     // Stale names: a renderbuffer deleted while the framebuffer was not
     // bound, a texture whose record went.
@@ -617,6 +644,8 @@ TEST_F(FramebufferTest, ResyncRecreatesEveryObject)
     want.push_back("FramebufferTexture3DEXT(0x8d40,0x8ce3,0x806f," + n(kTex3D + 100) + ",2,7)");
     want.push_back("FramebufferTexture1DEXT(0x8d40,0x8ce4,0xde0," + n(kTex1D + 100) + ",0)");
     want.push_back("FramebufferTexture2DEXT(0x8d40,0x8ce5,0x84f5," + n(kTexRect + 100) + ",0)");
+    want.push_back("DrawBuffer(0x8ce1)");  // the object's own buffers, while it is bound
+    want.push_back("ReadBuffer(0x8ce2)");
     want.push_back("BindFramebufferEXT(0x8ca9,0)");
     want.push_back("BindFramebufferEXT(0x8ca8," + n(fHw) + ")");
     want.push_back("BindRenderbufferEXT(0x8d41," + n(sizedHw) + ")");
@@ -627,10 +656,31 @@ TEST_F(FramebufferTest, ResyncRecreatesEveryObject)
     EXPECT_TRUE(capture.warned("Unknown renderbuffer id " + n(gone)));
     EXPECT_EQ(2u, capture.count(ZV_LOG_WARNING, "Unknown texture id " + n(kTex2D)));
 
-    // The flag is spent: the next switch compares again.
+    // The flag is spent, and the real GL holds b's bindings.
     rec.clear();
     zvStateSwitchContext(a, b);
-    EXPECT_EQ(5u, framebufferCalls().size());
+    EXPECT_EQ(0u, framebufferCalls().size());
+    rec.clear();
+    zvStateSwitchContext(b, a);
+    EXPECT_EQ((std::vector<std::string>{"BindFramebufferEXT(0x8ca9," + n(fHw) + ")",
+                                        "BindRenderbufferEXT(0x8d41," + n(bareHw) + ")"}),
+              framebufferCalls());
+}
+
+// A context made in a record whose resync is pending leaves it pending; a
+// new record starts without one.
+TEST_F(FramebufferTest, CreatingAContextKeepsAPendingResync)
+{
+    a->shared->fboResyncNeeded = GL_TRUE;
+    ZVContext *c = zvStateCreateContext(nullptr, 0, a);
+    EXPECT_TRUE(a->shared->fboResyncNeeded);
+    ZVContext *lone = zvStateCreateContext(nullptr, 0, nullptr);
+    EXPECT_FALSE(lone->shared->fboResyncNeeded);
+    rec.clear();
+    zvStateSwitchContext(a, c);
+    EXPECT_FALSE(a->shared->fboResyncNeeded);
+    zvStateDestroyContext(c);
+    zvStateDestroyContext(lone);
 }
 
 TEST_F(FramebufferTest, DisableAndReenableAroundAMakeCurrent)

@@ -89,7 +89,9 @@ TEST_F(TexDiffTest, DiffSendsAChangedObjectOnceBound)
     EXPECT_FALSE(zvBitsAny(t->paramDirty[0], b->bitId));
 }
 
-TEST_F(TexDiffTest, DisabledTargetsBindingIsLeftButCleared)
+// A binding of a disabled target is not sent, but stays due until the
+// target is enabled.
+TEST_F(TexDiffTest, DisabledTargetsBindingWaitsForItsEnable)
 {
     b->extensions.ARB_fragment_program = GL_FALSE;
     b->extensions.NV_fragment_program = GL_FALSE;
@@ -98,6 +100,16 @@ TEST_F(TexDiffTest, DisabledTargetsBindingIsLeftButCleared)
     diff(b, a);
     EXPECT_EQ(Calls{}, calls());
     EXPECT_EQ(&b->texture.default2D, b->texture.unit[0].bound2D);
+    EXPECT_TRUE(zvBitsAny(stateBits->texture.bindingBit[0], b->bitId));
+    enable2D(a, GL_TRUE);
+    diff(b, a);
+    EXPECT_EQ((Calls{"Enable(0xde1)", "BindTexture(0xde1,30)"}), calls());
+    EXPECT_FALSE(zvBitsAny(stateBits->texture.bindingBit[0], b->bitId));
+    // A disabled slot that already holds the target's object lets its bit go.
+    enable2D(a, GL_FALSE);
+    zvStateBindTexture(GL_TEXTURE_2D, 3);
+    diff(b, a);
+    EXPECT_EQ(Calls{"Disable(0xde1)"}, calls());
     EXPECT_FALSE(zvBitsAny(stateBits->texture.bindingBit[0], b->bitId));
 }
 
@@ -114,6 +126,7 @@ TEST_F(TexDiffTest, DiffBindsTheFromContextsOwnObject)
     EXPECT_NE(object(a, 9), own);
     EXPECT_EQ(object(c, 9), own);
     EXPECT_EQ(GLenum(GL_TEXTURE_2D), own->target);
+    EXPECT_EQ(90u, own->hwid) << "the name the real GL now holds";
     EXPECT_TRUE(zvBitsTest(own->usedBy, c->id));
     EXPECT_EQ(2u, own->refCount);  // its table and the binding
     EXPECT_EQ(&c->texture.default3D, c->texture.unit[0].bound3D);
@@ -156,7 +169,8 @@ TEST_F(TexDiffTest, SwitchSendsDifferingNamesThenTheTargetsUnitAndMode)
     zvStateTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 0.5f);
     doSwitch(a, b);
     EXPECT_EQ((Calls{"ActiveTextureARB(0x84c1)", "Disable(0xde1)", "BindTexture(0xde1,0)",
-                     "TexEnvi(0x2300,0x2200,8448)", "ActiveTextureARB(0x84c0)", "MatrixMode(0x1700)"}),
+                     "TexEnvi(0x2300,0x2200,8448)", "TexEnvf(0x8500,0x8501,0)", "ActiveTextureARB(0x84c0)",
+                     "MatrixMode(0x1700)"}),
               calls());
     // Nothing of the records changed; the members were refilled.
     EXPECT_EQ(object(a, 5), a->texture.unit[1].bound2D);

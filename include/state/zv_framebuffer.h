@@ -112,6 +112,10 @@ ZV_EXPORT GLuint zvStateFBOHWIDtoID(GLuint hwid);
 ZV_EXPORT GLuint zvStateRBOHWIDtoID(GLuint hwid);
 
 ZV_EXPORT void zvStateFramebufferObjectSwitch(ZVContext *from, ZVContext *to);
+// The real GL's framebuffer bindings were changed outside a switch (a new
+// diff dispatch table, framebuffer images): the next switch compares with
+// the from-context's bindings.
+void zvStateFramebufferForgetHeld(void);
 ZV_EXPORT void zvStateFramebufferObjectDisableHW(ZVContext *ctx, GLuint drawFB, GLuint readFB);
 ZV_EXPORT void zvStateFramebufferObjectReenableHW(ZVContext *from, ZVContext *to, GLuint drawFB, GLuint readFB);
 

@@ -222,6 +222,9 @@ ZV_EXPORT void zvStateTextureSwitch(ZVTextureBits *bits, const uint32_t *targetB
                                     ZVContext *toCtx);
 ZV_EXPORT void zvStateTextureObjectDiff(ZVContext *ctx, const uint32_t *targetBits, const uint32_t *nonTargetBits,
                                         ZVTextureObject *tobj, GLboolean force);
+// The resync of every shared texture object when the shared record asks for
+// it; the context switch runs it at every switch, after the group's switch.
+void zvStateTextureResyncSwitch(ZVContext *fromCtx, ZVContext *toCtx);
 ZV_EXPORT void zvStateDiffAllTextureObjects(ZVContext *ctx, const uint32_t *targetBits, GLboolean force);
 ZV_EXPORT GLboolean zvStateTextureCheckDirtyImages(ZVContext *from, ZVContext *to, GLenum target, int unit);
 
@@ -238,6 +241,8 @@ void zvTexturePoint(ZVTextureObject **slot, ZVTextureObject *obj);
 // The record of a name in ctx's shared table, created (target 0, ctx's bit
 // in usedBy) when it has none; null when it cannot be allocated.
 ZVTextureObject *zvTextureLookupOrCreate(ZVContext *ctx, GLuint name);
+// Gives a record never bound its target, with the target's own defaults.
+void zvTextureSetTarget(ZVTextureObject *tobj, GLenum target);
 // Binds as zvStateBindTexture does, on the given unit of ctx.
 void zvStateBindTextureOnUnit(ZVContext *ctx, GLuint unit, GLenum target, GLuint texture);
 

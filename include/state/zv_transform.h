@@ -99,3 +99,13 @@ ZV_EXPORT void zvStateTransformDiff(ZVTransformBits *bits, const uint32_t *targe
                                     ZVContext *toCtx);
 ZV_EXPORT void zvStateTransformSwitch(ZVTransformBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
                                       ZVContext *toCtx);
+
+// Eye-space values (clip planes, light positions, texture eye planes) go to
+// the real GL under an identity modelview, with GL_MODELVIEW selected by the
+// caller: Push, LoadIdentity, the values, Pop. When a modelview stack the
+// real GL may hold (`held`, and `other` when not null) has no room for the
+// push, the identity is loaded in place and the top of `reload` loaded
+// again at the end.
+bool zvStateEyeSpaceRoom(const ZVMatrixStack *held, const ZVMatrixStack *other);
+void zvStateEyeSpaceBegin(bool room);
+void zvStateEyeSpaceEnd(bool room, const ZVMatrixStack *reload);

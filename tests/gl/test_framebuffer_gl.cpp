@@ -119,8 +119,21 @@ protected:
                 EXPECT_EQ(GLint(hw), theirs);
             }
         }
+        expectWindowBuffers(ctx);
         EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
         EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    }
+
+    // The window-system framebuffer's own draw and read buffer on Mesa
+    // equal ctx's, whatever ctx has bound.
+    void expectWindowBuffers(const ZVContext *ctx)
+    {
+        const ZVFramebufferObjectState &s = ctx->framebufferobject;
+        mesa.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        EXPECT_EQ(GLint(ctx->buffer.drawBuffer), integer(GL_DRAW_BUFFER));
+        EXPECT_EQ(GLint(ctx->buffer.readBuffer), integer(GL_READ_BUFFER));
+        mesa.BindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, s.drawFB ? s.drawFB->hwid : 0);
+        mesa.BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, s.readFB ? s.readFB->hwid : 0);
     }
 
     unsigned long framebufferCalls() const
@@ -204,22 +217,20 @@ TEST_F(FramebufferGL, SwitchBringsMesaToEachContextsBindings)
     EXPECT_EQ(0u, framebufferCalls());
     expectMesaHolds(d);
 
-    // The same switch again: every other group has nothing left to send;
-    // this group compares bindings, not dirty bits, and sends its two
-    // bindings, the draw and read buffer and the renderbuffer again.
+    // From a to b: the draw binding and the renderbuffer differ (both read
+    // from `colour`); each object keeps its own draw buffer. The same switch
+    // again finds Mesa holding b's bindings and sends nothing at all.
     zvStateMakeCurrent(t.a);
     counting.reset();
     zvStateSwitchContext(t.a, t.b);
     zvStateSetCurrent(t.b);
     expectMesaHolds(t.b);
-    const unsigned long first = counting.total();
-    EXPECT_EQ(5u, framebufferCalls());
+    EXPECT_EQ(1u, counting.count(ZV_SLOT_BindFramebufferEXT));
+    EXPECT_EQ(2u, framebufferCalls());
     counting.reset();
     zvStateSwitchContext(t.a, t.b);
     expectMesaHolds(t.b);
-    EXPECT_EQ(5u, counting.total());
-    EXPECT_EQ(5u, framebufferCalls());
-    EXPECT_GE(first, 5u);
+    EXPECT_EQ(0u, counting.total());
 }
 
 // Deleting a framebuffer and a renderbuffer that both contexts bind: the
@@ -267,11 +278,12 @@ TEST_F(FramebufferGL, ResyncRecreatesTheObjectsInMesa)
     GLint w = 0;
     mesa.GetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &w);
     EXPECT_EQ(kSize, w);
-    mesa.DrawBuffer(GL_COLOR_ATTACHMENT0_EXT);  // the resync binds, the normal switch selects buffers
-    mesa.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
     expectMesaHolds(t.a);
     mesa.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, texturedHw);
     EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE_EXT), mesa.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT));
+    // Each object's own buffers came along: b draws into attachment 1.
+    EXPECT_EQ(GL_COLOR_ATTACHMENT1_EXT, integer(GL_DRAW_BUFFER));
+    EXPECT_EQ(GL_COLOR_ATTACHMENT0_EXT, integer(GL_READ_BUFFER));
     GLint name = 0;
     mesa.GetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
@@ -385,4 +397,54 @@ TEST_F(FramebufferGL, SceneInAFramebufferAfterASwitchEqualsTheSceneSetOnMesa)
     for (size_t i = 0; i + 3 < switched.size(); i += 4)
         colours.insert(uint32_t(switched[i]) << 24 | switched[i + 1] << 16 | switched[i + 2] << 8 | switched[i + 3]);
     EXPECT_GE(colours.size(), 5u);
+}
+
+// Between a context drawing into a framebuffer object and one drawing into
+// the window, whose window-system buffers differ: every switch leaves Mesa
+// with the target's bindings and buffers, the window's included, and no
+// error behind it.
+TEST_F(FramebufferGL, SwitchBetweenAnObjectAndTheWindowLeavesNoError)
+{
+    Three t = makeThree();
+    zvStateMakeCurrent(t.a);
+    both([&](const ZVDispatchTable &d) {
+        d.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        d.DrawBuffer(GL_FRONT);
+        d.ReadBuffer(GL_FRONT);
+        d.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, t.colour);
+    });
+    expectMesaHolds(t.a);
+    for (ZVContext *ctx : {t.c, t.a, t.b, t.a, t.c, t.b, t.c}) {
+        SCOPED_TRACE(ctx == t.a ? "to a" : ctx == t.b ? "to b" : "to c");
+        zvStateMakeCurrent(ctx);
+        expectMesaHolds(ctx);
+    }
+}
+
+// With different draw and read framebuffers, an attachment on the generic
+// target lands on the draw framebuffer, in the tracker as on Mesa, and the
+// queries on the generic target answer for it.
+TEST_F(FramebufferGL, GenericTargetAttachesToTheDrawFramebuffer)
+{
+    Three t = makeThree();  // b draws into `textured`, reads from `colour`
+    const GLuint rb = newRenderbuffer(GL_RGBA8);
+    zvStateBindRenderbufferEXT(GL_RENDERBUFFER_EXT, t.depthRb);
+    mesa.BindRenderbufferEXT(GL_RENDERBUFFER_EXT, t.depthRb);
+    both([&](const ZVDispatchTable &d) {
+        d.FramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_RENDERBUFFER_EXT, rb);
+        d.FramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, t.depthRb);
+    });
+    recordStatus(GL_DRAW_FRAMEBUFFER_EXT);
+    expectMesaHolds(t.b);
+    for (GLenum pname : {GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT}) {
+        GLint ours = -1, theirs = -2;
+        zvStateGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, pname, &ours);
+        mesa.GetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, pname, &theirs);
+        EXPECT_EQ(theirs, ours) << std::hex << pname;
+    }
+    // A resync makes the objects again with the attachments Mesa had.
+    zvStateMakeCurrent(t.c);
+    t.a->shared->fboResyncNeeded = GL_TRUE;
+    zvStateMakeCurrent(t.b);
+    expectMesaHolds(t.b);
 }

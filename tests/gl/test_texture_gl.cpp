@@ -123,6 +123,24 @@ protected:
         EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
     }
 
+    // Mesa takes c's state by a switch from the default context.
+    void startOn(ZVContext *c)
+    {
+        zvStateSetCurrent(nullptr);
+        zvStateMakeCurrent(c);
+    }
+
+    // c binds `name` (Mesa's hw[index]) to GL_TEXTURE_2D on unit 0, its
+    // target enabled or not, the calls reaching the tracker alone.
+    void bind2D(ZVContext *c, GLuint name, int index, bool enable)
+    {
+        zvStateSetCurrent(c);
+        zvStateBindTexture(GL_TEXTURE_2D, name);
+        zvStateTextureGet(GL_TEXTURE_2D, name)->hwid = hw[index];
+        c->texture.unit[0].enable2D = enable;
+        zvStateMark(stateBits->texture.enableBit[0], stateBits->texture.dirty, c);
+    }
+
     GetTexParameteriv getTexParameteriv = nullptr;
     GetTexParameterfv getTexParameterfv = nullptr;
     GetTexEnviv getTexEnviv = nullptr;
@@ -143,8 +161,7 @@ TEST_F(TextureGL, SwitchBringsMesaToEachContext)
     // The objects' parameters reach Mesa through the resync of the shared
     // objects, which the switch runs once when asked.
     a->shared->texResyncNeeded = GL_TRUE;
-    zvStateSetCurrent(nullptr);
-    zvStateMakeCurrent(a);
+    startOn(a);
     expectMesaHolds(a);
     EXPECT_FALSE(a->shared->texResyncNeeded);
     counting.reset();
@@ -164,8 +181,7 @@ TEST_F(TextureGL, DiffMakesTheMirrorEqualTheTarget)
 {
     ZVContext *mirror = newContext(nullptr);
     ZVContext *b = newContext(mirror);
-    zvStateSetCurrent(nullptr);
-    zvStateMakeCurrent(mirror);
+    startOn(mirror);
     apply(b, 1);
     zvStateDiffContext(mirror, b);
     expectMesaHolds(b);
@@ -190,8 +206,7 @@ TEST_F(TextureGL, DiffDefinesTheLevels)
     auto getLevel = reinterpret_cast<GetLevel>(MesaGL::proc("glGetTexLevelParameteriv"));
     ZVContext *mirror = newContext(nullptr);
     ZVContext *b = newContext(mirror);
-    zvStateSetCurrent(nullptr);
-    zvStateMakeCurrent(mirror);
+    startOn(mirror);
     zvStateSetCurrent(b);
     zvStateActiveTextureARB(GL_TEXTURE1_ARB);
     zvStateBindTexture(GL_TEXTURE_2D, 7);
@@ -383,4 +398,229 @@ TEST_F(TextureGL, SceneAfterASwitchEqualsTheSceneSetOnMesa)
     for (size_t i = 0; i + 3 < switched.size(); i += 4)
         colours.insert(uint32_t(switched[i]) << 24 | switched[i + 1] << 16 | switched[i + 2] << 8 | switched[i + 3]);
     EXPECT_GE(colours.size(), 4u);
+}
+
+// An eye plane sent into a context whose modelview stack is full: there is
+// no room for a push, so the identity is loaded in place and the target's
+// top loaded again; Mesa keeps the target's depth and top, and no error.
+// The switch meets the full stack on both sides (b to a, then a to b), the
+// diff on the target's.
+TEST_F(TextureGL, EyePlanesIntoAFullModelviewStack)
+{
+    ZVDispatchTable tracker{};
+    tracker.PushMatrix = zvStatePushMatrix;
+    tracker.Translatef = zvStateTranslatef;
+    tracker.TexGenfv = zvStateTexGenfv;
+    auto fill = [](const ZVDispatchTable &t) {
+        for (int i = 0; i < 31; i++)
+            t.PushMatrix();
+        t.Translatef(5, 6, 7);
+        const GLfloat plane[4] = {1, 2, 3, 4};
+        t.TexGenfv(GL_S, GL_EYE_PLANE, plane);
+    };
+    auto expectMesaHoldsTheStack = [&](const ZVContext *c, GLint depth) {
+        EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+        EXPECT_EQ(depth, integer(GL_MODELVIEW_STACK_DEPTH));
+        GLfloat m[16] = {};
+        getFloatv(GL_MODELVIEW_MATRIX, m);
+        EXPECT_EQ(0, std::memcmp(c->transform.modelViewStack.top, m, sizeof m));
+        GLfloat fv[4] = {};
+        getTexGenfv(GL_S, GL_EYE_PLANE, fv);
+        for (int k = 0; k < 4; k++)
+            EXPECT_NEAR(c->texture.unit[0].eyePlane[0][k], fv[k], 1e-6f) << k;
+    };
+    ZVContext *a = newContext(nullptr);
+    ZVContext *b = newContext(a);
+    startOn(a);
+    zvStateMakeCurrent(b);
+    fill(tracker);
+    fill(mesa);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    {
+        SCOPED_TRACE("switch from the full stack");
+        zvStateMakeCurrent(a);
+        expectMesaHoldsTheStack(a, 1);
+    }
+    {
+        SCOPED_TRACE("switch into the full stack");
+        zvStateMakeCurrent(b);
+        expectMesaHoldsTheStack(b, 32);
+        EXPECT_EQ(5.0f, b->transform.modelViewStack.top->m30);
+    }
+    {
+        SCOPED_TRACE("diff into the full stack");
+        ZVContext *mirror = newContext(nullptr);
+        zvStateMakeCurrent(mirror);
+        ASSERT_EQ(1, integer(GL_MODELVIEW_STACK_DEPTH));
+        ZVContext *d = newContext(nullptr);
+        zvStateSetCurrent(d);
+        fill(tracker);
+        zvStateDiffContext(mirror, d);
+        expectMesaHoldsTheStack(d, 32);
+    }
+}
+
+// The level-of-detail bias of a unit is switched as the diff sends it.
+TEST_F(TextureGL, SwitchSendsTheLodBias)
+{
+    ZVContext *a = newContext(nullptr);
+    ZVContext *b = newContext(a);
+    startOn(a);
+    zvStateTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 2.0f);
+    mesa.TexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 2.0f);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    zvStateMakeCurrent(b);
+    GLfloat bias = -1;
+    getTexEnvfv(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, &bias);
+    EXPECT_EQ(0.0f, bias);
+    zvStateMakeCurrent(a);
+    getTexEnvfv(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, &bias);
+    EXPECT_EQ(2.0f, bias);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// A resync asked for after switches that left the group clean still
+// brings the shared objects' parameters to Mesa.
+TEST_F(TextureGL, ResyncAfterCleanSwitches)
+{
+    ZVContext *a = newContext(nullptr);
+    ZVContext *b = newContext(a);
+    startOn(a);
+    zvStateBindTexture(GL_TEXTURE_2D, 3);
+    ZVTextureObject *t = zvStateTextureGet(GL_TEXTURE_2D, 3);
+    t->hwid = hw[2];
+    mesa.BindTexture(GL_TEXTURE_2D, hw[2]);
+    zvStateMakeCurrent(b);
+    zvStateBindTexture(GL_TEXTURE_2D, 3);
+    mesa.BindTexture(GL_TEXTURE_2D, hw[2]);
+    zvStateMakeCurrent(a);
+    zvStateMakeCurrent(b);
+    ASSERT_FALSE(zvBitsAny(stateBits->texture.dirty, a->bitId));
+    // The record says GL_NEAREST, which Mesa's object (GL_NEAREST_MIPMAP_LINEAR) lacks.
+    t->minFilter = GL_NEAREST;
+    a->shared->texResyncNeeded = GL_TRUE;
+    counting.reset();
+    zvStateMakeCurrent(a);
+    EXPECT_FALSE(a->shared->texResyncNeeded);
+    EXPECT_LT(0u, counting.count(ZV_SLOT_TexParameteri));
+    mesa.BindTexture(GL_TEXTURE_2D, hw[2]);
+    GLint minFilter = 0;
+    getTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(GLint(GL_NEAREST), minFilter);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// A binding the diff skipped while its target was disabled reaches Mesa
+// once the target is enabled.
+TEST_F(TextureGL, BindingMadeWhileDisabledFollowsTheEnable)
+{
+    ZVContext *mirror = newContext(nullptr);
+    ZVContext *b = newContext(mirror);
+    startOn(mirror);
+    bind2D(b, 2, 1, false);
+    mirror->extensions.ARB_fragment_program = mirror->extensions.NV_fragment_program = GL_FALSE;
+    zvStateDiffContext(mirror, b);
+    EXPECT_EQ(0, integer(GL_TEXTURE_BINDING_2D));
+    b->texture.unit[0].enable2D = GL_TRUE;
+    zvStateMark(stateBits->texture.enableBit[0], stateBits->texture.dirty, b);
+    zvStateDiffContext(mirror, b);
+    EXPECT_TRUE(enabled(GL_TEXTURE_2D));
+    EXPECT_EQ(GLint(hw[1]), integer(GL_TEXTURE_BINDING_2D));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// The diff binds a name the mirror's table lacked: the mirror's record of
+// it carries the name Mesa now holds, so that a switch from the mirror to a
+// context on the default texture binds it back.
+TEST_F(TextureGL, MirrorRecordsTheNameMesaHolds)
+{
+    ZVContext *mirror = newContext(nullptr);
+    ZVContext *b = newContext(nullptr);  // its own table
+    ZVContext *c = newContext(mirror);
+    startOn(mirror);
+    bind2D(b, 6, 0, true);
+    zvStateDiffContext(mirror, b);
+    ASSERT_EQ(GLint(hw[0]), integer(GL_TEXTURE_BINDING_2D));
+    EXPECT_EQ(hw[0], mirror->texture.unit[0].bound2D->hwid);
+    zvStateSetCurrent(mirror);
+    zvStateSwitchContext(mirror, c);
+    EXPECT_EQ(0, integer(GL_TEXTURE_BINDING_2D));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// Rectangle textures start with the filter and wraps GL gives them, refuse
+// the repeating wraps and the mipmap filters as GL does, and go through a
+// resync without an error on Mesa.
+TEST_F(TextureGL, RectangleTextureDefaultsAndRefusals)
+{
+    ASSERT_TRUE(gl.hasExtension("GL_NV_texture_rectangle") || gl.hasExtension("GL_ARB_texture_rectangle"));
+    ZVContext *a = newContext(nullptr);
+    ZVExtensionState &x = a->extensions;
+    x.NV_texture_rectangle = GL_TRUE;
+    x.ARB_texture_border_clamp = gl.hasExtension("GL_ARB_texture_border_clamp");
+    x.ARB_texture_mirrored_repeat = gl.hasExtension("GL_ARB_texture_mirrored_repeat");
+    x.ATI_texture_mirror_once = gl.hasExtension("GL_ATI_texture_mirror_once");
+    startOn(a);
+    GLuint real = 0;
+    mesa.GenTextures(1, &real);
+    const GLenum pnames[] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+    auto expectSameParameters = [&] {
+        for (GLenum pname : pnames) {
+            GLint ours = -1, theirs = -2;
+            zvStateGetTexParameteriv(GL_TEXTURE_RECTANGLE_NV, pname, &ours);
+            getTexParameteriv(GL_TEXTURE_RECTANGLE_NV, pname, &theirs);
+            EXPECT_EQ(theirs, ours) << std::hex << pname;
+        }
+    };
+    for (GLuint name : {0u, 9u}) {
+        SCOPED_TRACE(name);
+        zvStateBindTexture(GL_TEXTURE_RECTANGLE_NV, name);
+        mesa.BindTexture(GL_TEXTURE_RECTANGLE_NV, name ? real : 0);
+        if (name)
+            zvStateTextureGet(GL_TEXTURE_RECTANGLE_NV, name)->hwid = real;
+        expectSameParameters();
+    }
+    struct Case {
+        GLenum pname;
+        GLenum value;
+    };
+    const Case cases[] = {
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST},
+        {GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST},
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR},
+        {GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR},
+        {GL_TEXTURE_MIN_FILTER, GL_LINEAR},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP},
+        {GL_TEXTURE_WRAP_T, GL_REPEAT},
+        {GL_TEXTURE_WRAP_R, GL_MIRRORED_REPEAT_ARB},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER_ARB},
+        {GL_TEXTURE_WRAP_T, GL_MIRROR_CLAMP_ATI},
+        {GL_TEXTURE_WRAP_R, GL_MIRROR_CLAMP_TO_EDGE_ATI},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.pname << " " << c.value);
+        mesa.TexParameteri(GL_TEXTURE_RECTANGLE_NV, c.pname, GLint(c.value));
+        const GLenum theirs = gl.glError();
+        zvStateTexParameteri(GL_TEXTURE_RECTANGLE_NV, c.pname, GLint(c.value));
+        EXPECT_EQ(theirs, zvStateGetError());
+        expectSameParameters();
+    }
+    // A fresh record of another name, sent whole by the resync.
+    zvStateBindTexture(GL_TEXTURE_RECTANGLE_NV, 10);
+    GLuint other = 0;
+    mesa.GenTextures(1, &other);
+    zvStateTextureGet(GL_TEXTURE_RECTANGLE_NV, 10)->hwid = other;
+    mesa.BindTexture(GL_TEXTURE_RECTANGLE_NV, other);
+    ZVContext *b = newContext(a);
+    b->extensions = a->extensions;
+    a->shared->texResyncNeeded = GL_TRUE;
+    zvStateMakeCurrent(b);
+    EXPECT_FALSE(a->shared->texResyncNeeded);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    zvStateMakeCurrent(a);
+    expectSameParameters();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
 }
