@@ -50,6 +50,26 @@ void markAll(std::initializer_list<uint32_t *> members, uint32_t *dirty, const Z
         zvStateMark(m, dirty, g);
 }
 
+// The draw or read buffer where DrawBuffer and ReadBuffer record it: in the
+// framebuffer object bound for drawing or reading, else in the colour-buffer
+// group for the window-system framebuffer. The pop restores it there as the
+// real GL's pop does; a saved buffer that does not name a buffer of the
+// framebuffer bound now (a window buffer with an object bound, or an
+// attachment without one) leaves the buffer as it is.
+template <bool Save>
+void bufferField(ZVContext *g, bool draw, GLenum &saved)
+{
+    ZVFramebufferObject *fb = draw ? g->framebufferobject.drawFB : g->framebufferobject.readFB;
+    GLenum &live = fb ? (draw ? fb->drawBuffer : fb->readBuffer) : (draw ? g->buffer.drawBuffer : g->buffer.readBuffer);
+    if constexpr (Save) {
+        saved = live;
+    } else {
+        const bool attachment = saved >= GL_COLOR_ATTACHMENT0_EXT && saved <= GL_COLOR_ATTACHMENT15_EXT;
+        if (saved == GL_NONE || attachment == (fb != nullptr))
+            live = saved;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Accumulation buffer.
 
@@ -85,7 +105,7 @@ void colorBufferFields(ZVContext *g, ZVAttribColorBufferEntry &e)
     xfer<Save>(b.blendColor, e.blendColor);
     xfer<Save>(b.blendEquation, e.blendEquation);
     xfer<Save>(b.logicOpMode, e.logicOpMode);
-    xfer<Save>(b.drawBuffer, e.drawBuffer);
+    bufferField<Save>(g, true, e.drawBuffer);
     xfer<Save>(b.indexWriteMask, e.indexWriteMask);
     xfer<Save>(b.colorWriteMask, e.colorWriteMask);
     xfer<Save>(b.colorClearValue, e.colorClearValue);
@@ -435,7 +455,7 @@ void pixelModeFields(ZVContext *g, ZVAttribPixelModeEntry &e)
     xfer<Save>(p.bias, e.bias);
     xfer<Save>(p.xZoom, e.xZoom);
     xfer<Save>(p.yZoom, e.yZoom);
-    xfer<Save>(g->buffer.readBuffer, e.readBuffer);
+    bufferField<Save>(g, false, e.readBuffer);
 }
 
 void pixelModeMarks(ZVContext *g)

@@ -118,6 +118,7 @@ const GroupStep switchSteps[] = {
     ZV_GROUP(point, zvStatePointSwitch),
     ZV_GROUP(polygon, zvStatePolygonSwitch),
     ZV_GROUP(program, zvStateProgramSwitch),
+    ZV_ALWAYS(zvStateProgramResync),
     ZV_GROUP(stencil, zvStateStencilSwitch),
     ZV_GROUP(evaluator, zvStateEvaluatorSwitch),
     ZV_GROUP_WHEN(regcombiner, zvStateRegCombinerSwitch, toHasRegisterCombiners),

@@ -1,8 +1,9 @@
 // Framebuffer images: capture into the caller's memory with ReadPixels and
 // restore with DrawPixels, through the diff dispatch table. Each direction
 // moves the real GL out of the way of a plain pixel transfer (pixel store,
-// pixel-buffer binding, per-fragment tests, depth and stencil transfer) and
-// afterwards puts back exactly what the context records.
+// pixel-buffer binding, per-fragment tests, the pixel transfer of each kind
+// of element; for a draw also the write masks, the depth function and the
+// zoom) and afterwards puts back exactly what the context records.
 #include "state/zv_fbimage.h"
 #include "zv_state.h"
 
@@ -79,53 +80,153 @@ GLuint boundPixelBuffer(const Direction &d, const ZVContext *ctx)
 bool isDepthFormat(GLenum format) { return format == GL_DEPTH_COMPONENT || format == GL_DEPTH_STENCIL_EXT; }
 bool isStencilFormat(GLenum format) { return format == GL_STENCIL_INDEX || format == GL_DEPTH_STENCIL_EXT; }
 
-// Depth and stencil transfer around one element. With `followContext` the
-// test enable is sent only where the context has the test off (capture);
-// otherwise it is sent unconditionally (restore, which turned every test
-// off beforehand).
-void prepareElement(const ZVContext *ctx, GLenum format, bool followContext)
+// What an element holds: depth, stencil (a depth-stencil element both), or
+// colour.
+enum ElementKind : unsigned { kColour = 1, kDepth = 2, kStencil = 4, kAnyKind = 7 };
+
+unsigned elementKinds(GLenum format)
 {
-    const ZVPixelState &p = ctx->pixel;
-    if (isDepthFormat(format)) {
-        if (!followContext || !ctx->buffer.depthTest)
-            diff_api.Enable(GL_DEPTH_TEST);
-        if (p.depthScale != 1.0f)
-            diff_api.PixelTransferf(GL_DEPTH_SCALE, 1.0f);
-        if (p.depthBias != 0.0f)
-            diff_api.PixelTransferf(GL_DEPTH_BIAS, 0.0f);
-    }
-    if (isStencilFormat(format)) {
-        if (!followContext || !ctx->stencil.stencilTest)
-            diff_api.Enable(GL_STENCIL_TEST);
-        if (p.mapStencil)
-            diff_api.PixelTransferi(GL_MAP_STENCIL, 0);
-        if (p.indexOffset != 0)
-            diff_api.PixelTransferi(GL_INDEX_OFFSET, 0);
-        if (p.indexShift != 0)
-            diff_api.PixelTransferi(GL_INDEX_SHIFT, 0);
+    const unsigned kinds = (isDepthFormat(format) ? kDepth : 0u) | (isStencilFormat(format) ? kStencil : 0u);
+    return kinds ? kinds : unsigned(kColour);
+}
+
+// The pixel transfer both ReadPixels and DrawPixels apply to an element of
+// the kinds named, with the value that changes nothing. A name set as an
+// integer (switch, index shift or offset) goes out through PixelTransferi.
+struct TransferRow {
+    unsigned kinds;
+    GLenum pname;
+    bool integer;
+    double (*value)(const ZVPixelState &p);
+    double neutral;
+};
+
+const TransferRow kTransferRows[] = {
+    {kDepth, GL_DEPTH_SCALE, false, [](const ZVPixelState &p) { return double(p.depthScale); }, 1},
+    {kDepth, GL_DEPTH_BIAS, false, [](const ZVPixelState &p) { return double(p.depthBias); }, 0},
+    {kStencil, GL_MAP_STENCIL, true, [](const ZVPixelState &p) { return p.mapStencil ? 1.0 : 0.0; }, 0},
+    {kStencil, GL_INDEX_OFFSET, true, [](const ZVPixelState &p) { return double(p.indexOffset); }, 0},
+    {kStencil, GL_INDEX_SHIFT, true, [](const ZVPixelState &p) { return double(p.indexShift); }, 0},
+    {kColour, GL_RED_SCALE, false, [](const ZVPixelState &p) { return double(p.scale[0]); }, 1},
+    {kColour, GL_GREEN_SCALE, false, [](const ZVPixelState &p) { return double(p.scale[1]); }, 1},
+    {kColour, GL_BLUE_SCALE, false, [](const ZVPixelState &p) { return double(p.scale[2]); }, 1},
+    {kColour, GL_ALPHA_SCALE, false, [](const ZVPixelState &p) { return double(p.scale[3]); }, 1},
+    {kColour, GL_RED_BIAS, false, [](const ZVPixelState &p) { return double(p.bias[0]); }, 0},
+    {kColour, GL_GREEN_BIAS, false, [](const ZVPixelState &p) { return double(p.bias[1]); }, 0},
+    {kColour, GL_BLUE_BIAS, false, [](const ZVPixelState &p) { return double(p.bias[2]); }, 0},
+    {kColour, GL_ALPHA_BIAS, false, [](const ZVPixelState &p) { return double(p.bias[3]); }, 0},
+    {kColour, GL_MAP_COLOR, true, [](const ZVPixelState &p) { return p.mapColor ? 1.0 : 0.0; }, 0},
+};
+
+void sendTransfer(const TransferRow &r, double v)
+{
+    if (r.integer)
+        diff_api.PixelTransferi(r.pname, static_cast<GLint>(v));
+    else
+        diff_api.PixelTransferf(r.pname, static_cast<GLfloat>(v));
+}
+
+// What only DrawPixels runs into, for elements of the kinds named: the
+// writes masks, the depth function (with the depth test on, as a depth
+// element needs, it decides which depths are written) and the zoom. `neutral`
+// says whether the context already holds the value that changes nothing;
+// `send` sends that value, or the context's.
+struct DrawRow {
+    unsigned kinds;
+    bool (*neutral)(const ZVContext *c);
+    void (*send)(const ZVContext *c, bool neutral);
+};
+
+const DrawRow kDrawRows[] = {
+    {kDepth, [](const ZVContext *c) { return c->buffer.depthMask != GL_FALSE; },
+     [](const ZVContext *c, bool neutral) { diff_api.DepthMask(neutral ? GL_TRUE : c->buffer.depthMask); }},
+    {kDepth, [](const ZVContext *c) { return c->buffer.depthFunc == GL_ALWAYS; },
+     [](const ZVContext *c, bool neutral) { diff_api.DepthFunc(neutral ? GL_ALWAYS : c->buffer.depthFunc); }},
+    {kStencil, [](const ZVContext *c) { return c->stencil.writeMask == ~0u; },
+     [](const ZVContext *c, bool neutral) { diff_api.StencilMask(neutral ? ~0u : c->stencil.writeMask); }},
+    {kColour,
+     [](const ZVContext *c) {
+         const GLboolean *m = c->buffer.colorWriteMask;
+         return m[0] && m[1] && m[2] && m[3];
+     },
+     [](const ZVContext *c, bool neutral) {
+         const GLboolean *m = c->buffer.colorWriteMask;
+         if (neutral)
+             diff_api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+         else
+             diff_api.ColorMask(m[0], m[1], m[2], m[3]);
+     }},
+    {kAnyKind, [](const ZVContext *c) { return c->pixel.xZoom == 1.0f && c->pixel.yZoom == 1.0f; },
+     [](const ZVContext *c, bool neutral) {
+         diff_api.PixelZoom(neutral ? 1.0f : c->pixel.xZoom, neutral ? 1.0f : c->pixel.yZoom);
+     }},
+};
+
+// The pixel transfer of one kind of element, or the draw state of an
+// element of the kinds given, moved out of the way (`away`) or back to the
+// context's values. Only what the context holds away from the neutral
+// value is sent.
+void moveTransfer(const ZVContext *ctx, unsigned kind, bool away)
+{
+    for (const TransferRow &r : kTransferRows) {
+        const double v = r.value(ctx->pixel);
+        if ((r.kinds & kind) && !(v == r.neutral))
+            sendTransfer(r, away ? r.neutral : v);
     }
 }
 
-void finishElement(const ZVContext *ctx, GLenum format, bool followContext)
+void moveDrawState(const ZVContext *ctx, unsigned kinds, bool away)
 {
-    const ZVPixelState &p = ctx->pixel;
-    if (isDepthFormat(format)) {
-        if (p.depthScale != 1.0f)
-            diff_api.PixelTransferf(GL_DEPTH_SCALE, p.depthScale);
-        if (p.depthBias != 0.0f)
-            diff_api.PixelTransferf(GL_DEPTH_BIAS, p.depthBias);
-        if (!followContext || !ctx->buffer.depthTest)
-            diff_api.Disable(GL_DEPTH_TEST);
+    for (const DrawRow &r : kDrawRows)
+        if ((r.kinds & kinds) && !r.neutral(ctx))
+            r.send(ctx, away);
+}
+
+// The test a kind of element needs on while it is read or drawn, with the
+// context's flag of it.
+struct KindTest {
+    unsigned kind;
+    GLenum cap;
+    GLboolean (*flag)(const ZVContext *c);
+};
+
+const KindTest kKindTests[] = {
+    {kDepth, GL_DEPTH_TEST, [](const ZVContext *c) { return c->buffer.depthTest; }},
+    {kStencil, GL_STENCIL_TEST, [](const ZVContext *c) { return c->stencil.stencilTest; }},
+    {kColour, 0, nullptr},
+};
+
+// Around one element, kind by kind: the kind's test turned on, then its
+// pixel transfer moved out of the way; for a draw, then the masks, the depth
+// function and the zoom. Afterwards the same put back, and the tests turned
+// off again. A capture (`draw` false) leaves a test the context has on
+// alone; a restore, which turned every test off beforehand, turns it on and
+// off unconditionally.
+void prepareElement(const ZVContext *ctx, GLenum format, bool draw)
+{
+    const unsigned kinds = elementKinds(format);
+    for (const KindTest &t : kKindTests) {
+        if (!(kinds & t.kind))
+            continue;
+        if (t.cap && (draw || !t.flag(ctx)))
+            diff_api.Enable(t.cap);
+        moveTransfer(ctx, t.kind, true);
     }
-    if (isStencilFormat(format)) {
-        if (p.indexOffset != 0)
-            diff_api.PixelTransferi(GL_INDEX_OFFSET, p.indexOffset);
-        if (p.indexShift != 0)
-            diff_api.PixelTransferi(GL_INDEX_SHIFT, p.indexShift);
-        if (p.mapStencil)
-            diff_api.PixelTransferi(GL_MAP_STENCIL, 1);
-        if (!followContext || !ctx->stencil.stencilTest)
-            diff_api.Disable(GL_STENCIL_TEST);
+    if (draw)
+        moveDrawState(ctx, kinds, true);
+}
+
+void finishElement(const ZVContext *ctx, GLenum format, bool draw)
+{
+    const unsigned kinds = elementKinds(format);
+    if (draw)
+        moveDrawState(ctx, kinds, false);
+    for (const KindTest &t : kKindTests) {
+        if (!(kinds & t.kind))
+            continue;
+        moveTransfer(ctx, t.kind, false);
+        if (t.cap && (draw || !t.flag(ctx)))
+            diff_api.Disable(t.cap);
     }
 }
 
@@ -205,11 +306,11 @@ int zvStateAcquireFBImage(ZVContext *ctx, ZVFBImage *image)
     const ZVFBImageElement *elements = zvFBImageElements(image);
     for (unsigned i = 0; i < image->count; i++) {
         const ZVFBImageElement &e = elements[i];
-        prepareElement(ctx, e.format, true);
+        prepareElement(ctx, e.format, false);
         selectElementBuffer(d, e);
         diff_api.ReadPixels(e.x, e.y, e.width, e.height, e.format, e.type, e.data);
         logElement(d, e);
-        finishElement(ctx, e.format, true);
+        finishElement(ctx, e.format, false);
     }
     if (pixelBuffer)
         diff_api.BindBufferARB(d.bufferTarget, pixelBuffer);
@@ -234,12 +335,12 @@ void zvStateApplyFBImage(ZVContext *ctx, ZVFBImage *image)
         const ZVFBImageElement &e = elements[i];
         if (image->version < ZV_FBIMAGE_DEPTH_STENCIL_VERSION && (isDepthFormat(e.format) || isStencilFormat(e.format)))
             continue;
-        prepareElement(ctx, e.format, false);
+        prepareElement(ctx, e.format, true);
         selectElementBuffer(d, e);
         diff_api.WindowPos2iARB(e.x, e.y);
         diff_api.DrawPixels(e.width, e.height, e.format, e.type, e.data);
         logElement(d, e);
-        finishElement(ctx, e.format, false);
+        finishElement(ctx, e.format, true);
     }
     diff_api.WindowPos3fvARB(ctx->current.rasterAttrib[ZV_ATTRIB_POS]);
     if (pixelBuffer)

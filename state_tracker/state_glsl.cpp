@@ -70,10 +70,22 @@ void releaseShaderCB(unsigned long, void *data, void *arg)
 
 }  // namespace
 
+namespace {
+
+// The context a walk callback works on: the one given, else the current one.
+ZVContext *walkContext(void *arg)
+{
+    return arg ? static_cast<ZVContext *>(arg) : GetCurrentContext();
+}
+
+}  // namespace
+
 // A snapshot copy lets go of the shader of its id in the context (arg).
 void zvStateFakeDecRefCountCB(unsigned long, void *data, void *arg)
 {
-    auto *ctx = static_cast<ZVContext *>(arg);
+    ZVContext *ctx = walkContext(arg);
+    if (!ZV_CHECK_TEXT(ctx && data, "pCtx && pShader", ZV_SOURCE_FILE))
+        return;
     ZVGLSLShader *real = shaderIn(ctx, static_cast<ZVGLSLShader *>(data)->id);
     if (!real) {
         zvWarning("zvStateFakeDecRefCountCB: NULL pRealShader");
@@ -180,6 +192,7 @@ void zvStateGLSLInit(ZVContext *ctx)
     ctx->glsl.programs = zvAllocHashtable();
     ctx->glsl.activeProgram = nullptr;
     ctx->glsl.resyncPending = GL_FALSE;
+    ctx->glsl.programInUse = 0;
     if (!ctx->glsl.shaders || !ctx->glsl.programs)
         zvWarning("zvStateGLSLInit: Out of memory!");
 }
@@ -354,15 +367,21 @@ void ZVAPIENTRY zvStateDetachShader(GLuint program, GLuint shader)
     releaseShader(g, s);
 }
 
+// The real GL runs what it is given, but keeps what it ran when given a
+// program that was never linked.
 void ZVAPIENTRY zvStateUseProgram(GLuint program)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     if (program == 0) {
         g->glsl.activeProgram = nullptr;
+        g->glsl.programInUse = 0;
         return;
     }
-    if (ZVGLSLProgram *p = knownProgram(program))
+    if (ZVGLSLProgram *p = knownProgram(program)) {
         g->glsl.activeProgram = p;
+        if (p->linked)
+            g->glsl.programInUse = p->hwid;
+    }
 }
 
 void ZVAPIENTRY zvStateValidateProgram(GLuint program)
@@ -378,7 +397,7 @@ void ZVAPIENTRY zvStateValidateProgram(GLuint program)
 void zvStateCopyShaderCB(unsigned long key, void *data, void *arg)
 {
     auto *real = static_cast<ZVGLSLShader *>(data);
-    if (!ZV_CHECK_TEXT(real, "pRealShader", ZV_SOURCE_FILE))
+    if (!ZV_CHECK_TEXT(real, "pRealShader", ZV_SOURCE_FILE) || !ZV_CHECK_TEXT(arg, "pState", ZV_SOURCE_FILE))
         return;
     auto *copy = static_cast<ZVGLSLShader *>(zvAlloc(sizeof(ZVGLSLShader)));
     if (!copy) {
@@ -677,14 +696,6 @@ constexpr UniformType kUniformTypes[] = {
     {GL_BOOL_VEC3, 3, nullptr, &ZVDispatchTable::Uniform3iv, nullptr},
     {GL_INT_VEC4, 4, nullptr, &ZVDispatchTable::Uniform4iv, nullptr},
     {GL_BOOL_VEC4, 4, nullptr, &ZVDispatchTable::Uniform4iv, nullptr},
-    {GL_SAMPLER_1D, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr},
-    {GL_SAMPLER_2D, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr},
-    {GL_SAMPLER_3D, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr},
-    {GL_SAMPLER_CUBE, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr},
-    {GL_SAMPLER_1D_SHADOW, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr},
-    {GL_SAMPLER_2D_SHADOW, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr},
-    {GL_SAMPLER_2D_RECT, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr},
-    {GL_SAMPLER_2D_RECT_SHADOW, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr},
     // Matrices reserve four values per column whatever the row count.
     {GL_FLOAT_MAT2, 8, nullptr, nullptr, &ZVDispatchTable::UniformMatrix2fv},
     {GL_FLOAT_MAT2x3, 8, nullptr, nullptr, &ZVDispatchTable::UniformMatrix2x3fv},
@@ -697,11 +708,26 @@ constexpr UniformType kUniformTypes[] = {
     {GL_FLOAT_MAT4x3, 16, nullptr, nullptr, &ZVDispatchTable::UniformMatrix4x3fv},
 };
 
+// Every sampler kind is set as one integer, the texture unit: the runs of
+// sampler enums.
+constexpr GLenum kSamplerRuns[][2] = {
+    {GL_SAMPLER_1D, GL_SAMPLER_2D_RECT_SHADOW},
+    {GL_SAMPLER_1D_ARRAY, GL_SAMPLER_CUBE_SHADOW},
+    {GL_INT_SAMPLER_1D, GL_UNSIGNED_INT_SAMPLER_BUFFER},
+    {GL_SAMPLER_CUBE_MAP_ARRAY, GL_UNSIGNED_INT_SAMPLER_CUBE_MAP_ARRAY},
+    {GL_SAMPLER_2D_MULTISAMPLE, GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE_ARRAY},
+};
+
+constexpr UniformType kSampler = {GL_SAMPLER_1D, 1, nullptr, &ZVDispatchTable::Uniform1iv, nullptr};
+
 const UniformType *uniformType(GLenum type)
 {
     for (const UniformType &t : kUniformTypes)
         if (t.type == type)
             return &t;
+    for (const auto &run : kSamplerRuns)
+        if (type >= run[0] && type <= run[1])
+            return &kSampler;
     return nullptr;
 }
 
@@ -833,8 +859,32 @@ void attachWorkingCB(unsigned long, void *data, void *arg)
     diff_api.AttachShader(static_cast<ProgramArg *>(arg)->program->hwid, s->hwid);
 }
 
-// One uniform value into the program in use. An entry whose type and data
-// the embedding code never supplied is passed over.
+// The number of elements the re-created program gives the uniform of that
+// name: the size of the active uniform so named, or of element 0 of an
+// array named without its index; 1 when the program names none.
+GLsizei uniformElements(GLuint program, const GLchar *name)
+{
+    GLint active = 0;
+    diff_api.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &active);
+    const size_t length = zvStrlen(name);
+    for (GLint i = 0; i < active; i++) {
+        GLchar found[256] = {};
+        GLsizei foundLength = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        diff_api.GetActiveUniform(program, static_cast<GLuint>(i), sizeof found, &foundLength, &size, &type, found);
+        found[sizeof found - 1] = '\0';
+        const bool same = zvStrcmp(found, name) == 0 ||
+                          (zvStrncmp(found, name, length) == 0 && zvStrcmp(found + length, "[0]") == 0);
+        if (same)
+            return size > 0 ? size : 1;
+    }
+    return 1;
+}
+
+// One uniform's values, every element of an array, into the program in
+// use. An entry whose type and data the embedding code never supplied is
+// passed over.
 void sendUniform(GLuint program, const ZVGLSLUniform &u)
 {
     if (!u.data)
@@ -845,23 +895,30 @@ void sendUniform(GLuint program, const ZVGLSLUniform &u)
         zvWarning("zvStateGLSLCreateProgramCB: unknown uniform type 0x%x", u.type);
         return;
     }
+    const GLsizei count = uniformElements(program, u.name);
     if (t->floats)
-        (diff_api.*(t->floats))(location, 1, static_cast<const GLfloat *>(u.data));
+        (diff_api.*(t->floats))(location, count, static_cast<const GLfloat *>(u.data));
     else if (t->ints)
-        (diff_api.*(t->ints))(location, 1, static_cast<const GLint *>(u.data));
+        (diff_api.*(t->ints))(location, count, static_cast<const GLint *>(u.data));
     else
-        (diff_api.*(t->matrix))(location, 1, GL_FALSE, static_cast<const GLfloat *>(u.data));
+        (diff_api.*(t->matrix))(location, count, GL_FALSE, static_cast<const GLfloat *>(u.data));
 }
 
 }  // namespace
 
 // One program of the context (arg) re-created in the real GL: its link
-// snapshot attached, bound, linked, its cached uniforms sent, then its
-// working shaders attached.
+// snapshot attached, bound, linked, selected and given its cached uniforms'
+// values, then its working shaders attached. A program that was never
+// linked cannot be selected: it gets no uniforms and keeps its values. The
+// cache keeps its names and locations, so that lookups still answer; only
+// the values sent are let go.
 void zvStateGLSLCreateProgramCB(unsigned long, void *data, void *arg)
 {
     auto *p = static_cast<ZVGLSLProgram *>(data);
-    ProgramArg pa{static_cast<ZVContext *>(arg), p};
+    ZVContext *ctx = walkContext(arg);
+    if (!ZV_CHECK_TEXT(ctx && p, "pCtx && pProgram", ZV_SOURCE_FILE))
+        return;
+    ProgramArg pa{ctx, p};
     p->hwid = diff_api.CreateProgram();
     if (p->linked) {
         ZV_CHECK_TEXT(p->activeState.attachedShaders, "pProgram->activeState.attachedShaders", ZV_SOURCE_FILE);
@@ -873,16 +930,14 @@ void zvStateGLSLCreateProgramCB(unsigned long, void *data, void *arg)
         if (p->validated)
             diff_api.ValidateProgram(p->hwid);
         diff_api.LinkProgram(p->hwid);
+        diff_api.UseProgram(p->hwid);
+        ctx->glsl.programInUse = p->hwid;
+        for (GLuint i = 0; p->uniformCache && i < p->uniformCount; i++) {
+            sendUniform(p->hwid, p->uniformCache[i]);
+            zvFree(p->uniformCache[i].data);
+            p->uniformCache[i].data = nullptr;
+        }
     }
-    diff_api.UseProgram(p->hwid);
-    for (GLuint i = 0; p->uniformCache && i < p->uniformCount; i++) {
-        sendUniform(p->hwid, p->uniformCache[i]);
-        zvFree(p->uniformCache[i].data);
-        zvFree(p->uniformCache[i].name);
-    }
-    zvFree(p->uniformCache);
-    p->uniformCache = nullptr;
-    p->uniformCount = 0;
     zvHashtableWalk(p->activeState.attachedShaders, detachCopyCB, &pa);
     zvHashtableWalk(p->workingState.attachedShaders, attachWorkingCB, &pa);
 }
@@ -903,17 +958,29 @@ void resendShaderCB(unsigned long, void *data, void *)
 
 }  // namespace
 
+// The program selection goes out only when the program the real GL runs
+// (as the context left knows it, or as the re-creation left it) is not the
+// target's. The target's is its active program, or, when that was never
+// linked (the real GL refused it), the one the real GL kept running.
+// Afterwards both contexts know what the real GL runs.
 void zvStateGLSLSwitch(ZVContext *from, ZVContext *to)
 {
     ZVGLSLState *t = &to->glsl;
-    const bool resync = t->resyncPending;
-    if (resync) {
+    const GLuint kept = t->programInUse;
+    GLuint inUse = from->glsl.programInUse;
+    if (t->resyncPending) {
         t->resyncPending = GL_FALSE;
+        t->programInUse = inUse;  // the re-creation selects each program it gives values
         ContextArg arg{to};
         zvHashtableWalk(t->shaders, createShaderCB, &arg);
         zvHashtableWalk(t->programs, zvStateGLSLCreateProgramCB, to);
         zvHashtableWalk(t->shaders, resendShaderCB, &arg);
+        inUse = t->programInUse;
     }
-    if (resync || t->activeProgram != from->glsl.activeProgram)
-        diff_api.UseProgram(t->activeProgram ? t->activeProgram->hwid : 0);
+    const ZVGLSLProgram *active = t->activeProgram;
+    const GLuint target = !active ? 0 : active->linked ? active->hwid : kept;
+    if (inUse != target)
+        diff_api.UseProgram(target);
+    from->glsl.programInUse = target;
+    t->programInUse = target;
 }

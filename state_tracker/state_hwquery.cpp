@@ -696,9 +696,11 @@ void readViewport(Query &q) { readRows(q, kViewportRows, &stateBits->viewport, &
 // Evaluators.
 
 // A map's control points as the implementation holds them: its orders are
-// read first, and points are read only for orders within the limit, into an
-// array of exactly that size. False when the map index must be left alone.
-bool readPoints(const ZVContext *c, GLenum target, int k, const GLint *orders, int dims, const char *what,
+// read first, and points are read only for orders the record can hold (the
+// orders Map1f and Map2f accept, whatever the context's GL_MAX_EVAL_ORDER
+// says), into an array of exactly that size. False when the map index must
+// be left alone.
+bool readPoints(GLenum target, int k, const GLint *orders, int dims, const char *what,
                 const GLfloat *tracked, size_t trackedCount, GLfloat **points)
 {
     *points = nullptr;
@@ -706,7 +708,7 @@ bool readPoints(const ZVContext *c, GLenum target, int k, const GLint *orders, i
     for (int i = 0; i < dims; i++) {
         if (orders[i] <= 0)
             return true;
-        if (orders[i] > c->limits.maxEvalOrder) {
+        if (orders[i] > ZV_MAX_EVAL_ORDER) {
             zvWarning("zvStateQueryHWState: order %d out of range, at %s[%i]", orders[i], what, k);
             return false;
         }
@@ -734,7 +736,7 @@ void replacePoints(GLfloat **coeff, GLfloat *points)
     *coeff = points;
 }
 
-bool readMap1(const ZVContext *c, int k, ZVEvaluator1D *m)
+bool readMap1(int k, ZVEvaluator1D *m)
 {
     const GLenum target = GL_MAP1_COLOR_4 + k;
     GLint order = m->order;
@@ -743,7 +745,7 @@ bool readMap1(const ZVContext *c, int k, ZVEvaluator1D *m)
     diff_api.GetMapfv(target, GL_DOMAIN, domain);
     GLfloat *points;
     const size_t tracked = m->order > 0 ? static_cast<size_t>(m->order) * zvStateEvaluatorComponents(k) : 0;
-    if (!readPoints(c, target, k, &order, 1, "eval1D", m->coeff, tracked, &points))
+    if (!readPoints(target, k, &order, 1, "eval1D", m->coeff, tracked, &points))
         return false;
     m->order = order;
     m->u1 = domain[0];
@@ -754,7 +756,7 @@ bool readMap1(const ZVContext *c, int k, ZVEvaluator1D *m)
     return true;
 }
 
-bool readMap2(const ZVContext *c, int k, ZVEvaluator2D *m)
+bool readMap2(int k, ZVEvaluator2D *m)
 {
     const GLenum target = GL_MAP2_COLOR_4 + k;
     GLint orders[2] = {m->uorder, m->vorder};
@@ -766,7 +768,7 @@ bool readMap2(const ZVContext *c, int k, ZVEvaluator2D *m)
                                                                 static_cast<size_t>(m->vorder) *
                                                                 zvStateEvaluatorComponents(k)
                                                           : 0;
-    if (!readPoints(c, target, k, orders, 2, "eval2D", m->coeff, tracked, &points))
+    if (!readPoints(target, k, orders, 2, "eval2D", m->coeff, tracked, &points))
         return false;
     m->uorder = orders[0];
     m->vorder = orders[1];
@@ -805,10 +807,10 @@ void readEvaluator(Query &q)
             e.enable1D[k] = diff_api.IsEnabled(GL_MAP1_COLOR_4 + k);
         if (q.flags(eb.enable2D[k]))
             e.enable2D[k] = diff_api.IsEnabled(GL_MAP2_COLOR_4 + k);
-        if (e.enable1D[k] && q.flags(eb.eval1D[k]) && !readMap1(q.c, k, &e.eval1D[k]))
+        if (e.enable1D[k] && q.flags(eb.eval1D[k]) && !readMap1(k, &e.eval1D[k]))
             continue;
         if (e.enable2D[k] && q.flags(eb.eval2D[k]))
-            readMap2(q.c, k, &e.eval2D[k]);
+            readMap2(k, &e.eval2D[k]);
     }
     readRows(q, kGridRows, &eb, &e);
 }

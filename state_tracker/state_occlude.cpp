@@ -56,7 +56,8 @@ void ZVAPIENTRY zvStateGenQueriesARB(GLsizei n, GLuint *ids)
 }
 
 // Deleting the active query ends it here as well: the name no longer
-// stays current for a query that is gone.
+// stays current for a query that is gone. A generated name that was never
+// used is released too, and may be given out again.
 void ZVAPIENTRY zvStateDeleteQueriesARB(GLsizei n, const GLuint *ids)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
@@ -67,7 +68,7 @@ void ZVAPIENTRY zvStateDeleteQueriesARB(GLsizei n, const GLuint *ids)
         return;
     }
     for (GLsizei i = 0; i < n; i++) {
-        if (ids[i] == 0 || !findQuery(g, ids[i]))
+        if (ids[i] == 0 || !zvHashtableIsKeyUsed(g->occlusion.queries, ids[i]))
             continue;
         if (ids[i] == g->occlusion.currentQueryObject)
             g->occlusion.currentQueryObject = 0;

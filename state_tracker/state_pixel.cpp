@@ -236,13 +236,21 @@ void ZVAPIENTRY zvStatePixelMapfv(GLenum map, GLint mapsize, const GLfloat *valu
     const bool unpackBound = zvStateIsBufferBoundForCtx(g, GL_PIXEL_UNPACK_BUFFER_ARB);
     ZV_BEGIN_END_CHECK(g, "PixelMap called in Begin/End");
     zvStateRunFlush(g);
-    if (static_cast<GLuint>(mapsize) > ZV_MAX_PIXEL_MAP_TABLE) {
+    if (mapsize < 1 || mapsize > ZV_MAX_PIXEL_MAP_TABLE) {
         ZV_STATE_ERROR(GL_INVALID_VALUE, "PixelMap(mapsize)");
         return;
     }
     const PixelMapSlot *m = findMap(map);
     if (!m) {
         ZV_STATE_ERROR(GL_INVALID_VALUE, "PixelMap(map)");
+        return;
+    }
+    // The maps from an index to a stencil index or a colour (S_TO_S,
+    // I_TO_R .. I_TO_A, one run of enums) take a power-of-two size, as the
+    // real GL demands; I_TO_I takes any size there.
+    const bool indexed = map >= GL_PIXEL_MAP_S_TO_S && map <= GL_PIXEL_MAP_I_TO_A;
+    if (indexed && (mapsize & (mapsize - 1)) != 0) {
+        ZV_STATE_ERROR(GL_INVALID_VALUE, "PixelMap(mapsize)");
         return;
     }
     // Without an unpack buffer the entries come from client memory: a null

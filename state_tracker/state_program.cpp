@@ -287,12 +287,15 @@ void ZVAPIENTRY zvStateDeleteProgramsARB(GLsizei n, const GLuint *ids)
     for (GLsizei i = 0; i < n; i++) {
         if (ids[i] == 0)
             continue;
+        // A bound program deleted leaves name 0 bound, as in GL.
         ZVProgram *prog = findProgram(g, ids[i]);
         if (prog == p->currentVertexProgram) {
             p->currentVertexProgram = p->vertexDefault;
+            p->vertexBinding = 0;
             zvStateMark(stateBits->program.vertexBindBit, stateBits->program.dirty, g);
         } else if (prog == p->currentFragmentProgram) {
             p->currentFragmentProgram = p->fragmentDefault;
+            p->fragmentBinding = 0;
             zvStateMark(stateBits->program.fragmentBindBit, stateBits->program.dirty, g);
         }
         zvHashtableDelete(p->programTable, ids[i], freeProgram);
@@ -1270,6 +1273,7 @@ struct ProgramKind {
     bool named;
     ZVProgram *ZVProgramState::*current;
     ZVProgram *ZVProgramState::*fallback;
+    GLuint ZVProgramState::*binding;
     ZVbitvalue ZVProgramBits::*bindBit;
     GLfloat (ZVProgramState::*env)[ZV_MAX_PROGRAM_ENV_PARAMS][4];
     ZVbitvalue (ZVProgramBits::*envBit)[ZV_MAX_PROGRAM_ENV_PARAMS];
@@ -1307,6 +1311,11 @@ ZVProgram *ownProgram(ZVContext *ctx, const ProgramKind &k, const ZVProgram *lik
     return ctx->program.*k.fallback;
 }
 
+// The bind compares and copies the bound name: "from" keeps the name the
+// implementation has bound even when it has no program of that name, so
+// that binding back to its own program is sent. What the diff copies of
+// the program's parameters goes into from's record only when that record
+// is the program of the bound name.
 void diffKind(const ProgramKind &k, ZVProgramBits *b, ZVContext *fromCtx, ZVContext *toCtx, const ZVDiffPass &pass)
 {
     ZVProgramState *from = &fromCtx->program;
@@ -1314,14 +1323,16 @@ void diffKind(const ProgramKind &k, ZVProgramBits *b, ZVContext *fromCtx, ZVCont
     ZVProgram *toProg = to->*k.current;
 
     if (flagged(b->*k.bindBit, pass)) {
-        if ((from->*k.current)->id != toProg->id) {
+        if (from->*k.binding != toProg->id) {
             sendBind(k.arb, k.target, toProg->id);
-            if (!pass.isSwitch)
+            if (!pass.isSwitch) {
+                from->*k.binding = toProg->id;
                 from->*k.current = ownProgram(fromCtx, k, toProg);
+            }
         }
         settle(b->*k.bindBit, pass);
     }
-    ZVProgram *fromProg = from->*k.current;
+    ZVProgram *fromProg = (from->*k.current)->id == from->*k.binding ? from->*k.current : nullptr;
 
     if (flagged(toProg->textBit, pass)) {
         sendText(k.arb, k.target, toProg);
@@ -1346,7 +1357,7 @@ void diffKind(const ProgramKind &k, ZVProgramBits *b, ZVContext *fromCtx, ZVCont
             if (!flagged(p->dirty, pass))
                 continue;
             diff_api.ProgramNamedParameter4fvNV(toProg->id, p->nameLength, p->name, p->value);
-            if (!pass.isSwitch)
+            if (!pass.isSwitch && fromProg)
                 if (ZVNamedParam *mine = findOrAddNamed(fromProg, p->nameLength, p->name))
                     copy4(mine->value, p->value);
             settle(p->dirty, pass);
@@ -1359,7 +1370,7 @@ void diffKind(const ProgramKind &k, ZVProgramBits *b, ZVContext *fromCtx, ZVCont
             if (!flagged(toProg->localParamBit[i], pass))
                 continue;
             diff_api.ProgramLocalParameter4fvARB(k.localTarget, i, toProg->localParams[i]);
-            if (!pass.isSwitch)
+            if (!pass.isSwitch && fromProg)
                 copy4(fromProg->localParams[i], toProg->localParams[i]);
             settle(toProg->localParamBit[i], pass);
         }
@@ -1390,6 +1401,7 @@ void programDiff(ZVProgramBits *b, const uint32_t *targetBits, ZVContext *fromCt
                                     false,
                                     &ZVProgramState::currentVertexProgram,
                                     &ZVProgramState::vertexDefault,
+                                    &ZVProgramState::vertexBinding,
                                     &ZVProgramBits::vertexBindBit,
                                     &ZVProgramState::vertexEnvParams,
                                     &ZVProgramBits::vertexEnvParameter,
@@ -1411,6 +1423,7 @@ void programDiff(ZVProgramBits *b, const uint32_t *targetBits, ZVContext *fromCt
                                       nv,
                                       &ZVProgramState::currentFragmentProgram,
                                       &ZVProgramState::fragmentDefault,
+                                      &ZVProgramState::fragmentBinding,
                                       &ZVProgramBits::fragmentBindBit,
                                       &ZVProgramState::fragmentEnvParams,
                                       &ZVProgramBits::fragmentEnvParameter,
@@ -1427,17 +1440,21 @@ struct ResendArg {
     const ZVContext *ctx;
 };
 
-void resendProgram(unsigned long key, void *data, void *arg)
+// One program bound and given its text by the syntax it was given it in
+// (the default programs take text only through the ARB call); an ARB
+// program then gets the parameters. A program never given text gets the
+// bind alone: there is nothing to send, and a null text is no text to the
+// implementation.
+void resend(const ZVContext *ctx, const ZVProgram *prog, bool arb)
 {
-    (void)key;
-    const ZVContext *ctx = static_cast<ResendArg *>(arg)->ctx;
     const ZVProgramState *p = &ctx->program;
-    const ZVProgram *prog = static_cast<const ZVProgram *>(data);
-    if (!prog->arbSyntax) {
-        diff_api.BindProgramNV(prog->target, prog->id);
+    sendBind(arb, prog->target, prog->id);
+    if (!prog->programText)
+        return;
+    if (!arb) {
+        diff_api.LoadProgramNV(prog->target, prog->id, prog->textLength, prog->programText);
         return;
     }
-    diff_api.BindProgramARB(prog->target, prog->id);
     diff_api.ProgramStringARB(prog->target, prog->format, prog->textLength, prog->programText);
     if (prog->target == GL_VERTEX_PROGRAM_ARB) {
         for (GLuint i = 0; i < vertexEnvLimit(ctx); i++)
@@ -1454,9 +1471,17 @@ void resendProgram(unsigned long key, void *data, void *arg)
     }
 }
 
+void resendProgram(unsigned long, void *data, void *arg)
+{
+    const ZVProgram *prog = static_cast<const ZVProgram *>(data);
+    resend(static_cast<ResendArg *>(arg)->ctx, prog, prog->arbSyntax != 0);
+}
+
+// A default program is bound back through the ARB call: its syntax flag
+// says only how name 0 was last bound, if ever, and both calls bind it.
 void rebind(const ZVProgram *prog)
 {
-    sendBind(prog->arbSyntax != 0, prog->target, prog->id);
+    sendBind(prog->arbSyntax || prog->id == 0, prog->target, prog->id);
 }
 
 }  // namespace
@@ -1469,6 +1494,15 @@ void zvStateProgramDiff(ZVProgramBits *bits, const uint32_t *targetBits, ZVConte
 void zvStateProgramSwitch(ZVProgramBits *bits, const uint32_t *targetBits, ZVContext *fromCtx, ZVContext *toCtx)
 {
     programDiff(bits, targetBits, fromCtx, toCtx, true);
+    zvStateProgramResync(fromCtx, toCtx);
+}
+
+// The switch's step for a pending resync, which runs whether or not the
+// group has anything flagged: the embedding code sets the request without
+// marking a bit.
+void zvStateProgramResync(ZVContext *fromCtx, ZVContext *toCtx)
+{
+    (void)fromCtx;
     if (toCtx->program.resyncPending) {
         toCtx->program.resyncPending = GL_FALSE;
         zvStateDiffAllPrograms(toCtx);
@@ -1479,6 +1513,9 @@ void zvStateDiffAllPrograms(ZVContext *ctx)
 {
     ResendArg arg = {ctx};
     zvHashtableWalk(ctx->program.programTable, resendProgram, &arg);
+    for (const ZVProgram *prog : {ctx->program.vertexDefault, ctx->program.fragmentDefault})
+        if (prog && prog->programText)
+            resend(ctx, prog, true);
     rebind(ctx->program.currentVertexProgram);
     rebind(ctx->program.currentFragmentProgram);
 }

@@ -228,9 +228,9 @@ TEST_F(FBImageTest, DepthStencilElementPreparesAndRestoresBoth)
         call("PixelTransferf", {hex(GL_DEPTH_SCALE), "2"}),
         call("PixelTransferf", {hex(GL_DEPTH_BIAS), "0.25"}),
         call("Disable", {hex(GL_DEPTH_TEST)}),
+        call("PixelTransferi", {hex(GL_MAP_STENCIL), "1"}),
         call("PixelTransferi", {hex(GL_INDEX_OFFSET), "4"}),
         call("PixelTransferi", {hex(GL_INDEX_SHIFT), "3"}),
-        call("PixelTransferi", {hex(GL_MAP_STENCIL), "1"}),
         call("Disable", {hex(GL_STENCIL_TEST)}),
     };
     rec.clear();
@@ -240,6 +240,50 @@ TEST_F(FBImageTest, DepthStencilElementPreparesAndRestoresBoth)
     EXPECT_EQ(prepare, std::vector<std::string>(texts.begin() + 8, texts.begin() + 8 + prepare.size()));
     const auto after = texts.begin() + 8 + prepare.size() + 1;
     EXPECT_EQ(restore, std::vector<std::string>(after, after + restore.size()));
+}
+
+// What a draw runs into besides the pixel transfer is put out of the way
+// around each element of the kinds it concerns, and back afterwards:
+// masks, the depth function, the zoom. The capture sends none of it, and
+// the colour transfer only around colour elements.
+TEST_F(FBImageTest, DrawStateIsNeutralisedAroundEachElementOfItsKind)
+{
+    zvStateColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+    zvStateDepthMask(GL_FALSE);
+    zvStateStencilMask(0xF0);
+    zvStatePixelZoom(0.5f, 2.0f);
+    zvStatePixelTransferf(GL_RED_SCALE, 0.5f);
+    zvStatePixelTransferi(GL_MAP_COLOR, 1);
+    Image img;
+    img.get()->version = 48;
+    img.add(GL_DEPTH_STENCIL_EXT, GL_UNSIGNED_INT_24_8_EXT);
+    img.add(GL_RGBA);
+    rec.clear();
+    zvStateApplyFBImage(ctx, img.get());
+    std::vector<std::string> got;
+    for (const std::string &t : rec.texts())
+        for (const char *name : {"ColorMask", "DepthMask", "DepthFunc", "StencilMask", "PixelZoom", "PixelTransfer",
+                                 "DrawPixels"})
+            if (t.rfind(name, 0) == 0)
+                got.push_back(t.substr(0, t.find('(') + 1) == "DrawPixels(" ? "DrawPixels" : t);
+    const std::vector<std::string> want = {
+        "DepthMask(1)", "DepthFunc(0x207)", "StencilMask(4294967295)", "PixelZoom(1,1)",
+        "DrawPixels",
+        "DepthMask(0)", "DepthFunc(0x201)", "StencilMask(240)", "PixelZoom(0.5,2)",
+        call("PixelTransferf", {hex(GL_RED_SCALE), "1"}), call("PixelTransferi", {hex(GL_MAP_COLOR), "0"}),
+        "ColorMask(1,1,1,1)", "PixelZoom(1,1)",
+        "DrawPixels",
+        "ColorMask(0,1,1,1)", "PixelZoom(0.5,2)",
+        call("PixelTransferf", {hex(GL_RED_SCALE), "0.5"}), call("PixelTransferi", {hex(GL_MAP_COLOR), "1"}),
+    };
+    EXPECT_EQ(want, got);
+
+    rec.clear();
+    zvStateAcquireFBImage(ctx, img.get());
+    EXPECT_EQ(0u, rec.count(ZV_SLOT_ColorMask) + rec.count(ZV_SLOT_DepthMask) + rec.count(ZV_SLOT_DepthFunc) +
+                      rec.count(ZV_SLOT_StencilMask) + rec.count(ZV_SLOT_PixelZoom));
+    EXPECT_EQ(2u, rec.count(ZV_SLOT_PixelTransferf));  // the red scale around the colour element
+    EXPECT_EQ(2u, rec.count(ZV_SLOT_PixelTransferi));  // and MAP_COLOR
 }
 
 TEST_F(FBImageTest, EnabledDepthTestIsLeftAloneByCaptureAndReenabledByRestore)

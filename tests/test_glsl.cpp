@@ -479,6 +479,7 @@ TEST_F(GLSLTest, SwitchSelectsTheTargetsProgram)
 {
     zvStateSetCurrent(b);
     ASSERT_EQ(20u, zvStateCreateProgram(20));
+    zvStateLinkProgram(20);
     zvStateUseProgram(20);
     zvStateSetCurrent(a);
     zvStateGLSLSwitch(a, a);
@@ -497,6 +498,38 @@ TEST_F(GLSLTest, SwitchSelectsTheTargetsProgram)
     ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
     zvStateGLSLSwitch(a, c);
     EXPECT_TRUE(glslCalls().empty());
+}
+
+// The selection goes out only when the program the real GL runs is not the
+// target's: not for a second identical switch, not between contexts that
+// use the same program, and not for a program that was never linked (the
+// real GL keeps what it ran).
+TEST_F(GLSLTest, SwitchSelectsOnlyWhatTheRealGLDoesNotRun)
+{
+    for (ZVContext *c : {a, b}) {
+        zvStateSetCurrent(c);
+        zvStateCreateProgram(20);
+        zvStateLinkProgram(20);
+        zvStateUseProgram(20);
+    }
+    ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(c);
+    zvStateCreateProgram(30);
+    zvStateUseProgram(30);  // never linked
+    EXPECT_EQ(0u, c->glsl.programInUse);
+    zvStateSetCurrent(a);
+    rec.clear();
+    zvStateGLSLSwitch(a, b);
+    EXPECT_TRUE(glslCalls().empty());
+    zvStateGLSLSwitch(b, c);
+    ASSERT_EQ(1u, glslCalls().size());
+    EXPECT_EQ("UseProgram(0)", glslCalls()[0].text());
+    rec.clear();
+    zvStateGLSLSwitch(b, c);
+    EXPECT_TRUE(glslCalls().empty());
+    zvStateGLSLSwitch(c, a);
+    ASSERT_EQ(1u, glslCalls().size());
+    EXPECT_EQ("UseProgram(20)", glslCalls()[0].text());
 }
 
 TEST_F(GLSLTest, ResyncRecreatesEverything)
@@ -588,28 +621,33 @@ TEST_F(GLSLTest, ResyncRecreatesEverything)
         "AttachShader(200," + h2 + ")",
         "ShaderSource(" + h2 + ")",
         "DeleteShader(" + h1 + ")",
-        "UseProgram(200)",
     };
     // The last walk over the shaders goes in table order: shader 2 sends
-    // its text again, shader 1 (deleted) is deleted.
+    // its text again, shader 1 (deleted) is deleted. The program the
+    // re-creation left in use is the target's: no second selection.
     ASSERT_EQ(want.size(), got.size());
-    std::sort(got.begin() + 15, got.end() - 1);
-    std::sort(want.begin() + 15, want.end() - 1);
+    std::sort(got.begin() + 15, got.end());
+    std::sort(want.begin() + 15, want.end());
     EXPECT_EQ(want, got);
     EXPECT_EQ(std::vector<GLfloat>(kTint, kTint + 4), sent);
-    // The uniform values went out; the cache entries are consumed, the
-    // working shader's text too, the snapshot keeps its own.
-    EXPECT_EQ(0u, p->uniformCount);
-    EXPECT_EQ(nullptr, p->uniformCache);
+    // The uniform values went out and are let go; the cache keeps its names
+    // and locations, so lookups still answer. The working shader's text is
+    // consumed, the snapshot keeps its own.
+    ASSERT_EQ(2u, p->uniformCount);
+    EXPECT_EQ(nullptr, p->uniformCache[0].data);
+    EXPECT_TRUE(p->uniformCacheFilled);
+    zvStateSetCurrent(b);
+    EXPECT_EQ(0, zvStateGetUniformLocation(10, "tint"));
+    EXPECT_EQ(1, zvStateGetUniformLocation(10, "unset"));
+    zvStateSetCurrent(a);
     EXPECT_EQ(nullptr, zvStateGetShaderObj(2));  // a's table: b's objects are not a's
     EXPECT_EQ(nullptr, static_cast<ZVGLSLShader *>(zvHashtableSearch(b->glsl.shaders, 2))->source);
     EXPECT_STREQ("snapshot text", copy->source);
 
-    // A second switch only selects the program.
+    // A second identical switch sends nothing.
     rec.clear();
     zvStateGLSLSwitch(a, b);
-    ASSERT_EQ(1u, glslCalls().size());
-    EXPECT_EQ("UseProgram(200)", glslCalls()[0].text());
+    EXPECT_TRUE(glslCalls().empty());
 }
 
 // The GLSL step of a switch comes after the hint group's and before the
@@ -618,6 +656,7 @@ TEST_F(GLSLTest, SwitchStepSitsBetweenHintsAndCurrentAttributes)
 {
     zvStateSetCurrent(b);
     zvStateCreateProgram(20);
+    zvStateLinkProgram(20);
     zvStateUseProgram(20);
     // What a sets marks b: the switch brings b's own values back.
     zvStateSetCurrent(a);
@@ -690,7 +729,8 @@ TEST_F(GLSLTest, WalkCallbacksServeTheEmbeddingCode)
     EXPECT_EQ(1u, shader(2)->refCount);
     zvFreeHashtable(snapshot.attachedShaders, zvFree);
 
-    // An unlinked program is created, selected and given its working shaders.
+    // An unlinked program is created and given its working shaders; it is
+    // not selected (the real GL refuses it).
     rec.setReturn(ZV_SLOT_CreateProgram, GLuint(300));
     rec.clear();
     zvStateGLSLCreateProgramCB(10, p, a);
@@ -698,6 +738,40 @@ TEST_F(GLSLTest, WalkCallbacksServeTheEmbeddingCode)
     std::vector<std::string> got;
     for (const RecordedCall &c : glslCalls())
         got.push_back(c.text());
-    const std::vector<std::string> want = {"CreateProgram()", "UseProgram(300)", "AttachShader(300,2)"};
+    const std::vector<std::string> want = {"CreateProgram()", "AttachShader(300,2)"};
     EXPECT_EQ(want, got);
+}
+
+// Without a context argument each callback works on the current context.
+TEST_F(GLSLTest, WalkCallbacksWithoutAContextUseTheCurrentOne)
+{
+    makeProgram();
+    ZVGLSLProgram *p = program(10);
+    zvStateLinkProgram(10);  // a snapshot holding 1 and 2
+    EXPECT_EQ(2u, shader(1)->refCount);
+    zvHashtableWalk(p->activeState.attachedShaders, zvStateFakeDecRefCountCB, nullptr);
+    EXPECT_EQ(1u, shader(1)->refCount);
+    EXPECT_EQ(1u, shader(2)->refCount);
+
+    // The copy has no snapshot to go into: nothing is made or counted.
+    zvHashtableWalk(p->workingState.attachedShaders, zvStateCopyShaderCB, nullptr);
+    EXPECT_EQ(1u, shader(1)->refCount);
+
+    shader(1)->hwid = 41;
+    rec.setReturn(ZV_SLOT_CreateProgram, GLuint(300));
+    rec.clear();
+    zvStateGLSLCreateProgramCB(10, p, nullptr);
+    EXPECT_EQ(300u, p->hwid);
+    bool attached41 = false;
+    for (const RecordedCall &c : glslCalls())
+        attached41 = attached41 || c.text() == "AttachShader(300,41)";
+    EXPECT_TRUE(attached41);  // the snapshot copy took the current context's name of shader 1
+    EXPECT_EQ(300u, a->glsl.programInUse);
+
+    // Without a current context they report and change nothing.
+    std::thread([p] {
+        zvStateGLSLCreateProgramCB(10, p, nullptr);
+        zvStateFakeDecRefCountCB(1, p, nullptr);
+    }).join();
+    EXPECT_EQ(300u, p->hwid);
 }

@@ -402,7 +402,7 @@ TEST_F(HWQueryTest, EvaluatorOrdersZeroAndOutOfRange)
     zvBitsDirty(stateBits->evaluator.enable1D[0], a->bitId);  // only a: not flagged, stays enabled
     ASSERT_NE(nullptr, a->evaluator.eval1D[0].coeff);
 
-    values = {{GL_ORDER, {double(a->limits.maxEvalOrder + 1)}}};
+    values = {{GL_ORDER, {double(ZV_MAX_EVAL_ORDER + 1)}}};
     ZVLogCapture log;
     zvStateQueryHWState(0, 0);
     EXPECT_TRUE(log.warned("at eval1D[0]"));
@@ -422,6 +422,19 @@ TEST_F(HWQueryTest, EvaluatorOrdersZeroAndOutOfRange)
     EXPECT_EQ(3, a->evaluator.eval1D[0].order);
     ASSERT_NE(nullptr, a->evaluator.eval1D[0].coeff);
     EXPECT_EQ(12.0f, a->evaluator.eval1D[0].coeff[11]);
+
+    // Orders above the context's GL_MAX_EVAL_ORDER that Map1f accepts are
+    // read whole.
+    ASSERT_LT(a->limits.maxEvalOrder, 16);
+    std::vector<double> coeff(16 * 4);
+    for (size_t i = 0; i < coeff.size(); i++)
+        coeff[i] = double(i);
+    values = {{GL_ORDER, {16}}, {GL_DOMAIN, {1, 3}}, {GL_COEFF, coeff}};
+    zvStateQueryHWState(0, 0);
+    EXPECT_EQ(16, a->evaluator.eval1D[0].order);
+    EXPECT_EQ(3.0f, a->evaluator.eval1D[0].u2);
+    ASSERT_NE(nullptr, a->evaluator.eval1D[0].coeff);
+    EXPECT_EQ(63.0f, a->evaluator.eval1D[0].coeff[63]);
 }
 
 TEST_F(HWQueryTest, ErrorsLatchedFirstAndDrainWarningsLimited)

@@ -674,6 +674,7 @@ TEST(NoAllocationGLSL, SelectionLookupsAndSwitch)
     ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
     zvStateSetCurrent(b);
     zvStateCreateProgram(20);
+    zvStateLinkProgram(20);
     zvStateUseProgram(20);
     zvStateSetCurrent(a);
     zvStateCreateShader(1, GL_VERTEX_SHADER);

@@ -43,9 +43,14 @@ TEST_F(OcclusionTest, QueryLifecycle)
     EXPECT_EQ(32, bits);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 
-    // Deleting generated names that were never used keeps their keys.
+    // Generated names that were never used are released and given out
+    // again.
     zvStateDeleteQueriesARB(2, ids);
-    EXPECT_TRUE(zvStateIsQueryARB(ids[0]));
+    EXPECT_FALSE(zvStateIsQueryARB(ids[0]));
+    EXPECT_FALSE(zvStateIsQueryARB(ids[1]));
+    GLuint again = 0;
+    zvStateGenQueriesARB(1, &again);
+    EXPECT_EQ(ids[0], again);
     zvStateDeleteQueriesARB(1, std::array<GLuint, 1>{7}.data());
     EXPECT_FALSE(zvStateIsQueryARB(7));
 }

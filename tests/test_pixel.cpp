@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using zvtest::Recorder;
@@ -136,22 +137,22 @@ TEST_F(PixelTest, MapsStoreAndAnswerPerTarget)
         EXPECT_EQ((std::vector<GLushort>{3, 0xFFFD, 70000 & 0xFFFF, 0xFFFF, 9}), std::vector<GLushort>(us, us + 5));
     }
     for (GLenum map : colorMaps) {
-        const GLfloat in[] = {-0.5f, 0.5f, 2.0f, 1.0f, 0.25f};
-        zvStatePixelMapfv(map, 5, in);
-        GLfloat f[6] = {9, 9, 9, 9, 9, 9};
-        GLuint ui[6] = {9, 9, 9, 9, 9, 9};
-        GLushort us[6] = {9, 9, 9, 9, 9, 9};
+        const GLfloat in[] = {-0.5f, 0.5f, 2.0f, 0.25f};
+        zvStatePixelMapfv(map, 4, in);
+        GLfloat f[5] = {9, 9, 9, 9, 9};
+        GLuint ui[5] = {9, 9, 9, 9, 9};
+        GLushort us[5] = {9, 9, 9, 9, 9};
         zvStateGetPixelMapfv(map, f);
         zvStateGetPixelMapuiv(map, ui);
         zvStateGetPixelMapusv(map, us);
-        EXPECT_EQ((std::vector<GLfloat>{0, 0.5f, 1, 1, 0.25f, 9}), std::vector<GLfloat>(f, f + 6));
-        EXPECT_EQ((std::vector<GLuint>{0, 2147483648u, 4294967295u, 4294967295u, 1073741824u, 9}),
-                  std::vector<GLuint>(ui, ui + 6));
-        EXPECT_EQ((std::vector<GLushort>{0, 32767, 65535, 65535, 16383, 9}), std::vector<GLushort>(us, us + 6));
+        EXPECT_EQ((std::vector<GLfloat>{0, 0.5f, 1, 0.25f, 9}), std::vector<GLfloat>(f, f + 5));
+        EXPECT_EQ((std::vector<GLuint>{0, 2147483648u, 4294967295u, 1073741824u, 9}),
+                  std::vector<GLuint>(ui, ui + 5));
+        EXPECT_EQ((std::vector<GLushort>{0, 32767, 65535, 16383, 9}), std::vector<GLushort>(us, us + 5));
     }
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     EXPECT_EQ(4, a->pixel.mapItoIsize);
-    EXPECT_EQ(5, a->pixel.mapAtoAsize);
+    EXPECT_EQ(4, a->pixel.mapAtoAsize);
 
     // A NaN is stored as it is; the integer queries take it as 0.
     GLfloat nan = NAN;
@@ -193,8 +194,6 @@ TEST_F(PixelTest, MapSizesAndTargetsAreChecked)
     zvStatePixelMapfv(GL_PIXEL_MAP_R_TO_R, 256, big.data());
     EXPECT_EQ(256, a->pixel.mapRtoRsize);
     EXPECT_EQ(0.5f, a->pixel.mapRtoR[255]);
-    zvStatePixelMapfv(GL_PIXEL_MAP_R_TO_R, 0, nullptr);
-    EXPECT_EQ(0, a->pixel.mapRtoRsize);
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
 }
 
@@ -231,13 +230,67 @@ TEST_F(PixelTest, UnpackBufferKeepsEntriesAndPassesTheOffset)
     makeBuffer(GL_PIXEL_UNPACK_BUFFER_ARB, 5, 64);
     zvStatePixelMapfv(GL_PIXEL_MAP_B_TO_B, 3, reinterpret_cast<const GLfloat *>(8));
     zvStatePixelMapuiv(GL_PIXEL_MAP_I_TO_I, 2, reinterpret_cast<const GLuint *>(16));
-    zvStatePixelMapusv(GL_PIXEL_MAP_S_TO_S, 5, nullptr);
+    zvStatePixelMapusv(GL_PIXEL_MAP_S_TO_S, 4, nullptr);
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     EXPECT_EQ(3, a->pixel.mapBtoBsize);
     EXPECT_EQ(0.25f, a->pixel.mapBtoB[0]);
     EXPECT_EQ(2, a->pixel.mapItoIsize);
-    EXPECT_EQ(5, a->pixel.mapStoSsize);
+    EXPECT_EQ(4, a->pixel.mapStoSsize);
     EXPECT_EQ(0, a->pixel.mapItoI[0]);
+}
+
+// Sizes GL refuses: below 1 for every map, and for the maps from an index to
+// a stencil index or a colour a size that is not a power of two, in every form and also with an
+// unpack buffer bound. Nothing changes; the sizes GL takes pass.
+TEST_F(PixelTest, MapSizesGLRefusesChangeNothing)
+{
+    zvStateSetCurrent(a);
+    std::vector<GLfloat> values(256, 0.5f);
+    const std::vector<GLuint> uints(256, 7);
+    const std::vector<GLushort> ushorts(256, 7);
+    const GLenum indexed[] = {GL_PIXEL_MAP_S_TO_S, GL_PIXEL_MAP_I_TO_R, GL_PIXEL_MAP_I_TO_G,
+                              GL_PIXEL_MAP_I_TO_B, GL_PIXEL_MAP_I_TO_A};
+    const GLenum direct[] = {GL_PIXEL_MAP_I_TO_I, GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_G_TO_G, GL_PIXEL_MAP_B_TO_B,
+                             GL_PIXEL_MAP_A_TO_A};
+    struct Form {
+        const char *name;
+        std::function<void(GLenum, GLint)> call;
+    } forms[] = {
+        {"fv", [&](GLenum m, GLint n) { zvStatePixelMapfv(m, n, values.data()); }},
+        {"uiv", [&](GLenum m, GLint n) { zvStatePixelMapuiv(m, n, uints.data()); }},
+        {"usv", [&](GLenum m, GLint n) { zvStatePixelMapusv(m, n, ushorts.data()); }},
+    };
+    const ZVPixelState before = a->pixel;
+    auto refused = [&](GLenum map, GLint size) {
+        for (const Form &f : forms) {
+            SCOPED_TRACE(testing::Message() << f.name << " map 0x" << std::hex << map << std::dec << " size " << size);
+            f.call(map, size);
+            EXPECT_EQ(GLenum(GL_INVALID_VALUE), zvStateGetError());
+            EXPECT_EQ(0, std::memcmp(&before, &a->pixel, sizeof before));
+        }
+    };
+    for (GLenum map : indexed)
+        for (GLint size : {0, -4, 3, 5, 6, 12, 255})
+            refused(map, size);
+    for (GLenum map : direct)
+        refused(map, 0);
+    makeBuffer(GL_PIXEL_UNPACK_BUFFER_ARB, 5, 1024);
+    refused(GL_PIXEL_MAP_I_TO_R, 3);
+    refused(GL_PIXEL_MAP_R_TO_R, 0);
+    zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+
+    for (GLenum map : indexed)
+        for (GLint size : {1, 2, 64, 256}) {
+            zvStatePixelMapfv(map, size, values.data());
+            EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+        }
+    for (GLint size : {1, 3, 255}) {
+        zvStatePixelMapfv(GL_PIXEL_MAP_G_TO_G, size, values.data());
+        zvStatePixelMapfv(GL_PIXEL_MAP_I_TO_I, size, values.data());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+        EXPECT_EQ(size, a->pixel.mapGtoGsize);
+        EXPECT_EQ(size, a->pixel.mapItoIsize);
+    }
 }
 
 // With a pack buffer bound, the queries write into its kept contents at the
@@ -345,15 +398,16 @@ TEST_F(PixelTest, DiffSendsDifferingMapsAndRecordsThem)
     zvStateSetCurrent(b);
     const GLfloat ints[] = {3.0f, -2.0f};
     zvStatePixelMapfv(GL_PIXEL_MAP_I_TO_I, 2, ints);
-    zvStatePixelMapfv(GL_PIXEL_MAP_A_TO_A, 0, nullptr);  // entry 0 stays 0: only the size differs
+    const GLfloat zeros[2] = {};
+    zvStatePixelMapfv(GL_PIXEL_MAP_A_TO_A, 2, zeros);  // the entries are still 0: only the size differs
     zvStateDiffContext(a, b);
     std::vector<std::string> sent;
     for (const zvtest::RecordedCall &c : rec.calls())
         sent.push_back(c.name + " " + std::to_string(c.args[0].u) + " " + std::to_string(c.args[1].i));
-    EXPECT_EQ((std::vector<std::string>{"PixelMapfv 3184 2", "PixelMapfv 3193 0"}), sent);
+    EXPECT_EQ((std::vector<std::string>{"PixelMapfv 3184 2", "PixelMapfv 3193 2"}), sent);
     ASSERT_EQ(2u, sentMaps.size());
     EXPECT_EQ((std::vector<GLfloat>{3.0f, -2.0f}), sentMaps[0]);
-    EXPECT_TRUE(sentMaps[1].empty());
+    EXPECT_EQ((std::vector<GLfloat>{0.0f, 0.0f}), sentMaps[1]);
     EXPECT_TRUE(pixelRecordsEqual());
     rec.clear();
     zvStateDiffContext(a, b);

@@ -5,6 +5,7 @@
 
 #include "bit_checks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -614,22 +615,39 @@ TEST_F(ProgramTest, SwitchSendsTheNVProgramsAndLeavesFromAlone)
     EXPECT_TRUE(calls().empty());
 }
 
+// A resync asked for when nothing is flagged is honoured all the same: the
+// ARB programs with their parameters, an NV program with its text, the
+// default program's text, a program without text by its bind alone; then
+// the current programs are bound again.
 TEST_F(ProgramTest, PendingResyncResendsEveryProgram)
 {
+    zvStateBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    zvStateProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, lengthOf(kFragmentText),
+                            kFragmentText);
+    zvStateLoadProgramNV(GL_VERTEX_PROGRAM_NV, 7, lengthOf(kNVVertexText), bytes(kNVVertexText));
+    zvStateBindProgramARB(GL_VERTEX_PROGRAM_ARB, 8);  // never given text
     loadARBPair();
-    zvStateDiffContext(b, a);
+    zvStateSwitchContext(b, a);
+    zvStateSwitchContext(a, b);
+    zvStateSwitchContext(b, a);
     rec.clear();
+    zvStateSwitchContext(b, a);
+    ASSERT_TRUE(calls().empty());
     a->program.resyncPending = GL_TRUE;
-    zvBitsOr(stateBits->program.dirty, a->bitId);
     zvStateSwitchContext(b, a);
     EXPECT_FALSE(a->program.resyncPending);
-    const std::vector<std::string> texts = calls();
+    const std::vector<std::string> texts = withoutPointers(calls());
     ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(4u, callsStarting("BindProgramARB"));
-    EXPECT_EQ(2u, callsStarting("ProgramStringARB"));
-    EXPECT_EQ(size_t(a->limits.maxVertexProgramEnvParams + a->limits.maxFragmentProgramEnvParams),
+    auto has = [&texts](const std::string &t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has("BindProgramNV(0x8620,7)"));
+    EXPECT_TRUE(has("LoadProgramNV(0x8620,7," + std::to_string(lengthOf(kNVVertexText))));
+    EXPECT_TRUE(has("BindProgramARB(0x8620,8)"));
+    EXPECT_TRUE(has("BindProgramARB(0x8804,0)"));
+    EXPECT_EQ(6u, callsStarting("BindProgramARB"));  // 5, 6, 8 and the default, then 5 and 6 again
+    EXPECT_EQ(3u, callsStarting("ProgramStringARB"));
+    EXPECT_EQ(size_t(2 * a->limits.maxFragmentProgramEnvParams + a->limits.maxVertexProgramEnvParams),
               callsStarting("ProgramEnvParameter4fvARB"));
-    EXPECT_EQ(size_t(a->limits.maxVertexProgramLocalParams + 24), callsStarting("ProgramLocalParameter4fvARB"));
+    EXPECT_EQ(size_t(a->limits.maxVertexProgramLocalParams + 2 * 24), callsStarting("ProgramLocalParameter4fvARB"));
     EXPECT_EQ("BindProgramARB(0x8620,5)", texts[texts.size() - 2]);
     EXPECT_EQ("BindProgramARB(0x8804,6)", texts.back());
 }

@@ -32,6 +32,8 @@ struct ZVGLSLAttrib {
 };
 
 // A uniform-cache entry; type and data are supplied by the embedding code.
+// The data of an array holds all its elements back to back, as the
+// Uniform*v call of the type takes them.
 struct ZVGLSLUniform {
     GLchar *name;  // owned
     GLenum type;
@@ -70,6 +72,11 @@ struct ZVGLSLState {
     // Set by the embedding code: re-create every object in the real GL at
     // the next switch to this context. Cleared by that switch.
     GLboolean resyncPending;
+    // The name of the program the real GL runs as far as this context
+    // knows: what its UseProgram selected (a deleted program stays in use
+    // until another is selected), or what the last switch into or out of it
+    // selected.
+    GLuint programInUse;
 };
 
 // In bytes at each width: 32-bit words at 32 bits, pointer-aligned at 64.
@@ -84,6 +91,7 @@ static_assert(offsetof(ZVGLSLProgram, attribCache) == 44);
 static_assert(offsetof(ZVGLSLProgram, uniformCacheFilled) == 52);
 static_assert(offsetof(ZVGLSLUniform, location) == 12);
 static_assert(offsetof(ZVGLSLState, resyncPending) == 12);
+static_assert(offsetof(ZVGLSLState, programInUse) == 16);
 #else
 static_assert(offsetof(ZVGLSLShader, source) == 16);
 static_assert(offsetof(ZVGLSLShader, refCount) == 28);
@@ -95,6 +103,7 @@ static_assert(offsetof(ZVGLSLProgram, attribCache) == 80);
 static_assert(offsetof(ZVGLSLProgram, uniformCacheFilled) == 92);
 static_assert(offsetof(ZVGLSLUniform, location) == 24);
 static_assert(offsetof(ZVGLSLState, resyncPending) == 24);
+static_assert(offsetof(ZVGLSLState, programInUse) == 28);
 #endif
 
 ZV_EXPORT void zvStateGLSLInit(ZVContext *ctx);
@@ -135,7 +144,9 @@ ZV_EXPORT void zvStateGLSLSwitch(ZVContext *from, ZVContext *to);
 // Hash-table walk callbacks over a context's objects (key, record, arg):
 // a snapshot copy releasing its shader in the context given as arg; a working
 // shader copied into the link snapshot given as arg (a ZVGLSLProgramState);
-// a program of the context given as arg re-created in the real GL.
+// a program of the context given as arg re-created in the real GL. A null
+// context argument stands for the current context; the copy, given no
+// snapshot, is not made.
 ZV_EXPORT void zvStateFakeDecRefCountCB(unsigned long key, void *data, void *arg);
 ZV_EXPORT void zvStateCopyShaderCB(unsigned long key, void *data, void *arg);
 ZV_EXPORT void zvStateGLSLCreateProgramCB(unsigned long key, void *data, void *arg);

@@ -188,3 +188,5 @@ ZV_EXPORT void zvStateProgramDiff(ZVProgramBits *bits, const uint32_t *targetBit
 ZV_EXPORT void zvStateProgramSwitch(ZVProgramBits *bits, const uint32_t *targetBits, ZVContext *fromCtx,
                                     ZVContext *toCtx);
 ZV_EXPORT void zvStateDiffAllPrograms(ZVContext *ctx);
+// The switch's step that honours a pending resync of the target.
+void zvStateProgramResync(ZVContext *fromCtx, ZVContext *toCtx);

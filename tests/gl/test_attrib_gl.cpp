@@ -431,3 +431,121 @@ TEST_P(AttribGL, PoppedContextEqualsMesasOwnPop)
 
 INSTANTIATE_TEST_SUITE_P(Bits, AttribGL, ::testing::ValuesIn(kBits),
                          [](const ::testing::TestParamInfo<BitCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct BufferPopCase {
+    const char *name;
+    GLbitfield bit;
+};
+
+const BufferPopCase kBufferPops[] = {
+    {"colour", GL_COLOR_BUFFER_BIT},
+    {"pixel_mode", GL_PIXEL_MODE_BIT},
+    {"both", GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT},
+};
+
+class AttribBufferGL : public MesaGroupTest, public ::testing::WithParamInterface<BufferPopCase> {};
+class AttribBindingsGL : public MesaGroupTest {};
+
+}  // namespace
+
+// With a framebuffer object bound, DrawBuffer and ReadBuffer record into
+// the object: the pop restores them there, as Mesa's own pop does.
+TEST_P(AttribBufferGL, PopWithAFramebufferObjectRestoresItsBuffers)
+{
+    const GLbitfield bit = GetParam().bit;
+    ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(c);
+    GLuint fb = 0;
+    zvStateGenFramebuffersEXT(1, &fb);
+    zvStateBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    mesa.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl.framebuffer());
+    auto both = [&](GLenum draw, GLenum read) {
+        zvStateDrawBuffer(draw);
+        zvStateReadBuffer(read);
+        mesa.DrawBuffer(draw);
+        mesa.ReadBuffer(read);
+    };
+    both(GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT0_EXT);
+    const GLenum windowDraw = c->buffer.drawBuffer, windowRead = c->buffer.readBuffer;
+    zvStatePushAttrib(bit);
+    reinterpret_cast<PushAttrib>(MesaGL::proc("glPushAttrib"))(bit);
+    both(GL_COLOR_ATTACHMENT1_EXT, GL_COLOR_ATTACHMENT2_EXT);
+    zvStatePopAttrib();
+    reinterpret_cast<PopAttrib>(MesaGL::proc("glPopAttrib"))();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    const ZVFramebufferObject *obj = c->framebufferobject.drawFB;
+    ASSERT_NE(nullptr, obj);
+    EXPECT_EQ(integer(GL_DRAW_BUFFER), GLint(obj->drawBuffer));
+    EXPECT_EQ(integer(GL_READ_BUFFER), GLint(obj->readBuffer));
+    EXPECT_EQ(windowDraw, c->buffer.drawBuffer);  // the window's fields stay as they were
+    EXPECT_EQ(windowRead, c->buffer.readBuffer);
+    zvStateSetCurrent(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, AttribBufferGL, ::testing::ValuesIn(kBufferPops),
+                         [](const ::testing::TestParamInfo<BufferPopCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The pop restores into the framebuffer bound at the pop, as Mesa's does; a
+// saved window buffer does not go into a framebuffer object.
+TEST_F(AttribBindingsGL, PopAcrossFramebufferBindingsFollowsMesa)
+{
+    auto push = reinterpret_cast<PushAttrib>(MesaGL::proc("glPushAttrib"));
+    auto pop = reinterpret_cast<PopAttrib>(MesaGL::proc("glPopAttrib"));
+    ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(c);
+    GLuint mine[2] = {}, theirs[2] = {gl.framebuffer(), 0};
+    zvStateGenFramebuffersEXT(2, mine);
+    mesa.GenFramebuffersEXT(1, &theirs[1]);
+    auto bind = [&](int i) {
+        zvStateBindFramebufferEXT(GL_FRAMEBUFFER_EXT, i < 0 ? 0 : mine[i]);
+        mesa.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, i < 0 ? 0 : theirs[i]);
+    };
+    auto select = [&](GLenum draw, GLenum read) {
+        zvStateDrawBuffer(draw);
+        mesa.DrawBuffer(draw);
+        if (read) {
+            zvStateReadBuffer(read);
+            mesa.ReadBuffer(read);
+        }
+    };
+    auto expectSame = [&](int i, bool withRead) {
+        SCOPED_TRACE(i);
+        const ZVFramebufferObject *obj = c->framebufferobject.drawFB;
+        ASSERT_NE(nullptr, obj);
+        EXPECT_EQ(mine[i], obj->id);
+        EXPECT_EQ(integer(GL_DRAW_BUFFER), GLint(obj->drawBuffer));
+        if (withRead) {
+            EXPECT_EQ(integer(GL_READ_BUFFER), GLint(obj->readBuffer));
+        }
+    };
+    const GLbitfield bits = GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT;
+
+    bind(0);
+    select(GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT0_EXT);
+    zvStatePushAttrib(bits);
+    push(bits);
+    bind(1);
+    select(GL_COLOR_ATTACHMENT3_EXT, GL_COLOR_ATTACHMENT3_EXT);
+    zvStatePopAttrib();
+    pop();
+    expectSame(1, true);
+    bind(0);
+    expectSame(0, true);
+
+    bind(-1);
+    zvStatePushAttrib(bits);
+    push(bits);
+    bind(0);
+    select(GL_COLOR_ATTACHMENT2_EXT, 0);
+    zvStatePopAttrib();
+    pop();
+    expectSame(0, false);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    zvStateSetCurrent(nullptr);
+}

@@ -5,6 +5,7 @@
 #include "mesa_group_test.h"
 
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -24,8 +25,43 @@ struct Touched {
     GLfloat depthScale, depthBias;
     GLint mapStencil, indexShift, indexOffset;
     GLfloat rasterPos[3];
+    GLfloat colorTransfer[8];  // the four scales, then the four biases
+    GLint mapColor;
+    GLfloat zoom[2];
+    bool colorMask[4];
+    bool depthMask;
+    GLint depthFunc;
+    GLint stencilWriteMask;
     bool operator==(const Touched &) const = default;
 };
+
+void PrintTo(const Touched &t, std::ostream *os)
+{
+    *os << "pack";
+    for (GLint v : t.pack)
+        *os << ' ' << v;
+    *os << " unpack";
+    for (GLint v : t.unpack)
+        *os << ' ' << v;
+    *os << " buffers " << t.packBuffer << ' ' << t.unpackBuffer << " framebuffers " << t.readFramebuffer << ' '
+        << t.drawFramebuffer << " read/draw 0x" << std::hex << t.readBuffer << " 0x" << t.drawBuffer << std::dec
+        << " enables";
+    for (bool e : t.enables)
+        *os << ' ' << e;
+    *os << " depth transfer " << t.depthScale << ' ' << t.depthBias << " stencil transfer " << t.mapStencil << ' '
+        << t.indexShift << ' ' << t.indexOffset << " raster " << t.rasterPos[0] << ' ' << t.rasterPos[1] << ' '
+        << t.rasterPos[2] << " colour transfer";
+    for (GLfloat v : t.colorTransfer)
+        *os << ' ' << v;
+    *os << " map colour " << t.mapColor << " zoom " << t.zoom[0] << ' ' << t.zoom[1] << " colour mask";
+    for (bool m : t.colorMask)
+        *os << ' ' << m;
+    *os << " depth mask " << t.depthMask << " depth func 0x" << std::hex << t.depthFunc << " stencil mask 0x"
+        << t.stencilWriteMask << std::dec;
+}
+
+constexpr GLenum kColorTransfer[8] = {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE,
+                                      GL_RED_BIAS,  GL_GREEN_BIAS,  GL_BLUE_BIAS,  GL_ALPHA_BIAS};
 
 constexpr GLenum kPackNames[8] = {GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH,
                                   GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES, GL_PACK_SWAP_BYTES,
@@ -90,19 +126,22 @@ protected:
         mesa.Scissor(0, 0, kSize, kSize);
     }
 
-    // Garbage over the whole framebuffer, whatever the enables.
+    // Garbage over the whole framebuffer, whatever the enables and masks
+    // (Mesa's own attribute stack keeps them meanwhile).
     void overwrite()
     {
-        const GLboolean scissor = isEnabled(GL_SCISSOR_TEST);
+        auto pushAttrib = reinterpret_cast<void (*)(GLbitfield)>(MesaGL::proc("glPushAttrib"));
+        auto popAttrib = reinterpret_cast<void (*)()>(MesaGL::proc("glPopAttrib"));
+        pushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ENABLE_BIT);
         mesa.Disable(GL_SCISSOR_TEST);
+        mesa.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        mesa.DepthMask(GL_TRUE);
+        mesa.StencilMask(~0u);
         mesa.ClearColor(0.5f, 0.5f, 0.5f, 0.5f);
         mesa.ClearDepth(1.0);
         mesa.ClearStencil(0x55);
         mesa.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        mesa.ClearColor(0, 0, 0, 0);
-        mesa.ClearStencil(0);
-        if (scissor)
-            mesa.Enable(GL_SCISSOR_TEST);
+        popAttrib();
     }
 
     // Reads the four rectangles with Mesa at its defaults of pack store
@@ -168,8 +207,6 @@ protected:
         mesa.PixelTransferf(GL_DEPTH_BIAS, 0.25f);
         mesa.PixelTransferi(GL_INDEX_SHIFT, 1);
         mesa.PixelTransferi(GL_INDEX_OFFSET, 3);
-        zvStateDepthFunc(GL_ALWAYS);
-        mesa.DepthFunc(GL_ALWAYS);
         // Blending that would halve every colour drawn, and a scissor that
         // would keep a corner only.
         zvStateBlendFunc(GL_ZERO, GL_SRC_ALPHA);
@@ -213,6 +250,18 @@ protected:
         getFloatv(GL_CURRENT_RASTER_POSITION, pos);
         for (int i = 0; i < 3; i++)
             t.rasterPos[i] = pos[i];
+        for (int i = 0; i < 8; i++)
+            t.colorTransfer[i] = real(kColorTransfer[i]);
+        t.mapColor = integer(GL_MAP_COLOR);
+        t.zoom[0] = real(GL_ZOOM_X);
+        t.zoom[1] = real(GL_ZOOM_Y);
+        GLboolean mask[4] = {};
+        reinterpret_cast<GetBooleanv>(MesaGL::proc("glGetBooleanv"))(GL_COLOR_WRITEMASK, mask);
+        for (int i = 0; i < 4; i++)
+            t.colorMask[i] = mask[i] != 0;
+        t.depthMask = integer(GL_DEPTH_WRITEMASK) != 0;
+        t.depthFunc = integer(GL_DEPTH_FUNC);
+        t.stencilWriteMask = integer(GL_STENCIL_WRITEMASK);
         return t;
     }
 
@@ -236,30 +285,44 @@ protected:
         t.indexOffset = ctx->pixel.indexOffset;
         for (int i = 0; i < 3; i++)
             t.rasterPos[i] = ctx->current.rasterAttrib[ZV_ATTRIB_POS][i];
+        for (int i = 0; i < 4; i++) {
+            t.colorTransfer[i] = ctx->pixel.scale[i];
+            t.colorTransfer[4 + i] = ctx->pixel.bias[i];
+            t.colorMask[i] = ctx->buffer.colorWriteMask[i] != 0;
+        }
+        t.mapColor = ctx->pixel.mapColor;
+        t.zoom[0] = ctx->pixel.xZoom;
+        t.zoom[1] = ctx->pixel.yZoom;
+        t.depthMask = ctx->buffer.depthMask != 0;
+        t.depthFunc = GLint(ctx->buffer.depthFunc);
+        t.stencilWriteMask = GLint(ctx->stencil.writeMask & 0xFF);  // Mesa answers the stencil buffer's 8 bits
         return t;
     }
 
-    // Mesa's pixel store and transfer back at their defaults around a
-    // direct read, and the context's again afterwards.
+    // Mesa's pixel store and transfer at their defaults around a direct
+    // read, through Mesa's own attribute stacks, and the context's again
+    // afterwards.
     Captured readNeutral()
     {
+        auto pushAttrib = reinterpret_cast<void (*)(GLbitfield)>(MesaGL::proc("glPushAttrib"));
+        auto popAttrib = reinterpret_cast<void (*)()>(MesaGL::proc("glPopAttrib"));
+        auto pushClient = reinterpret_cast<void (*)(GLbitfield)>(MesaGL::proc("glPushClientAttrib"));
+        auto popClient = reinterpret_cast<void (*)()>(MesaGL::proc("glPopClientAttrib"));
+        pushAttrib(GL_PIXEL_MODE_BIT);
+        pushClient(GL_CLIENT_PIXEL_STORE_BIT);
         for (GLenum name : kPackNames)
             mesa.PixelStorei(name, name == GL_PACK_ALIGNMENT ? 4 : 0);
+        for (int i = 0; i < 8; i++)
+            mesa.PixelTransferf(kColorTransfer[i], i < 4 ? 1.0f : 0.0f);
+        mesa.PixelTransferi(GL_MAP_COLOR, 0);
         mesa.PixelTransferf(GL_DEPTH_SCALE, 1);
         mesa.PixelTransferf(GL_DEPTH_BIAS, 0);
         mesa.PixelTransferi(GL_INDEX_SHIFT, 0);
         mesa.PixelTransferi(GL_INDEX_OFFSET, 0);
         mesa.BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, fbo);
         Captured c = readDirect();
-        for (int i = 0; i < 8; i++) {
-            GLint v[8];
-            packValues(ctx->client.pack, v);
-            mesa.PixelStorei(kPackNames[i], v[i]);
-        }
-        mesa.PixelTransferf(GL_DEPTH_SCALE, ctx->pixel.depthScale);
-        mesa.PixelTransferf(GL_DEPTH_BIAS, ctx->pixel.depthBias);
-        mesa.PixelTransferi(GL_INDEX_SHIFT, ctx->pixel.indexShift);
-        mesa.PixelTransferi(GL_INDEX_OFFSET, ctx->pixel.indexOffset);
+        popClient();
+        popAttrib();
         return c;
     }
 
@@ -359,4 +422,61 @@ TEST_F(FBImageGL, SwitchDrawsTheOlderFrontImageOnce)
     zvStateSwitchContext(defaultContext, ctx);
     EXPECT_EQ(0u, counting.count(ZV_SLOT_DrawPixels));
     EXPECT_NE(reference.color, readNeutral().color);
+}
+
+// Each piece of context state a plain read or draw would apply, set on the
+// tracker and on Mesa alike: the capture and the restore move it out of the
+// way, the image comes back pixel for pixel and Mesa ends with the context's
+// value.
+TEST_F(FBImageGL, PixelStateInTheWayOfReadAndDrawIsNeutralised)
+{
+    const struct {
+        const char *name;
+        void (*set)(const ZVDispatchTable &t, bool on);
+    } cases[] = {
+        {"red scale", [](const ZVDispatchTable &t, bool on) { t.PixelTransferf(GL_RED_SCALE, on ? 0.5f : 1.0f); }},
+        {"green bias", [](const ZVDispatchTable &t, bool on) { t.PixelTransferf(GL_GREEN_BIAS, on ? 0.25f : 0.0f); }},
+        {"map colour", [](const ZVDispatchTable &t, bool on) { t.PixelTransferi(GL_MAP_COLOR, on); }},
+        {"zoom", [](const ZVDispatchTable &t, bool on) { t.PixelZoom(on ? 0.5f : 1.0f, on ? 0.5f : 1.0f); }},
+        {"colour mask", [](const ZVDispatchTable &t, bool on) { t.ColorMask(!on, GL_TRUE, GL_TRUE, GL_TRUE); }},
+        {"depth mask", [](const ZVDispatchTable &t, bool on) { t.DepthMask(!on); }},
+        {"depth function", [](const ZVDispatchTable &t, bool on) { t.DepthFunc(on ? GL_NEVER : GL_LESS); }},
+        {"stencil mask", [](const ZVDispatchTable &t, bool on) { t.StencilMask(on ? 0x0Fu : ~0u); }},
+    };
+    ZVDispatchTable tracker{};
+    tracker.PixelTransferf = zvStatePixelTransferf;
+    tracker.PixelTransferi = zvStatePixelTransferi;
+    tracker.PixelZoom = zvStatePixelZoom;
+    tracker.ColorMask = zvStateColorMask;
+    tracker.DepthMask = zvStateDepthMask;
+    tracker.DepthFunc = zvStateDepthFunc;
+    tracker.StencilMask = zvStateStencilMask;
+    const Captured reference = readDirect();
+    mesa.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(tracker, true);
+        c.set(mesa, true);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+        ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+
+        Captured captured;
+        Descriptor d;
+        describe(d, captured, 48);
+        zvStateAcquireFBImage(ctx, d.get());
+        expectSame(reference, captured, true);
+        EXPECT_EQ(contextTouched(), mesaTouched());
+        overwrite();
+        // The depth and the stencil come back through their own elements
+        // alone: Mesa draws a depth-stencil element past the depth test.
+        d.get()->count = 3;
+        zvStateApplyFBImage(ctx, d.get());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+        EXPECT_EQ(contextTouched(), mesaTouched());
+        expectSame(reference, readNeutral(), true);
+
+        c.set(tracker, false);
+        c.set(mesa, false);
+        drawPattern();
+    }
 }

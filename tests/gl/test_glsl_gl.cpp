@@ -66,21 +66,28 @@ struct Built {
     GLuint vertex = 0, fragment = 0, program = 0;
 };
 
-// Compiles, binds, links and fills the uniforms on `gl`; leaves the program
-// in use.
-Built buildOnMesa(const ZVDispatchTable &gl)
+// Two shaders of the texts given, compiled on `gl` and attached to a new
+// program.
+Built compileOnMesa(const ZVDispatchTable &gl, const GLchar *vertexText, const GLchar *fragmentText)
 {
     Built b;
     b.vertex = gl.CreateShader(GL_VERTEX_SHADER);
     b.fragment = gl.CreateShader(GL_FRAGMENT_SHADER);
-    const GLchar *v = kVertexText, *f = kFragmentText;
-    gl.ShaderSource(b.vertex, 1, &v, nullptr);
-    gl.ShaderSource(b.fragment, 1, &f, nullptr);
+    gl.ShaderSource(b.vertex, 1, &vertexText, nullptr);
+    gl.ShaderSource(b.fragment, 1, &fragmentText, nullptr);
     gl.CompileShader(b.vertex);
     gl.CompileShader(b.fragment);
     b.program = gl.CreateProgram();
     gl.AttachShader(b.program, b.vertex);
     gl.AttachShader(b.program, b.fragment);
+    return b;
+}
+
+// Compiles, binds, links and fills the uniforms on `gl`; leaves the program
+// in use.
+Built buildOnMesa(const ZVDispatchTable &gl)
+{
+    Built b = compileOnMesa(gl, kVertexText, kFragmentText);
     gl.BindAttribLocation(b.program, kPos, "pos");
     gl.BindAttribLocation(b.program, kCol, "col");
     gl.LinkProgram(b.program);
@@ -256,8 +263,14 @@ void GLSLGL::recreateAndCompare(bool retextAfterLink)
     EXPECT_EQ(2, attached);  // the working attachments, on the new names
     EXPECT_EQ(m.program, zvStateGLSLProgramHWIDtoID(hw));
     EXPECT_EQ(m.vertex, zvStateGLSLShaderHWIDtoID(zvStateGetShaderObj(m.vertex)->hwid));
-    // The cache entries went into Mesa and are gone.
-    EXPECT_EQ(0u, p->uniformCount);
+    // The values went into Mesa and are let go; the names and locations
+    // stay and answer as the re-created program does.
+    ASSERT_EQ(4u, p->uniformCount);
+    ASSERT_TRUE(zvStateIsProgramUniformsCached(m.program));
+    for (const char *name : {"xform", "tint", "gain", "swap"})
+        EXPECT_EQ(mesa.GetUniformLocation(hw, name), zvStateGetUniformLocation(m.program, name)) << name;
+    for (GLuint i = 0; i < p->uniformCount; i++)
+        EXPECT_EQ(nullptr, p->uniformCache[i].data);
 
     drawQuad(mesa);
     ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
@@ -320,4 +333,168 @@ TEST_F(GLSLGL, SwitchSelectsEachContextsProgram)
     counting.reset();
     zvStateMakeCurrent(d);
     EXPECT_EQ(0u, counting.count(ZV_SLOT_UseProgram));
+}
+
+namespace {
+
+const char kArrayVertexText[] =
+    "#version 130\n"
+    "in vec4 pos;\n"
+    "void main() { gl_Position = pos; }\n";
+
+const char kArrayFragmentText[] =
+    "#version 130\n"
+    "uniform vec4 weights[3];\n"
+    "uniform samplerCubeShadow cube;\n"
+    "uniform sampler2D flat2;\n"
+    "void main() {\n"
+    "    gl_FragColor = weights[0] + weights[1] + weights[2] + vec4(texture(cube, vec4(0.0, 0.0, 1.0, 0.5)))"
+    " + texture(flat2, vec2(0.5));\n"
+    "}\n";
+
+const GLfloat kWeights[12] = {0.125f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.5f, 1};
+
+// A program with the texts given, built on Mesa and mirrored in the
+// current context under Mesa's names, linked there too when `link`.
+Built buildMirrored(const ZVDispatchTable &gl, const char *vertexText, const char *fragmentText, bool link)
+{
+    Built b = compileOnMesa(gl, vertexText, fragmentText);
+    zvStateCreateShader(b.vertex, GL_VERTEX_SHADER);
+    zvStateCreateShader(b.fragment, GL_FRAGMENT_SHADER);
+    zvStateCompileShader(b.vertex);
+    zvStateCompileShader(b.fragment);
+    zvStateCreateProgram(b.program);
+    zvStateAttachShader(b.program, b.vertex);
+    zvStateAttachShader(b.program, b.fragment);
+    if (link) {
+        gl.LinkProgram(b.program);
+        zvStateLinkProgram(b.program);
+    }
+    return b;
+}
+
+void giveValue(ZVGLSLUniform &u, GLenum type, const void *value, size_t bytes)
+{
+    u.type = type;
+    u.data = zvAlloc(bytes);
+    std::memcpy(u.data, value, bytes);
+}
+
+}  // namespace
+
+// Re-creation gives an array every element and a sampler of any kind its
+// unit; the cache still answers lookups afterwards.
+TEST_F(GLSLGL, RecreationSendsArraysWholeAndEverySampler)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateMakeCurrent(b);
+    Built m = buildMirrored(mesa, kArrayVertexText, kArrayFragmentText, true);
+    ASSERT_TRUE(linked(m.program));
+    zvStateUseProgram(m.program);
+    mesa.UseProgram(m.program);
+    auto uniforms = packActive(mesa, m.program, true);
+    zvStateGLSLProgramCacheUniforms(m.program, GLsizei(uniforms.size()), uniforms.data());
+    ZVGLSLProgram *p = zvStateGetProgramObj(m.program);
+    ASSERT_EQ(3u, p->uniformCount);
+    const GLint cubeUnit = 3, flatUnit = 5;
+    for (GLuint i = 0; i < p->uniformCount; i++) {
+        const std::string name = p->uniformCache[i].name;
+        if (name == "weights[0]")
+            giveValue(p->uniformCache[i], GL_FLOAT_VEC4, kWeights, sizeof kWeights);
+        else if (name == "cube")
+            giveValue(p->uniformCache[i], GL_SAMPLER_CUBE_SHADOW, &cubeUnit, sizeof cubeUnit);
+        else
+            giveValue(p->uniformCache[i], GL_SAMPLER_2D, &flatUnit, sizeof flatUnit);
+    }
+    zvStateMakeCurrent(a);
+    mesa.DeleteProgram(m.program);
+    b->glsl.resyncPending = GL_TRUE;
+    zvStateMakeCurrent(b);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+
+    const GLuint hw = p->hwid;
+    ASSERT_TRUE(linked(hw));
+    EXPECT_EQ(GLint(hw), integer(GL_CURRENT_PROGRAM));
+    for (int i = 0; i < 3; i++) {
+        const std::string element = "weights[" + std::to_string(i) + "]";
+        GLfloat v[4] = {};
+        mesa.GetUniformfv(hw, mesa.GetUniformLocation(hw, element.c_str()), v);
+        EXPECT_EQ(std::vector<GLfloat>(kWeights + 4 * i, kWeights + 4 * i + 4), std::vector<GLfloat>(v, v + 4))
+            << element;
+    }
+    GLint unit = -1;
+    mesa.GetUniformiv(hw, mesa.GetUniformLocation(hw, "cube"), &unit);
+    EXPECT_EQ(cubeUnit, unit);
+    mesa.GetUniformiv(hw, mesa.GetUniformLocation(hw, "flat2"), &unit);
+    EXPECT_EQ(flatUnit, unit);
+    for (const char *name : {"weights[0]", "cube", "flat2"})
+        EXPECT_EQ(mesa.GetUniformLocation(hw, name), zvStateGetUniformLocation(m.program, name)) << name;
+    zvStateMakeCurrent(a);
+    mesa.DeleteProgram(hw);
+}
+
+// A program that was never linked is re-created without being selected or
+// given values: the real GL would refuse both.
+TEST_F(GLSLGL, RecreatingAnUnlinkedProgramLeavesNoError)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateMakeCurrent(b);
+    Built m = buildMirrored(mesa, kArrayVertexText, kArrayFragmentText, false);
+    auto bytes = std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 'f', 'l', 'a', 't', '2'};
+    zvStateGLSLProgramCacheUniforms(m.program, GLsizei(bytes.size()), bytes.data());
+    ZVGLSLProgram *p = zvStateGetProgramObj(m.program);
+    const GLint flatUnit = 5;
+    giveValue(p->uniformCache[0], GL_SAMPLER_2D, &flatUnit, sizeof flatUnit);
+    zvStateMakeCurrent(a);
+    b->glsl.resyncPending = GL_TRUE;
+    counting.reset();
+    zvStateMakeCurrent(b);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    EXPECT_EQ(0u, callsOf({ZV_SLOT_UseProgram, ZV_SLOT_Uniform1iv}));
+    EXPECT_EQ(0, integer(GL_CURRENT_PROGRAM));
+    GLint attached = 0;
+    mesa.GetProgramiv(p->hwid, GL_ATTACHED_SHADERS, &attached);
+    EXPECT_EQ(2, attached);
+    EXPECT_NE(nullptr, p->uniformCache[0].data);  // nothing was sent: the value stays
+}
+
+// GL keeps a deleted program in use until another is selected: the next
+// switch selects the target's, no program included. A second switch the same
+// way sends no selection.
+TEST_F(GLSLGL, ADeletedProgramInUseIsLeftAtTheNextSwitch)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateMakeCurrent(a);
+    Built m = buildMirrored(mesa, kArrayVertexText, kArrayFragmentText, true);
+    mesa.UseProgram(m.program);
+    zvStateUseProgram(m.program);
+    mesa.DeleteProgram(m.program);
+    zvStateDeleteProgram(m.program);
+    ASSERT_EQ(GLint(m.program), integer(GL_CURRENT_PROGRAM));
+    zvStateMakeCurrent(b);
+    EXPECT_EQ(0, integer(GL_CURRENT_PROGRAM));
+    EXPECT_FALSE(mesa.IsProgram(m.program));
+    counting.reset();
+    zvStateMakeCurrent(a);
+    zvStateSwitchContext(b, a);
+    EXPECT_EQ(0u, counting.count(ZV_SLOT_UseProgram));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// The embedding code re-creates a context's programs through the walk
+// callbacks without naming the context: they work on the current one.
+TEST_F(GLSLGL, WalkCallbacksWithoutAContextRecreateTheCurrentOnes)
+{
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateMakeCurrent(b);
+    Built m = buildMirrored(mesa, kArrayVertexText, kArrayFragmentText, true);
+    ZVGLSLProgram *p = zvStateGetProgramObj(m.program);
+    zvHashtableWalk(b->glsl.programs, zvStateGLSLCreateProgramCB, nullptr);
+    EXPECT_NE(m.program, p->hwid);
+    EXPECT_TRUE(linked(p->hwid));
+    EXPECT_EQ(GLint(p->hwid), integer(GL_CURRENT_PROGRAM));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
 }

@@ -290,3 +290,25 @@ TEST_F(PixelGL, MapsReachMesaPastABoundUnpackBuffer)
     getIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING_ARB, &bound);
     EXPECT_EQ(GLint(name), bound);
 }
+
+// Map sizes: the tracker refuses what Mesa refuses, and a switch afterwards
+// brings Mesa the maps both took.
+TEST_F(PixelGL, MapSizesAreRefusedAsMesaRefusesThem)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateMakeCurrent(a);
+    const std::vector<GLfloat> values(ZV_MAX_PIXEL_MAP_TABLE, 1.0f);
+    for (const MapQuery &q : kMapQueries)
+        for (GLint size : {0, 1, 2, 3, 6, 8, 255, 256}) {
+            SCOPED_TRACE(testing::Message() << std::hex << q.map << std::dec << " size " << size);
+            zvStatePixelMapfv(q.map, size, values.data());
+            mesa.PixelMapfv(q.map, size, values.data());
+            EXPECT_EQ(gl.glError(), zvStateGetError());
+        }
+    expectMesaHolds(a);
+    zvStateMakeCurrent(b);
+    expectMesaHolds(b);
+    zvStateMakeCurrent(a);
+    expectMesaHolds(a);
+}

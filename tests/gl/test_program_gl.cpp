@@ -237,3 +237,94 @@ TEST_F(ProgramGL, QueryObjectsSurviveASwitch)
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
 }
+
+// A program bound but never given text is re-sent as its bind alone: its
+// null text never reaches Mesa.
+TEST_F(ProgramGL, ResyncOfAProgramWithoutTextSendsTheBindAlone)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(b);
+    zvStateBindProgramARB(GL_VERTEX_PROGRAM_ARB, 5);
+    b->program.resyncPending = GL_TRUE;
+    zvStateSetCurrent(a);
+    zvStateProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 1, 1, 1, 1);  // the group is flagged for b
+    counting.reset();
+    zvStateMakeCurrent(b);
+    EXPECT_FALSE(b->program.resyncPending);
+    EXPECT_EQ(0u, counting.count(ZV_SLOT_ProgramStringARB));
+    EXPECT_EQ(5, programInteger(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// A resync asked for after switches that left nothing flagged is honoured
+// at the next switch: every program, the default programs' texts among
+// them, is back in Mesa after Mesa lost them all.
+TEST_F(ProgramGL, ResyncAfterCleanSwitchesResendsEveryProgram)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateMakeCurrent(b);
+    for (const ZVDispatchTable *t : {&tracker, &mesa}) {
+        t->BindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+        t->ProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, lengthOf(kOtherFragmentText),
+                            kOtherFragmentText);
+    }
+    loadPair(tracker, 5, kVertexText, 6, kFragmentText, 1);
+    loadPair(mesa, 5, kVertexText, 6, kFragmentText, 1);
+    enablePrograms(b);
+    zvStateMakeCurrent(a);
+    zvStateMakeCurrent(b);
+    zvStateMakeCurrent(a);
+    counting.reset();
+    zvStateSwitchContext(b, a);
+    zvStateSwitchContext(a, b);
+    zvStateSwitchContext(b, a);
+    ASSERT_EQ(0u, callsOf({ZV_SLOT_BindProgramARB, ZV_SLOT_ProgramStringARB}));  // nothing flagged
+
+    // Mesa loses every program, the default fragment program's text too.
+    const GLuint lost[] = {5, 6};
+    mesa.DeleteProgramsARB(2, lost);
+    mesa.BindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    mesa.ProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, lengthOf(kFragmentText),
+                          kFragmentText);
+    b->program.resyncPending = GL_TRUE;
+    zvStateMakeCurrent(b);
+    EXPECT_FALSE(b->program.resyncPending);
+    expectMesaHolds(b);
+    mesa.BindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    EXPECT_EQ(lengthOf(kOtherFragmentText), programInteger(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB));
+    mesa.BindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 6);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// The diff into a context whose program the mirror lacks keeps in the
+// mirror the name Mesa has bound: binding name 0 back is sent, and the
+// default program's text goes into the default program, not into 5.
+TEST_F(ProgramGL, DiffKeepsTheNameMesaHasBound)
+{
+    ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);  // what Mesa holds
+    ZVContext *t = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(t);
+    zvStateBindProgramARB(GL_VERTEX_PROGRAM_ARB, 5);
+    zvStateProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, lengthOf(kVertexText), kVertexText);
+    t->program.vertexProgramEnabled = GL_TRUE;
+    zvStateMark(stateBits->program.vertexEnableBit, stateBits->program.dirty, t);
+    zvStateDiffContext(mirror, t);
+    ASSERT_EQ(5, programInteger(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB));
+    EXPECT_EQ(5u, mirror->program.vertexBinding);
+
+    zvStateBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    zvStateProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, lengthOf(kOtherVertexText),
+                            kOtherVertexText);
+    zvStateDiffContext(mirror, t);
+    EXPECT_EQ(0, programInteger(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB));
+    EXPECT_EQ(lengthOf(kOtherVertexText), programInteger(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB));
+    mesa.BindProgramARB(GL_VERTEX_PROGRAM_ARB, 5);
+    EXPECT_EQ(lengthOf(kVertexText), programInteger(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB));
+    mesa.BindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    counting.reset();
+    zvStateDiffContext(mirror, t);
+    EXPECT_EQ(0u, counting.total());
+}
