@@ -3,6 +3,8 @@
 // queries, and the client group's diff and switch.
 #include "zv_state.h"
 
+#include <algorithm>
+
 #define ZV_SOURCE_FILE "state_tracker/state_client"
 
 namespace {
@@ -794,16 +796,61 @@ ZVClientPointer *zvStateGetClientPointerByIndex(int index, ZVVertexArrays *array
 // ---------------------------------------------------------------------------
 // The client attribute stack.
 
+namespace {
+
+// The buffer bindings a level saves, with the group that restores each.
+struct SavedBinding {
+    GLbitfield group;
+    GLenum target;
+    ZVBufferObject *ZVBufferObjectState::*binding;
+};
+
+const SavedBinding kSavedBindings[ZVSTATECLIENT_SAVED_BINDINGS] = {
+    {GL_CLIENT_VERTEX_ARRAY_BIT, GL_ARRAY_BUFFER_ARB, &ZVBufferObjectState::boundArray},
+    {GL_CLIENT_VERTEX_ARRAY_BIT, GL_ELEMENT_ARRAY_BUFFER_ARB, &ZVBufferObjectState::boundElementArray},
+    {GL_CLIENT_PIXEL_STORE_BIT, GL_PIXEL_PACK_BUFFER_ARB, &ZVBufferObjectState::boundPixelPack},
+    {GL_CLIENT_PIXEL_STORE_BIT, GL_PIXEL_UNPACK_BUFFER_ARB, &ZVBufferObjectState::boundPixelUnpack},
+};
+
+// A pop binds the saved names of its groups again, as a bind of each name
+// would, where the binding has moved to another object since the push. A
+// name deleted meanwhile is taken up again: the bind makes a new, empty
+// buffer of it.
+void restoreBindings(ZVContext *g, GLbitfield mask, const GLuint *names)
+{
+    for (int k = 0; k < ZVSTATECLIENT_SAVED_BINDINGS; k++) {
+        const SavedBinding &s = kSavedBindings[k];
+        if (!(mask & s.group))
+            continue;
+        GLuint name = names[k];
+        const ZVBufferObject *bound = g->bufferobject.*s.binding;
+        ZVHashTable *table = g->shared->bufferTable;
+        const void *named = name ? zvHashtableSearch(table, name) : g->bufferobject.defaultObject;
+        if (named && bound == named)
+            continue;
+        if (name && !zvHashtableIsKeyUsed(table, name))
+            zvStateRegBuffers(1, &name);
+        zvStateBindBufferARB(s.target, name);
+    }
+}
+
+}  // namespace
+
+
 void ZVAPIENTRY zvStatePushClientAttrib(GLbitfield mask)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZVClientState *c = &g->client;
     ZV_BEGIN_END_CHECK(g, "glPushClientAttrib called in Begin/End");
-    if (c->pushDepth >= ZVSTATECLIENT_STACK_LEVELS - 1) {
+    if (c->pushDepth >= std::min<GLint>(g->limits.maxClientAttribStackDepth, ZVSTATECLIENT_STACK_LEVELS)) {
         ZV_STATE_ERROR(GL_STACK_OVERFLOW, "glPushClientAttrib called with a full stack!");
         return;
     }
     zvStateRunFlush(g);
+    for (int k = 0; k < ZVSTATECLIENT_SAVED_BINDINGS; k++) {
+        const ZVBufferObject *bound = g->bufferobject.*kSavedBindings[k].binding;
+        c->savedBindings[c->pushDepth][k] = bound ? bound->id : 0;
+    }
     c->savedMasks[c->pushDepth++] = mask;
     if (mask & GL_CLIENT_PIXEL_STORE_BIT) {
         c->savedPack[c->pixelStackDepth] = c->pack;
@@ -854,6 +901,7 @@ void ZVAPIENTRY zvStatePopClientAttrib(void)
             zvBitsDirty(slotBits(bits, i), g->negBitId);
     }
     zvBitsDirty(bits->dirty, g->negBitId);
+    restoreBindings(g, mask, c->savedBindings[c->pushDepth]);
 }
 
 // ---------------------------------------------------------------------------

@@ -549,6 +549,7 @@ TEST_F(BufferObjectTest, DeleteResetsTheCurrentContextOnlyAndOthersKeepTheObject
     EXPECT_EQ(1u, obj->refCount);
     zvStatePopClientAttrib();  // the saved arrays come back on it
     EXPECT_EQ(obj, b->client.array.vertexArray.buffer);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);  // the pop bound name 5, a new buffer, again
     zvStateVertexPointer(3, GL_FLOAT, 0, nullptr);  // frees it
     EXPECT_EQ(b->bufferobject.defaultObject, b->client.array.vertexArray.buffer);
 }

@@ -17,8 +17,13 @@ struct ZVCurrentPointerTable;
 // never pass these, whatever the context's limits say.
 #define ZVSTATECLIENT_MAX_TEXCOORD_ARRAYS 8
 #define ZVSTATECLIENT_MAX_ATTRIB_ARRAYS 16
-// Levels of the client attribute stack (15 of them can be pushed).
+// Levels of the client attribute stack, all of which can be pushed (the
+// context's maxClientAttribStackDepth, never more).
 #define ZVSTATECLIENT_STACK_LEVELS 16
+// The buffer bindings a client attribute stack level saves: the array and
+// element-array bindings (vertex-array group), the pixel pack and unpack
+// bindings (pixel-store group), in this order.
+#define ZVSTATECLIENT_SAVED_BINDINGS 4
 
 struct ZVClientPointer {
     // As passed by the application: an address, or an offset into buffer's
@@ -95,6 +100,9 @@ struct ZVClientState {
     ZVPixelPackState savedUnpack[ZVSTATECLIENT_STACK_LEVELS];
     GLint arrayStackDepth;
     ZVVertexArrays savedArrays[ZVSTATECLIENT_STACK_LEVELS];
+    // Per pushed level (as savedMasks), the names bound to the four targets
+    // at the push; a pop binds the names of its groups again, as GL does.
+    GLuint savedBindings[ZVSTATECLIENT_STACK_LEVELS][ZVSTATECLIENT_SAVED_BINDINGS];
 };
 
 // The client group of the dirty-bit record. The 31 per-array members point

@@ -297,7 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A buffer deleted in a sharing context while another context's
         // array uses it: that array keeps it, and draws from it.
-        UnusualProgram{"--deleted-shared", {"deleted", "error"}}),
+        UnusualProgram{"--deleted-shared", {"deleted", "error"}},
+        // A pop restores the array-buffer binding; 20 nested pushes meet the
+        // stack's limit where Mesa's does, with the same errors.
+        UnusualProgram{"--client-stack", {"restored", "nested", "stack", "error"}}),
     [](const ::testing::TestParamInfo<UnusualProgram> &info) {
         std::string name;
         for (const char *c = info.param.mode; *c; c++)
