@@ -314,6 +314,16 @@ GLint pixelFieldValue(const PixelField &f, const ZVPixelPackState &s)
     return f.intField ? s.*f.intField : s.*f.boolField;
 }
 
+// The default unpack state an image from the tracker's memory is sent under.
+constexpr ZVPixelPackState kDefaultUnpack = {0, 0, 0, 1, 0, 0, GL_FALSE, GL_FALSE};
+
+void sendUnpackFields(unsigned fields, const ZVPixelPackState &s)
+{
+    for (unsigned i = 0; i < std::size(kPixelFields); i++)
+        if (fields & (1u << i))
+            diff_api.PixelStorei(kPixelFields[i].unpackName, pixelFieldValue(kPixelFields[i], s));
+}
+
 // ---------------------------------------------------------------------------
 // Interleaved formats, GL_V2F to GL_T4F_C4F_N3F_V4F in enum order.
 
@@ -608,6 +618,37 @@ void ZVAPIENTRY zvStatePixelStoref(GLenum pname, GLfloat param)
         zvStatePixelStorei(pname, zvFloatToInt<GLint>(param));
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Images sent under the default unpack state.
+
+ZVUnpackBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                      GLint rowBytes)
+{
+    ZVUnpackBracket bracket{held, heldBuffer, 0};
+    for (unsigned i = 0; i < std::size(kPixelFields); i++) {
+        const PixelField &f = kPixelFields[i];
+        const GLint value = pixelFieldValue(f, held);
+        if (!(reads & (1u << i)) || value == pixelFieldValue(f, kDefaultUnpack))
+            continue;
+        if (f.intField == &ZVPixelPackState::alignment && rowBytes > 0 && value > 0 && rowBytes % value == 0)
+            continue;
+        bracket.changed |= 1u << i;
+    }
+    sendUnpackFields(bracket.changed, kDefaultUnpack);
+    if (heldBuffer && diff_api.BindBufferARB)
+        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    else
+        bracket.heldBuffer = 0;
+    return bracket;
+}
+
+void zvUnpackDefaultsEnd(const ZVUnpackBracket &bracket)
+{
+    if (bracket.heldBuffer)
+        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, bracket.heldBuffer);
+    sendUnpackFields(bracket.changed, bracket.held);
 }
 
 // ---------------------------------------------------------------------------

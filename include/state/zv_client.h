@@ -228,6 +228,35 @@ void zvClientForEachArray(ZVClientState *client, Fn fn)
 }
 
 // ---------------------------------------------------------------------------
+// Images a diff or switch sends from the tracker's memory (the polygon
+// stipple, texture levels, pixel maps) go out under the default unpack state
+// (alignment 1, no byte swap, no LSB first, no row length, skips or image
+// height, no unpack buffer), whatever the program left set; afterwards the
+// real GL has the unpack state it held before again.
+//
+// The unpack fields an image's decoding reads, one bit per field in the
+// order row length, skip rows, skip pixels, alignment, image height, skip
+// images, swap bytes, LSB first. Only those that the real GL holds at other
+// than their defaults are sent, and the alignment only when the image's rows
+// (rowBytes, 0 for not known) are not already aligned to it. The unpack
+// buffer is always left unbound around the image.
+enum : unsigned {
+    ZV_UNPACK_READS_BUFFER_ONLY = 0,  // values read as they are (pixel maps), or no data at all
+    ZV_UNPACK_READS_BITMAP = 0x8F,    // row length, skips, alignment, LSB first
+    ZV_UNPACK_READS_IMAGE = 0xFF,     // every field
+};
+
+struct ZVUnpackBracket {
+    ZVPixelPackState held;  // what the real GL holds
+    GLuint heldBuffer;      // the real GL's unpack buffer, 0 for none
+    unsigned changed;       // the fields set to their defaults
+};
+
+ZVUnpackBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                      GLint rowBytes);
+void zvUnpackDefaultsEnd(const ZVUnpackBracket &bracket);
+
+// ---------------------------------------------------------------------------
 // Entry points.
 
 ZV_EXPORT void ZVAPIENTRY zvStatePixelStorei(GLenum pname, GLint param);
