@@ -300,7 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnusualProgram{"--deleted-shared", {"deleted", "error"}},
         // A pop restores the array-buffer binding; 20 nested pushes meet the
         // stack's limit where Mesa's does, with the same errors.
-        UnusualProgram{"--client-stack", {"restored", "nested", "stack", "error"}}),
+        UnusualProgram{"--client-stack", {"restored", "nested", "stack", "error"}},
+        // Stipples given under other unpack states than the defaults, one of
+        // them from an unpack buffer: round trips send them under the
+        // defaults, as the tracker read them.
+        UnusualProgram{"--stipple", {"stipple", "error"}}),
     [](const ::testing::TestParamInfo<UnusualProgram> &info) {
         std::string name;
         for (const char *c = info.param.mode; *c; c++)

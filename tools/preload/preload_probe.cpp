@@ -23,7 +23,8 @@
 // --state under the state of many groups (fixedFunctionState), with
 // --deleted-shared it draws from a buffer another context deleted
 // (deletedSharedBuffer), with --client-stack through the client attribute
-// stack (clientStack).
+// stack (clientStack), with --stipple under polygon stipples given under
+// other unpack states (stipples).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -516,6 +517,57 @@ int clientStack(EGLDisplay dpy, EGLConfig config)
     return finish(dpy, {ctx});
 }
 
+// A hash of the whole picture.
+unsigned picture()
+{
+    static GLubyte rgba[kWidth * kHeight * 4];
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    unsigned h = 2166136261u;
+    for (GLubyte b : rgba)
+        h = (h ^ b) * 16777619u;
+    return h;
+}
+
+// Polygon stipples under other unpack states than the defaults: a pattern
+// given under the defaults and drawn after the program set LSB first, a
+// row length and skipped pixels; then one from an unpack buffer at offset
+// 16 under them. Prints "stipple <first picture> <second picture>".
+int stipples(EGLDisplay dpy, EGLConfig config)
+{
+    EGLContext ctx = startDrawing(dpy, config);
+    if (ctx == EGL_NO_CONTEXT)
+        return 1;
+    const BufferCalls gl;
+    static GLubyte image[512];
+    for (int i = 0; i < 512; i++)
+        image[i] = static_cast<GLubyte>(i * 37 + 11);
+    static float all[12];
+    band(-1.0f, 1.0f, all);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, all);
+    glEnable(GL_POLYGON_STIPPLE);
+    glClearColor(0, 0, 0, 1);
+    glColor3f(1, 1, 1);
+
+    glPolygonStipple(image);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 40);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 3);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const unsigned first = picture();
+
+    GLuint buffer = 0;
+    gl.genBuffers(1, &buffer);
+    gl.bindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    gl.bufferData(GL_PIXEL_UNPACK_BUFFER, sizeof image, image, GL_STATIC_DRAW);
+    glPolygonStipple(reinterpret_cast<const GLubyte *>(16));
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    std::printf("stipple %08x %08x\n", first, picture());
+    return finish(dpy, {ctx});
+}
+
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
@@ -543,6 +595,8 @@ int main(int argc, char **argv)
         return deletedSharedBuffer(dpy, config);
     if (std::strcmp(mode, "--client-stack") == 0)
         return clientStack(dpy, config);
+    if (std::strcmp(mode, "--stipple") == 0)
+        return stipples(dpy, config);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);
