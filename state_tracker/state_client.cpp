@@ -877,7 +877,6 @@ void restoreBindings(ZVContext *g, GLbitfield mask, const GLuint *names)
 
 }  // namespace
 
-
 void ZVAPIENTRY zvStatePushClientAttrib(GLbitfield mask)
 {
     ZV_GET_CURRENT_OR_RETURN(g);

@@ -100,9 +100,9 @@ void ZVAPIENTRY zvStatePolygonOffset(GLfloat factor, GLfloat units)
 // or from the low bit with LSB first.
 struct StippleLayout {
     size_t rowBytes;
-    size_t start;      // byte of the first pixel
-    unsigned bit;      // its position among the byte's pixels
-    size_t span;       // bytes read from the start of the image
+    size_t start;  // byte of the first pixel
+    unsigned bit;  // its position among the byte's pixels
+    size_t span;   // bytes read from the start of the image
 };
 
 static StippleLayout stippleLayout(const ZVPixelPackState &u)
