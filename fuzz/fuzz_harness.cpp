@@ -705,7 +705,7 @@ void checkReferences(ZVContext *c, std::vector<RefCount> *named)
               b->defaultObject->refCount, ownRefs + 1);
 
     const ZVClientState &cl = c->client;
-    if (cl.pushDepth < 0 || cl.pushDepth >= ZVSTATECLIENT_STACK_LEVELS || cl.pixelStackDepth < 0 ||
+    if (cl.pushDepth < 0 || cl.pushDepth > ZVSTATECLIENT_STACK_LEVELS || cl.pixelStackDepth < 0 ||
         cl.pixelStackDepth > cl.pushDepth || cl.arrayStackDepth < 0 || cl.arrayStackDepth > cl.pushDepth)
         fault("context %d's client attribute stack is inconsistent (%d levels, %d pixel, %d array)", c->id,
               cl.pushDepth, cl.pixelStackDepth, cl.arrayStackDepth);

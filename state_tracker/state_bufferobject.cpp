@@ -157,41 +157,29 @@ ZVBufferObject *rangeBinding(ZVContext *g, GLenum target, GLintptrARB offset, GL
 }
 
 // ---------------------------------------------------------------------------
-// Unbinding from every context.
+// Deletion.
 
-// Deleting obj in ctx: every reference of ctx to it (its four bindings, the
-// client arrays and the arrays saved on the client attribute stack) goes to
-// ctx's default object. A binding that moves marks the group and its
-// binding bit for every context but marker.
-void unbindFrom(ZVContext *ctx, const ZVContext *marker, const ZVBufferObject *obj)
+// Deleting obj: only the current context lets go of it, as in GL. Its four
+// bindings, client arrays and the arrays saved on its client attribute stack
+// go to its default object (a binding that moves marks the group and its
+// binding bit for the other contexts). Every other context keeps its
+// bindings and arrays on the object, which lives on detached (in no table,
+// with its contents) until its last holder lets go.
+void unbindCurrent(ZVContext *g, ZVBufferObject *obj)
 {
-    ZVBufferObjectState *b = &ctx->bufferobject;
+    ZVBufferObjectState *b = &g->bufferobject;
     for (const BindingSlot &s : kBindings) {
         ZVBufferObject **ref = &(b->*(s.binding));
         if (*ref == obj) {
-            moveReference(ctx, ref, b->defaultObject);
-            markBinding(s, marker);
+            moveReference(g, ref, b->defaultObject);
+            markBinding(s, g);
         }
     }
-    zvClientForEachArray(&ctx->client, [&](ZVClientPointer *cp) {
+    zvClientForEachArray(&g->client, [&](ZVClientPointer *cp) {
         if (cp->buffer == obj)
-            moveReference(ctx, &cp->buffer, b->defaultObject);
+            moveReference(g, &cp->buffer, b->defaultObject);
     });
-}
-
-// Deleting obj: the current context, then each context whose bit is set in
-// usedBy (the default context included), gets its default object instead.
-// A context that left the record meanwhile keeps its references: the
-// object then lives on detached.
-void unbindEverywhere(ZVContext *g, ZVBufferObject *obj)
-{
-    unbindFrom(g, g, obj);
     zvBitsClear(obj->usedBy, g->id);
-    for (int id; (id = zvBitsFindAny(obj->usedBy)) >= 0;) {
-        if (ZVContext *ctx = g_pAvailableContexts[id])
-            unbindFrom(ctx, g, obj);
-        zvBitsClear(obj->usedBy, id);
-    }
 }
 
 // Whether some live context on the shared record keeps buffer contents.
@@ -287,7 +275,7 @@ void ZVAPIENTRY zvStateDeleteBuffersARB(GLsizei n, const GLuint *buffers)
         auto *obj = static_cast<ZVBufferObject *>(zvHashtableSearch(table, buffers[i]));
         if (!obj)
             continue;
-        unbindEverywhere(g, obj);
+        unbindCurrent(g, obj);
         zvHashtableDelete(table, buffers[i], detachBufferObject);
     }
 }

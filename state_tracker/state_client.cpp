@@ -3,6 +3,8 @@
 // queries, and the client group's diff and switch.
 #include "zv_state.h"
 
+#include <algorithm>
+
 #define ZV_SOURCE_FILE "state_tracker/state_client"
 
 namespace {
@@ -312,6 +314,16 @@ GLint pixelFieldValue(const PixelField &f, const ZVPixelPackState &s)
     return f.intField ? s.*f.intField : s.*f.boolField;
 }
 
+// The default unpack state an image from the tracker's memory is sent under.
+constexpr ZVPixelPackState kDefaultUnpack = {0, 0, 0, 1, 0, 0, GL_FALSE, GL_FALSE};
+
+void sendUnpackFields(unsigned fields, const ZVPixelPackState &s)
+{
+    for (unsigned i = 0; i < std::size(kPixelFields); i++)
+        if (fields & (1u << i))
+            diff_api.PixelStorei(kPixelFields[i].unpackName, pixelFieldValue(kPixelFields[i], s));
+}
+
 // ---------------------------------------------------------------------------
 // Interleaved formats, GL_V2F to GL_T4F_C4F_N3F_V4F in enum order.
 
@@ -609,6 +621,37 @@ void ZVAPIENTRY zvStatePixelStoref(GLenum pname, GLfloat param)
 }
 
 // ---------------------------------------------------------------------------
+// Images sent under the default unpack state.
+
+ZVUnpackBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                      GLint rowBytes)
+{
+    ZVUnpackBracket bracket{held, heldBuffer, 0};
+    for (unsigned i = 0; i < std::size(kPixelFields); i++) {
+        const PixelField &f = kPixelFields[i];
+        const GLint value = pixelFieldValue(f, held);
+        if (!(reads & (1u << i)) || value == pixelFieldValue(f, kDefaultUnpack))
+            continue;
+        if (f.intField == &ZVPixelPackState::alignment && rowBytes > 0 && value > 0 && rowBytes % value == 0)
+            continue;
+        bracket.changed |= 1u << i;
+    }
+    sendUnpackFields(bracket.changed, kDefaultUnpack);
+    if (heldBuffer && diff_api.BindBufferARB)
+        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    else
+        bracket.heldBuffer = 0;
+    return bracket;
+}
+
+void zvUnpackDefaultsEnd(const ZVUnpackBracket &bracket)
+{
+    if (bracket.heldBuffer)
+        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, bracket.heldBuffer);
+    sendUnpackFields(bracket.changed, bracket.held);
+}
+
+// ---------------------------------------------------------------------------
 // Enables and the client active unit.
 
 void ZVAPIENTRY zvStateEnableClientState(GLenum array) { setClientState(array, GL_TRUE); }
@@ -794,16 +837,60 @@ ZVClientPointer *zvStateGetClientPointerByIndex(int index, ZVVertexArrays *array
 // ---------------------------------------------------------------------------
 // The client attribute stack.
 
+namespace {
+
+// The buffer bindings a level saves, with the group that restores each.
+struct SavedBinding {
+    GLbitfield group;
+    GLenum target;
+    ZVBufferObject *ZVBufferObjectState::*binding;
+};
+
+const SavedBinding kSavedBindings[ZVSTATECLIENT_SAVED_BINDINGS] = {
+    {GL_CLIENT_VERTEX_ARRAY_BIT, GL_ARRAY_BUFFER_ARB, &ZVBufferObjectState::boundArray},
+    {GL_CLIENT_VERTEX_ARRAY_BIT, GL_ELEMENT_ARRAY_BUFFER_ARB, &ZVBufferObjectState::boundElementArray},
+    {GL_CLIENT_PIXEL_STORE_BIT, GL_PIXEL_PACK_BUFFER_ARB, &ZVBufferObjectState::boundPixelPack},
+    {GL_CLIENT_PIXEL_STORE_BIT, GL_PIXEL_UNPACK_BUFFER_ARB, &ZVBufferObjectState::boundPixelUnpack},
+};
+
+// A pop binds the saved names of its groups again, as a bind of each name
+// would, where the binding has moved to another object since the push. A
+// name deleted meanwhile is taken up again: the bind makes a new, empty
+// buffer of it.
+void restoreBindings(ZVContext *g, GLbitfield mask, const GLuint *names)
+{
+    for (int k = 0; k < ZVSTATECLIENT_SAVED_BINDINGS; k++) {
+        const SavedBinding &s = kSavedBindings[k];
+        if (!(mask & s.group))
+            continue;
+        GLuint name = names[k];
+        const ZVBufferObject *bound = g->bufferobject.*s.binding;
+        ZVHashTable *table = g->shared->bufferTable;
+        const void *named = name ? zvHashtableSearch(table, name) : g->bufferobject.defaultObject;
+        if (named && bound == named)
+            continue;
+        if (name && !zvHashtableIsKeyUsed(table, name))
+            zvStateRegBuffers(1, &name);
+        zvStateBindBufferARB(s.target, name);
+    }
+}
+
+}  // namespace
+
 void ZVAPIENTRY zvStatePushClientAttrib(GLbitfield mask)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZVClientState *c = &g->client;
     ZV_BEGIN_END_CHECK(g, "glPushClientAttrib called in Begin/End");
-    if (c->pushDepth >= ZVSTATECLIENT_STACK_LEVELS - 1) {
+    if (c->pushDepth >= std::min<GLint>(g->limits.maxClientAttribStackDepth, ZVSTATECLIENT_STACK_LEVELS)) {
         ZV_STATE_ERROR(GL_STACK_OVERFLOW, "glPushClientAttrib called with a full stack!");
         return;
     }
     zvStateRunFlush(g);
+    for (int k = 0; k < ZVSTATECLIENT_SAVED_BINDINGS; k++) {
+        const ZVBufferObject *bound = g->bufferobject.*kSavedBindings[k].binding;
+        c->savedBindings[c->pushDepth][k] = bound ? bound->id : 0;
+    }
     c->savedMasks[c->pushDepth++] = mask;
     if (mask & GL_CLIENT_PIXEL_STORE_BIT) {
         c->savedPack[c->pixelStackDepth] = c->pack;
@@ -854,6 +941,7 @@ void ZVAPIENTRY zvStatePopClientAttrib(void)
             zvBitsDirty(slotBits(bits, i), g->negBitId);
     }
     zvBitsDirty(bits->dirty, g->negBitId);
+    restoreBindings(g, mask, c->savedBindings[c->pushDepth]);
 }
 
 // ---------------------------------------------------------------------------

@@ -399,9 +399,9 @@ const ZVDiffItem<S> pixelZoomItems[] = {
 };
 
 // The maps are one item: every map whose size or entries differ goes out,
-// all of them between one unbinding and one rebinding of the pixel-unpack
-// buffer that the real GL has bound for the source context (it would take
-// the entries as an offset into that buffer).
+// all of them under the default unpack state. The real GL has the source
+// context's unpack buffer bound (the pixel group runs before the buffer
+// objects), which would take the entries as an offset into it.
 bool mapsDiffer(const S &a, const S &b)
 {
     for (const PixelMapSlot &m : kMaps)
@@ -413,9 +413,8 @@ bool mapsDiffer(const S &a, const S &b)
 void mapsSend(const S &to, const ZVDiffPass &pass)
 {
     const ZVBufferObject *unpack = pass.fromCtx->bufferobject.boundPixelUnpack;
-    const GLuint unpackHwid = unpack ? unpack->hwid : 0;
-    if (unpackHwid)
-        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    const ZVUnpackBracket bracket = zvUnpackDefaultsBegin(pass.fromCtx->client.unpack, unpack ? unpack->hwid : 0,
+                                                          ZV_UNPACK_READS_BUFFER_ONLY, 0);
     const S &from = pass.fromCtx->pixel;
     GLfloat values[ZV_MAX_PIXEL_MAP_TABLE];
     for (const PixelMapSlot &m : kMaps) {
@@ -424,8 +423,7 @@ void mapsSend(const S &to, const ZVDiffPass &pass)
         mapAsFloats(to, m, values);
         diff_api.PixelMapfv(m.map, to.*m.size, values);
     }
-    if (unpackHwid)
-        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, unpackHwid);
+    zvUnpackDefaultsEnd(bracket);
 }
 
 void mapsCopy(S &from, const S &to)

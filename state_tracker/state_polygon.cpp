@@ -15,6 +15,7 @@ void zvStatePolygonInit(ZVContext *ctx)
     p->polygonOffsetPoint = GL_FALSE;
     p->polygonStipple = GL_FALSE;
     p->cullFace = GL_FALSE;
+    p->stippleUnknown = GL_FALSE;
     p->offsetFactor = 0.0f;
     p->offsetUnits = 0.0f;
     p->cullFaceMode = GL_BACK;
@@ -93,8 +94,53 @@ void ZVAPIENTRY zvStatePolygonOffset(GLfloat factor, GLfloat units)
     zvStateMark(stateBits->polygon.offset, stateBits->polygon.dirty, g);
 }
 
-// With an unpack buffer bound the pattern comes from the buffer on the real
-// GL; the record keeps its pattern and the member is marked all the same.
+// The stipple as a 32 x 32 bitmap in memory laid out by an unpack state:
+// rows of the row length (or 32) pixels, each padded to the alignment,
+// after the skipped rows and pixels; pixels within a byte from the high bit,
+// or from the low bit with LSB first.
+struct StippleLayout {
+    size_t rowBytes;
+    size_t start;  // byte of the first pixel
+    unsigned bit;  // its position among the byte's pixels
+    size_t span;   // bytes read from the start of the image
+};
+
+static StippleLayout stippleLayout(const ZVPixelPackState &u)
+{
+    const size_t pixelsPerRow = u.rowLength > 0 ? static_cast<size_t>(u.rowLength) : 32;
+    const size_t alignment = u.alignment > 0 ? static_cast<size_t>(u.alignment) : 1;
+    StippleLayout l;
+    l.rowBytes = (pixelsPerRow + 8 * alignment - 1) / (8 * alignment) * alignment;
+    l.start = static_cast<size_t>(u.skipRows) * l.rowBytes + static_cast<size_t>(u.skipPixels) / 8;
+    l.bit = static_cast<unsigned>(u.skipPixels) % 8;
+    l.span = l.start + 31 * l.rowBytes + (l.bit + 32 + 7) / 8;
+    return l;
+}
+
+// Reads the pattern at src under the unpack state u into the record's form
+// (src may be the record itself).
+static void unpackStipple(const ZVPixelPackState &u, const GLubyte *src, GLuint *pattern)
+{
+    const StippleLayout l = stippleLayout(u);
+    GLubyte out[sizeof ZVPolygonState::stipple] = {};
+    for (int row = 0; row < 32; row++) {
+        const GLubyte *in = src + l.start + static_cast<size_t>(row) * l.rowBytes;
+        for (unsigned x = 0; x < 32; x++) {
+            const unsigned at = l.bit + x;
+            const GLubyte byte = in[at / 8];
+            const bool set = u.lsbFirst ? (byte >> (at % 8)) & 1u : (byte >> (7 - at % 8)) & 1u;
+            if (set)
+                out[row * 4 + static_cast<int>(x / 8)] |= static_cast<GLubyte>(0x80u >> (x % 8));
+        }
+    }
+    zvMemcpy(pattern, out, sizeof out);
+}
+
+// The pattern is read under the context's unpack state, from memory or,
+// with an unpack buffer bound, from the buffer's kept contents at the offset
+// mask. A buffer that keeps no contents leaves the pattern unknown; one that
+// is mapped or too short for it leaves the pattern as it was (the real GL
+// refuses the call). The member is marked in every case.
 void ZVAPIENTRY zvStatePolygonStipple(const GLubyte *mask)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
@@ -105,8 +151,23 @@ void ZVAPIENTRY zvStatePolygonStipple(const GLubyte *mask)
         zvDebug("Void pointer passed to PolygonStipple");
         return;
     }
-    if (!unpackBound)
-        zvMemcpy(g->polygon.stipple, mask, sizeof g->polygon.stipple);
+    ZVPolygonState &p = g->polygon;
+    const ZVPixelPackState &unpack = g->client.unpack;
+    if (!unpackBound) {
+        unpackStipple(unpack, mask, p.stipple);
+        p.stippleUnknown = GL_FALSE;
+    } else {
+        const ZVBufferObject *buffer = g->bufferobject.boundPixelUnpack;
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(mask);
+        const size_t span = stippleLayout(unpack).span;
+        if (!buffer->data) {
+            p.stippleUnknown = GL_TRUE;
+        } else if (!buffer->mappedPointer && buffer->size >= 0 && offset <= static_cast<uintptr_t>(buffer->size) &&
+                   span <= static_cast<uintptr_t>(buffer->size) - offset) {
+            unpackStipple(unpack, static_cast<const GLubyte *>(buffer->data) + offset, p.stipple);
+            p.stippleUnknown = GL_FALSE;
+        }
+    }
     zvStateMark(stateBits->polygon.stipple, stateBits->polygon.dirty, g);
 }
 
@@ -141,27 +202,28 @@ void ZVAPIENTRY zvStateGetPolygonStipple(GLubyte *mask)
 }
 
 // Diff and switch: the six enables, the offset, the modes one by one, and
-// the stipple, which goes out whenever its member is marked (the record
-// cannot know a pattern that came from an unpack buffer).
+// the stipple, compared whenever both patterns are known and sent whenever
+// its member is marked while one of them is not.
 using PS = ZVPolygonState;
 
-static bool boundOnRealGL(const ZVBufferObject *obj) { return obj && obj->hwid != 0; }
+static bool stipplesDiffer(const PS &from, const PS &to)
+{
+    if (&from == &to)
+        return false;
+    return from.stippleUnknown || to.stippleUnknown || zvValuesDiffer(from.stipple, to.stipple);
+}
 
-// PolygonStipple must read the words, not an unpack buffer of the real GL:
-// buffer 0 is bound around the call when the real GL may have one bound,
-// and the binding the real GL had (the diff's mirror, the switch's target)
-// goes back afterwards.
+// The stipple runs after the client and buffer-object groups: the real GL
+// has the target's unpack buffer, and the target's pixel store after a
+// switch (a diff sends no pixel store: the source's is still there).
 static void sendStipple(const PS &to, const ZVDiffPass &pass)
 {
-    const ZVBufferObject *fromUnpack = pass.fromCtx->bufferobject.boundPixelUnpack;
-    const ZVBufferObject *toUnpack = pass.toCtx->bufferobject.boundPixelUnpack;
-    const bool bracket = (boundOnRealGL(fromUnpack) || boundOnRealGL(toUnpack)) && zvBufferObjectSupported();
-    const ZVBufferObject *held = pass.isSwitch ? toUnpack : fromUnpack;
-    if (bracket)
-        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    const ZVBufferObject *unpack = pass.toCtx->bufferobject.boundPixelUnpack;
+    const ZVContext *store = pass.isSwitch ? pass.toCtx : pass.fromCtx;
+    const ZVUnpackBracket bracket =
+        zvUnpackDefaultsBegin(store->client.unpack, unpack ? unpack->hwid : 0, ZV_UNPACK_READS_BITMAP, 4);
     diff_api.PolygonStipple(reinterpret_cast<const GLubyte *>(to.stipple));
-    if (bracket)
-        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, held ? held->hwid : 0);
+    zvUnpackDefaultsEnd(bracket);
 }
 
 static const ZVDiffItem<PS> polygonEnableItems[] = {
@@ -184,7 +246,7 @@ static const ZVDiffItem<PS> polygonModeItems[] = {
         [](const PS &to, const ZVDiffPass &) { diff_api.PolygonMode(GL_FRONT, to.frontMode); }),
 };
 static const ZVDiffItem<PS> polygonStippleItems[] = {
-    zvAlwaysItem<&PS::stipple>(sendStipple),
+    {&stipplesDiffer, &sendStipple, &zvFieldsCopy<&PS::stipple, &PS::stippleUnknown>},
 };
 static const ZVDiffMember<PS, ZVPolygonBits> polygonMembers[] = {
     {&ZVPolygonBits::enable, polygonEnableItems},

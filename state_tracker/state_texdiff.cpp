@@ -475,8 +475,7 @@ void sendParameters(const ZVContext *c, const ZVTextureObject *t)
         diff_api.TexParameteri(target, GL_GENERATE_MIPMAP_SGIS, t->generateMipmap);
 }
 
-// Defines one level again: uncompressed levels with tight unpacking.
-void sendLevel(GLenum imageTarget, int dims, GLint level, const ZVTextureLevel *l)
+void sendLevelImage(GLenum imageTarget, int dims, GLint level, const ZVTextureLevel *l)
 {
     if (l->compressed) {
         if (dims == 1)
@@ -490,10 +489,6 @@ void sendLevel(GLenum imageTarget, int dims, GLint level, const ZVTextureLevel *
                                              l->height, l->depth, l->border, l->byteCount, l->pixels);
         return;
     }
-    diff_api.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    diff_api.PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    diff_api.PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    diff_api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (dims == 1)
         diff_api.TexImage1D(imageTarget, level, l->internalFormat, l->width, l->border, l->format, l->type,
                             l->pixels);
@@ -503,6 +498,20 @@ void sendLevel(GLenum imageTarget, int dims, GLint level, const ZVTextureLevel *
     else
         diff_api.TexImage3D(imageTarget, level, l->internalFormat, l->width, l->height, l->depth, l->border,
                             l->format, l->type, l->pixels);
+}
+
+// Defines one level again, under the default unpack state (levels without
+// texels read nothing but a bound unpack buffer); the real GL holds c's
+// unpack state and buffer.
+void sendLevel(const ZVContext *c, GLenum imageTarget, int dims, GLint level, const ZVTextureLevel *l)
+{
+    const ZVBufferObject *unpack = c->bufferobject.boundPixelUnpack;
+    const bool texels = l->pixels && !l->compressed;
+    const ZVUnpackBracket bracket = zvUnpackDefaultsBegin(
+        c->client.unpack, unpack ? unpack->hwid : 0, texels ? ZV_UNPACK_READS_IMAGE : ZV_UNPACK_READS_BUFFER_ONLY,
+        texels ? static_cast<GLint>(zvImageSize(l->format, l->type, l->width, 1)) : 0);
+    sendLevelImage(imageTarget, dims, level, l);
+    zvUnpackDefaultsEnd(bracket);
 }
 
 }  // namespace
@@ -548,7 +557,7 @@ void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const ui
             if (l->autoMipmap && t->target != GL_TEXTURE_RECTANGLE_NV)
                 diff_api.TexParameteri(t->target, GL_GENERATE_MIPMAP_SGIS, 1);
             if (l->width && (dims == 1 || l->height))
-                sendLevel(imageTarget, dims, i, l);
+                sendLevel(c, imageTarget, dims, i, l);
             if (force) {
                 zvFree(l->pixels);
                 l->pixels = nullptr;

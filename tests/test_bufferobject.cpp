@@ -505,14 +505,10 @@ TEST_F(BufferObjectTest, LargeSizesReadAsTheLargestInteger)
 // ---------------------------------------------------------------------------
 // Deletion and leaving a shared record.
 
-TEST_F(BufferObjectTest, DeleteRepairsEveryContextThatUsedTheBuffer)
+// Deleting resets the deleting context's own references only; every other
+// context keeps the object, detached from the table, until it lets go.
+TEST_F(BufferObjectTest, DeleteResetsTheCurrentContextOnlyAndOthersKeepTheObject)
 {
-    // The default context shares with a third context; a and b share.
-    ZVContext *c = zvStateCreateContext(nullptr, 0, defaultContext);
-    zvStateSetCurrent(defaultContext);
-    ZVBufferObject *d = makeBuffer(GL_PIXEL_UNPACK_BUFFER_ARB, 3, {1});
-    ASSERT_NE(nullptr, d);
-
     zvStateSetCurrent(b);
     ZVBufferObject *obj = makeBuffer(GL_ARRAY_BUFFER_ARB, 5, {1, 2, 3, 4});
     zvStateBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 5);
@@ -520,36 +516,46 @@ TEST_F(BufferObjectTest, DeleteRepairsEveryContextThatUsedTheBuffer)
     zvStatePushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);  // the saved arrays hold it too
     zvStateSetCurrent(a);
     zvStateBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 5);
-    EXPECT_EQ(obj, b->client.array.vertexArray.buffer);
-    EXPECT_EQ(obj, b->client.savedArrays[0].vertexArray.buffer);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 5);
+    zvStateColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+    zvStatePushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     const uint32_t aDefault = a->bufferobject.defaultObject->refCount;
     const uint32_t bDefault = b->bufferobject.defaultObject->refCount;
+    for (const uint32_t *bits : {stateBits->bufferobject.dirty, stateBits->bufferobject.elementBindingBit})
+        zvBitsClearDirty(const_cast<uint32_t *>(bits), a->negBitId);
+    zvBitsClear(stateBits->bufferobject.elementBindingBit, b->id);
 
     zvStateDeleteBuffersARB(1, std::vector<GLuint>{5}.data());
     EXPECT_EQ(nullptr, record(a, 5));
     EXPECT_FALSE(zvStateIsBufferARB(5));
+    // a lets go: its pack binding, its colour array and the saved one.
     EXPECT_EQ(a->bufferobject.defaultObject, a->bufferobject.boundPixelPack);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->bufferobject.boundArray);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->bufferobject.boundElementArray);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->client.array.vertexArray.buffer);
-    EXPECT_EQ(b->bufferobject.defaultObject, b->client.savedArrays[0].vertexArray.buffer);
-    EXPECT_EQ(aDefault + 1, a->bufferobject.defaultObject->refCount);
-    EXPECT_EQ(bDefault + 4, b->bufferobject.defaultObject->refCount);
-    // The repair is marked with the deleting context's mask.
-    for (const uint32_t *bits : {stateBits->bufferobject.dirty, stateBits->bufferobject.arrayBindingBit,
-                                 stateBits->bufferobject.elementBindingBit, stateBits->bufferobject.packBindingBit})
-        EXPECT_TRUE(zvtestAllBut(bits, a->id));
+    EXPECT_EQ(a->bufferobject.defaultObject, a->client.array.colorArray.buffer);
+    EXPECT_EQ(a->bufferobject.defaultObject, a->client.savedArrays[0].colorArray.buffer);
+    EXPECT_EQ(aDefault + 3, a->bufferobject.defaultObject->refCount);
+    EXPECT_TRUE(zvtestAllBut(stateBits->bufferobject.packBindingBit, a->id));
+    // b keeps its bindings and arrays, and the contents, on the detached object.
+    EXPECT_TRUE(obj->detached);
+    EXPECT_EQ(obj, b->bufferobject.boundArray);
+    EXPECT_EQ(obj, b->bufferobject.boundElementArray);
+    EXPECT_EQ(obj, b->client.array.vertexArray.buffer);
+    EXPECT_EQ(obj, b->client.savedArrays[0].vertexArray.buffer);
+    EXPECT_EQ(4u, obj->refCount);
+    EXPECT_EQ(3, static_cast<const uint8_t *>(obj->data)[2]);
+    EXPECT_EQ(bDefault, b->bufferobject.defaultObject->refCount);
+    EXPECT_FALSE(zvBitsTest(stateBits->bufferobject.elementBindingBit, b->id));
 
-    // The default context (id 0) is repaired like any other.
-    zvStateSetCurrent(c);
-    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 3);
-    zvStateDeleteBuffersARB(1, std::vector<GLuint>{3}.data());
-    EXPECT_EQ(defaultContext->bufferobject.defaultObject, defaultContext->bufferobject.boundPixelUnpack);
-    EXPECT_EQ(c->bufferobject.defaultObject, c->bufferobject.boundArray);
-
-    // Popping the saved arrays afterwards hands back a live object.
+    // b lets go one holder at a time; the last one frees the object.
     zvStateSetCurrent(b);
-    zvStatePopClientAttrib();
+    zvStateBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    zvStateVertexPointer(3, GL_FLOAT, 0, nullptr);
+    EXPECT_EQ(1u, obj->refCount);
+    zvStatePopClientAttrib();  // the saved arrays come back on it
+    EXPECT_EQ(obj, b->client.array.vertexArray.buffer);
+    zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);  // the pop bound name 5, a new buffer, again
+    zvStateVertexPointer(3, GL_FLOAT, 0, nullptr);  // frees it
     EXPECT_EQ(b->bufferobject.defaultObject, b->client.array.vertexArray.buffer);
 }
 

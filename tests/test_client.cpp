@@ -666,15 +666,17 @@ TEST_F(ClientTest, InterleavedArraysActAsPointerCalls)
 
 TEST_F(ClientTest, PushPopDepthLimits)
 {
-    for (int i = 0; i < 15; i++)
+    // The context's limit, as GL's: every level of it can be pushed.
+    ASSERT_EQ(16, a->limits.maxClientAttribStackDepth);
+    for (int i = 0; i < 16; i++)
         zvStatePushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
-    EXPECT_EQ(15, a->client.pushDepth);
-    EXPECT_EQ(15, a->client.arrayStackDepth);
+    EXPECT_EQ(16, a->client.pushDepth);
+    EXPECT_EQ(16, a->client.arrayStackDepth);
     zvStatePushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     expectError(GL_STACK_OVERFLOW, "glPushClientAttrib called with a full stack!");
-    EXPECT_EQ(15, a->client.pushDepth);
-    for (int i = 0; i < 15; i++)
+    EXPECT_EQ(16, a->client.pushDepth);
+    for (int i = 0; i < 16; i++)
         zvStatePopClientAttrib();
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     zvStatePopClientAttrib();
@@ -692,6 +694,50 @@ TEST_F(ClientTest, PushPopDepthLimits)
     EXPECT_EQ(1, a->client.pushDepth);
     zvStatePopClientAttrib();
     EXPECT_EQ(0, a->client.pushDepth);
+}
+
+// A pop binds the names of its groups' buffer bindings again: the array and
+// element-array bindings with the vertex arrays, the pack and unpack
+// bindings with the pixel store. A name deleted meanwhile comes back as a
+// new, empty buffer; a lower limit of the context stops the pushes earlier.
+TEST_F(ClientTest, PopBindsTheSavedBufferNamesOfItsGroups)
+{
+    GLuint names[5] = {};
+    zvStateGenBuffersARB(5, names);
+    const GLenum targets[4] = {GL_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB, GL_PIXEL_PACK_BUFFER_ARB,
+                               GL_PIXEL_UNPACK_BUFFER_ARB};
+    auto boundNames = [this] {
+        const ZVBufferObjectState &bo = a->bufferobject;
+        return std::vector<GLuint>{bo.boundArray->id, bo.boundElementArray->id, bo.boundPixelPack->id,
+                                   bo.boundPixelUnpack->id};
+    };
+    for (int k = 0; k < 4; k++)
+        zvStateBindBufferARB(targets[k], names[k]);
+    ZVBufferObject *element = a->bufferobject.boundElementArray;
+    zvStatePushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    zvStatePushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    for (GLenum target : targets)
+        zvStateBindBufferARB(target, names[4]);
+
+    clearClientBits();
+    zvBitsClearDirty(stateBits->bufferobject.packBindingBit, a->negBitId);
+    zvStatePopClientAttrib();
+    EXPECT_EQ((std::vector<GLuint>{names[4], names[4], names[2], names[3]}), boundNames());
+    EXPECT_TRUE(allBut(stateBits->bufferobject.packBindingBit, a->id));
+    zvStateDeleteBuffersARB(1, &names[0]);
+    zvStatePopClientAttrib();
+    EXPECT_EQ((std::vector<GLuint>{names[0], names[1], names[2], names[3]}), boundNames());
+    EXPECT_EQ(element, a->bufferobject.boundElementArray);
+    EXPECT_TRUE(zvStateIsBufferARB(names[0]));
+    EXPECT_EQ(0, a->bufferobject.boundArray->size);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+
+    a->limits.maxClientAttribStackDepth = 2;
+    for (int i = 0; i < 2; i++)
+        zvStatePushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    zvStatePushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    expectError(GL_STACK_OVERFLOW, "glPushClientAttrib called with a full stack!");
 }
 
 TEST_F(ClientTest, PushPopRestoresWhatTheMaskSaved)

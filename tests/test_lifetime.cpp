@@ -190,8 +190,14 @@ TEST_F(LifetimeTest, ADroppedObjectLivesOnDetachedUntilItsLastHolderLetsGo)
         EXPECT_EQ(obj, a->client.array.vertexArray.buffer);
         EXPECT_EQ(1u + d.othersHolding, obj->refCount);
         EXPECT_EQ(Texts{"Vertex3fv(4,5,6)"}, drawInA());
+        // The pop bound the saved name again, which a's record now gives a
+        // new, empty buffer of its own.
+        EXPECT_EQ(kName, a->bufferobject.boundArray->id);
+        EXPECT_NE(obj, a->bufferobject.boundArray);
+        EXPECT_EQ(listed(a, kName), a->bufferobject.boundElementArray);
         // The last one frees it (the sanitizer builds check that it is gone
         // and that nothing read it afterwards).
+        zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         zvStateVertexPointer(3, GL_FLOAT, 0, kVertices);
         EXPECT_EQ(Texts{"Vertex3fv(4,5,6)"}, drawInA());
     }

@@ -117,17 +117,80 @@ TEST_F(PolygonTest, RejectedCallsChangeNothing)
     EXPECT_EQ(0, std::memcmp(&bitsBefore, stateBits, sizeof bitsBefore));
 }
 
-// With an unpack buffer bound the argument is an offset into the buffer:
-// the record keeps its pattern and the member is marked.
-TEST_F(PolygonTest, StippleFromAnUnpackBufferKeepsThePatternAndMarks)
+// The pattern is read under the unpack state into rows of four bytes, the
+// leftmost pixel in the high bit: from memory, or from an unpack buffer's
+// kept contents at the offset passed.
+TEST_F(PolygonTest, StippleIsReadUnderTheUnpackState)
 {
-    boundBuffer(GL_PIXEL_UNPACK_BUFFER_ARB, 256);
+    GLubyte image[32 * 8 + 8] = {};
+    for (int row = 0; row < 32; row++)
+        image[8 + row * 8 + 1] = static_cast<GLubyte>(row + 1);  // LSB first, row length 64, a row skipped, 8 pixels
+    zvStatePixelStorei(GL_UNPACK_LSB_FIRST, 1);
+    zvStatePixelStorei(GL_UNPACK_ROW_LENGTH, 64);
+    zvStatePixelStorei(GL_UNPACK_SKIP_ROWS, 1);
+    zvStatePixelStorei(GL_UNPACK_SKIP_PIXELS, 8);
+    zvStatePolygonStipple(image);
+    auto reversed = [](unsigned v) {
+        unsigned r = 0;
+        for (int i = 0; i < 8; i++)
+            r |= ((v >> i) & 1u) << (7 - i);
+        return r;
+    };
+    const auto *rows = reinterpret_cast<const GLubyte *>(a->polygon.stipple);
+    for (int row = 0; row < 32; row++) {
+        EXPECT_EQ(reversed(static_cast<unsigned>(row + 1)), rows[row * 4]) << row;
+        EXPECT_EQ(0, rows[row * 4 + 1] | rows[row * 4 + 2] | rows[row * 4 + 3]) << row;
+    }
+    // Pixels that start inside a byte, rows of 40 pixels.
+    zvStatePixelStorei(GL_UNPACK_LSB_FIRST, 0);
+    zvStatePixelStorei(GL_UNPACK_ROW_LENGTH, 40);
+    zvStatePixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    zvStatePixelStorei(GL_UNPACK_SKIP_PIXELS, 4);
+    zvStatePixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLubyte shifted[32 * 5] = {};
+    for (int row = 0; row < 32; row++) {
+        shifted[row * 5] = 0x0A;      // pixels 0-3 of the row: 1010
+        shifted[row * 5 + 4] = 0xC0;  // pixels 28-31: 1100
+    }
+    zvStatePolygonStipple(shifted);
+    EXPECT_EQ(0xA0, rows[0]);
+    EXPECT_EQ(0x0C, rows[3]);
+    EXPECT_EQ(0xA0, rows[31 * 4]);
+
+    // From an unpack buffer: its contents at offset 16.
+    zvStatePixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    zvStatePixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    zvStatePixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    GLuint name = boundBuffer(GL_PIXEL_UNPACK_BUFFER_ARB, 256);
+    std::vector<GLubyte> contents(256);
+    for (size_t i = 0; i < contents.size(); i++)
+        contents[i] = static_cast<GLubyte>(i);
+    zvStateBufferSubDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0, 256, contents.data());
     zvMemZero(stateBits->polygon.stipple, sizeof(ZVbitvalue));
-    zvStatePolygonStipple(nullptr);
     zvStatePolygonStipple(reinterpret_cast<const GLubyte *>(16));
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
-    EXPECT_EQ(0xFFFFFFFFu, a->polygon.stipple[0]);
+    EXPECT_EQ(0, std::memcmp(contents.data() + 16, a->polygon.stipple, 128));
+    EXPECT_FALSE(a->polygon.stippleUnknown);
     EXPECT_TRUE(zvtestAllBut(stateBits->polygon.stipple, a->id));
+
+    // Past the buffer's end, or mapped: the real GL refuses it, the pattern
+    // stays. Contents not kept: the pattern is not known.
+    const ZVPolygonState before = a->polygon;
+    zvStatePolygonStipple(nullptr);  // an offset of 0 is fine
+    zvStatePolygonStipple(reinterpret_cast<const GLubyte *>(129));
+    EXPECT_EQ(0, std::memcmp(contents.data(), a->polygon.stipple, 128));
+    zvStatePolygonStipple(reinterpret_cast<const GLubyte *>(16));
+    zvStateMapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_READ_ONLY_ARB);
+    zvStatePolygonStipple(nullptr);
+    zvStateUnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
+    EXPECT_EQ(0, std::memcmp(&before, &a->polygon, sizeof before));
+    zvFree(buffer(name)->data);
+    buffer(name)->data = nullptr;
+    zvStatePolygonStipple(nullptr);
+    EXPECT_TRUE(a->polygon.stippleUnknown);
+    zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    zvStatePolygonStipple(pattern);
+    EXPECT_FALSE(a->polygon.stippleUnknown);
 }
 
 // With a pack buffer bound, the pattern goes into the buffer's kept contents
@@ -206,32 +269,44 @@ TEST_F(PolygonTest, DiffSendsTheMembersInOrder)
     EXPECT_TRUE(calls().empty());
 }
 
-// The stipple goes out whenever its member is marked, equal or not, except
-// onto the same context; every other member only when it differs.
-TEST_F(PolygonTest, StippleGoesOutWhenMarked)
+// The stipple is compared whenever both patterns are known: a switch
+// between contexts with the same pattern sends none, marked or not. While
+// one of them is not known it goes out whenever its member is marked
+// (never onto the same context).
+TEST_F(PolygonTest, StippleIsComparedWhileBothPatternsAreKnown)
 {
     zvStatePolygonStipple(reinterpret_cast<const GLubyte *>(a->polygon.stipple));  // the same pattern; marks b
-    zvStatePolygonOffset(0, 0);
+    zvStateSwitchContext(a, b);
+    zvStateSwitchContext(b, a);
+    EXPECT_TRUE(calls().empty()) << ::testing::PrintToString(calls());
+    for (int i = 0; i < 128; i++)
+        pattern[i] = static_cast<GLubyte>(i * 3);
+    zvStatePolygonStipple(pattern);
     zvStateSwitchContext(a, b);
     ASSERT_EQ(1u, rec.calls().size());
     EXPECT_EQ("PolygonStipple", rec.calls()[0].name);
     EXPECT_TRUE(zvtestAllBut(stateBits->polygon.stipple, b->id));
-    rec.clear();
-    zvStateSwitchContext(a, b);
-    EXPECT_TRUE(calls().empty());
 
-    zvStateSetCurrent(b);
-    zvStatePolygonStipple(pattern);  // marks a
+    rec.clear();
+    b->polygon.stippleUnknown = GL_TRUE;
+    zvStateMark(stateBits->polygon.stipple, stateBits->polygon.dirty, b);
+    zvStateDiffContext(a, b);
     zvStateDiffContext(b, b);
-    zvStateDiffContext(a, a);
+    ASSERT_EQ(1u, rec.calls().size());
+    EXPECT_EQ("PolygonStipple", rec.calls()[0].name);
+    EXPECT_TRUE(a->polygon.stippleUnknown);  // the diff copies what it sent
+    rec.clear();
+    zvStateDiffContext(a, b);
     EXPECT_TRUE(calls().empty());
-    EXPECT_FALSE(zvBitsAny(stateBits->polygon.stipple, a->bitId));
 }
 
-// The diff's source mirrors the real GL's unpack binding: with a named
-// buffer bound on either side, PolygonStipple is bracketed by binding 0 and
-// binding back what the real GL had.
-TEST_F(PolygonTest, StippleIsSentWithNoUnpackBufferBound)
+// PolygonStipple goes out under the default unpack state: a bound unpack
+// buffer (the target's, which the buffer group bound before) is unbound
+// around it, and of the pixel store only what a bitmap of four-byte rows
+// reads and the real GL holds at other than its default; all of it goes back
+// afterwards. A diff sends no pixel store, so the source's is what the real
+// GL holds; after a switch, the target's.
+TEST_F(PolygonTest, StippleIsSentUnderTheDefaultUnpackState)
 {
     zvStateSetCurrent(b);
     GLuint name = boundBuffer(GL_PIXEL_UNPACK_BUFFER_ARB, 128);
@@ -239,26 +314,43 @@ TEST_F(PolygonTest, StippleIsSentWithNoUnpackBufferBound)
     zvStateDiffContext(a, b);
     std::vector<std::string> names = stippleCalls();
     const std::string bindName = "BindBufferARB(0x88ec," + std::to_string(name) + ")";
-    ASSERT_GE(names.size(), 4u);
+    ASSERT_GE(names.size(), 3u);
     EXPECT_EQ((std::vector<std::string>{"BindBufferARB(0x88ec,0)", "PolygonStipple", bindName}),
               std::vector<std::string>(names.end() - 3, names.end()));
     EXPECT_EQ(name, a->bufferobject.boundPixelUnpack->id);
 
-    // A switch from b, which has it bound, to a context without one: the
-    // bracket binds back the target's 0.
-    zvStateSetCurrent(a);
+    // Alignments 1, 2 and 4 read four-byte rows alike; 8 does not.
     zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
-    zvStateSetCurrent(b);
-    zvStatePolygonStipple(reinterpret_cast<const GLubyte *>(0));  // marks a
+    zvStateDiffContext(a, b);
+    zvStatePixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    zvStatePixelStorei(GL_UNPACK_LSB_FIRST, 1);
+    zvStatePixelStorei(GL_UNPACK_SWAP_BYTES, 1);
+    zvStatePixelStorei(GL_UNPACK_SKIP_ROWS, 2);
+    for (int i = 0; i < 128; i++)
+        pattern[i] = static_cast<GLubyte>(i);
+    zvStateSetCurrent(a);
+    zvStatePolygonStipple(pattern);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    const std::vector<std::string> bracketed = {
+        "PixelStorei(0xcf3,0)", "PixelStorei(0xcf5,1)", "PixelStorei(0xcf1,0)", "PolygonStipple",
+        "PixelStorei(0xcf3,2)", "PixelStorei(0xcf5,8)", "PixelStorei(0xcf1,1)"};
+    names.clear();
+    for (const auto &c : rec.calls())
+        names.push_back(c.name == "PolygonStipple" ? c.name : c.text());
+    ASSERT_GE(names.size(), bracketed.size());
+    EXPECT_EQ(bracketed, std::vector<std::string>(names.end() - 7, names.end()));
+
+    // Onto a context whose pixel store is the default: no bracket.
+    b->polygon.stipple[0] ^= 1u;
+    zvStateMark(stateBits->polygon.stipple, stateBits->polygon.dirty, b);
     rec.clear();
     zvStateSwitchContext(b, a);
-    EXPECT_EQ((std::vector<std::string>{"BindBufferARB(0x88ec,0)", "PolygonStipple", "BindBufferARB(0x88ec,0)"}),
-              stippleCalls());
-
-    // Neither side with a buffer: no bracket.
-    rec.clear();
-    zvStateSetCurrent(b);
-    zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
-    zvStateSwitchContext(a, b);
-    EXPECT_EQ(std::vector<std::string>{"PolygonStipple"}, stippleCalls());
+    names.clear();
+    for (const auto &c : rec.calls())
+        if (c.name == "PolygonStipple" || c.name == "PixelStorei" || c.name == "BindBufferARB")
+            names.push_back(c.name);
+    EXPECT_EQ((std::vector<std::string>{"PixelStorei", "PixelStorei", "PixelStorei", "PixelStorei",
+                                        "PolygonStipple"}),
+              names);
 }

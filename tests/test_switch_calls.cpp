@@ -2,8 +2,8 @@
 // member of a fixed-function group: that member's calls, the selections
 // and the identity bracket it needs, and nothing else of the group. Every
 // switch also sends what the baseline case (no member differs) shows: the
-// buffer bindings, which are compared by object identity, and the polygon
-// stipple, which goes out whenever marked.
+// buffer bindings, which are compared by object identity. The polygon
+// stipple, compared like any member, is not among them.
 #include "copy_list.h"
 #include "recording_table.h"
 #include "zv_state.h"
@@ -69,12 +69,13 @@ Texts without(Texts got, const Texts &known)
 
 void mark(ZVbitvalue &member, ZVbitvalue &dirty, ZVContext *c) { zvStateMark(member, dirty, c); }
 
-// What every switch into a fresh context sends: the buffer bindings, the
-// stipple, and the texture group's selection of the target's active unit
-// and matrix mode.
-const Texts kBaseline = {"GetString(0x1f03)",      "BindBufferARB(0x8892,0)", "BindBufferARB(0x8893,0)",
-                         "BindBufferARB(0x88eb,0)", "BindBufferARB(0x88ec,0)", "PolygonStipple(",
-                         "ActiveTextureARB(0x84c0)", "MatrixMode(0x1700)"};
+// What every switch into a fresh context sends: the buffer bindings and the
+// texture group's selection of the target's active unit and matrix mode.
+const Texts kBaseline = {"GetString(0x1f03)",       "BindBufferARB(0x8892,0)",  "BindBufferARB(0x8893,0)",
+                         "BindBufferARB(0x88eb,0)", "BindBufferARB(0x88ec,0)", "ActiveTextureARB(0x84c0)",
+                         "MatrixMode(0x1700)"};
+
+GLubyte kStipple[128] = {0x55};
 
 const GLfloat kFour[4] = {0.5f, 0.25f, 0.125f, 1};
 GLfloat kPoints[8] = {0, 0, 0, 1, 1, 1, 1, 1};
@@ -130,6 +131,9 @@ const SwitchCase kCases[] = {
     {"cull face", [](ZVContext *) { zvStateCullFace(GL_FRONT); }, {"CullFace(0x405)"}},
     {"polygon mode", [](ZVContext *) { zvStatePolygonMode(GL_FRONT, GL_LINE); }, {"PolygonMode(0x404,0x1b02)"}},
     {"polygon offset", [](ZVContext *) { zvStatePolygonOffset(1, 2); }, {"PolygonOffset(0,0)"}},
+    {"polygon stipple", [](ZVContext *) { zvStatePolygonStipple(kStipple); }, {"PolygonStipple("}},
+    {"polygon stipple set again unchanged",
+     [](ZVContext *c) { zvStatePolygonStipple(reinterpret_cast<const GLubyte *>(c->polygon.stipple)); }, {}},
     {"point size", [](ZVContext *) { zvStatePointSize(3); }, {"PointSize(1)"}},
     {"point parameter", [](ZVContext *) { zvStatePointParameterfARB(GL_POINT_SIZE_MIN_ARB, 2); },
      {"PointParameterfARB(0x8126,0)"}},

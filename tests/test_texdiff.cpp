@@ -210,8 +210,8 @@ TEST_F(TexDiffTest, ObjectDiffDefinesDueLevels)
     ZVbitvalue nonB;
     zvBitsComplement(nonB, b->bitId);
     zvStateTextureObjectDiff(b, b->bitId, nonB, t, GL_FALSE);
-    EXPECT_EQ((Calls{"BindTexture(0xde1,70)", "TexParameteri(0xde1,0x8191,1)", "PixelStorei(0xcf2,0)",
-                     "PixelStorei(0xcf4,0)", "PixelStorei(0xcf3,0)", "PixelStorei(0xcf5,1)",
+    // Levels without texels read no pixel store: none is sent.
+    EXPECT_EQ((Calls{"BindTexture(0xde1,70)", "TexParameteri(0xde1,0x8191,1)",
                      "TexImage2D(0xde1,0,32856,4,2,0,0x1908,0x1401,0x0)",
                      "CompressedTexImage2DARB(0xde1,2,0x83f1,8,8,0,32,0x0)"}),
               calls());

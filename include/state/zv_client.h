@@ -17,8 +17,13 @@ struct ZVCurrentPointerTable;
 // never pass these, whatever the context's limits say.
 #define ZVSTATECLIENT_MAX_TEXCOORD_ARRAYS 8
 #define ZVSTATECLIENT_MAX_ATTRIB_ARRAYS 16
-// Levels of the client attribute stack (15 of them can be pushed).
+// Levels of the client attribute stack, all of which can be pushed (the
+// context's maxClientAttribStackDepth, never more).
 #define ZVSTATECLIENT_STACK_LEVELS 16
+// The buffer bindings a client attribute stack level saves: the array and
+// element-array bindings (vertex-array group), the pixel pack and unpack
+// bindings (pixel-store group), in this order.
+#define ZVSTATECLIENT_SAVED_BINDINGS 4
 
 struct ZVClientPointer {
     // As passed by the application: an address, or an offset into buffer's
@@ -95,6 +100,9 @@ struct ZVClientState {
     ZVPixelPackState savedUnpack[ZVSTATECLIENT_STACK_LEVELS];
     GLint arrayStackDepth;
     ZVVertexArrays savedArrays[ZVSTATECLIENT_STACK_LEVELS];
+    // Per pushed level (as savedMasks), the names bound to the four targets
+    // at the push; a pop binds the names of its groups again, as GL does.
+    GLuint savedBindings[ZVSTATECLIENT_STACK_LEVELS][ZVSTATECLIENT_SAVED_BINDINGS];
 };
 
 // The client group of the dirty-bit record. The 31 per-array members point
@@ -218,6 +226,35 @@ void zvClientForEachArray(ZVClientState *client, Fn fn)
         for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
             fn(zvClientArraySlot(saved, i));
 }
+
+// ---------------------------------------------------------------------------
+// Images a diff or switch sends from the tracker's memory (the polygon
+// stipple, texture levels, pixel maps) go out under the default unpack state
+// (alignment 1, no byte swap, no LSB first, no row length, skips or image
+// height, no unpack buffer), whatever the program left set; afterwards the
+// real GL has the unpack state it held before again.
+//
+// The unpack fields an image's decoding reads, one bit per field in the
+// order row length, skip rows, skip pixels, alignment, image height, skip
+// images, swap bytes, LSB first. Only those that the real GL holds at other
+// than their defaults are sent, and the alignment only when the image's rows
+// (rowBytes, 0 for not known) are not already aligned to it. The unpack
+// buffer is always left unbound around the image.
+enum : unsigned {
+    ZV_UNPACK_READS_BUFFER_ONLY = 0,  // values read as they are (pixel maps), or no data at all
+    ZV_UNPACK_READS_BITMAP = 0x8F,    // row length, skips, alignment, LSB first
+    ZV_UNPACK_READS_IMAGE = 0xFF,     // every field
+};
+
+struct ZVUnpackBracket {
+    ZVPixelPackState held;  // what the real GL holds
+    GLuint heldBuffer;      // the real GL's unpack buffer, 0 for none
+    unsigned changed;       // the fields set to their defaults
+};
+
+ZVUnpackBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                      GLint rowBytes);
+void zvUnpackDefaultsEnd(const ZVUnpackBracket &bracket);
 
 // ---------------------------------------------------------------------------
 // Entry points.

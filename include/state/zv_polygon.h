@@ -13,16 +13,23 @@ struct ZVPolygonState {
     GLboolean polygonOffsetPoint;  // GL_POLYGON_OFFSET_POINT
     GLboolean polygonStipple;      // GL_POLYGON_STIPPLE
     GLboolean cullFace;            // GL_CULL_FACE
+    // The pattern came from an unpack buffer whose contents the tracker does
+    // not keep: stipple does not hold what the real GL has.
+    GLboolean stippleUnknown;
     GLfloat offsetFactor;
     GLfloat offsetUnits;
     GLenum cullFaceMode;
     GLenum frontFace;
     GLenum frontMode;
     GLenum backMode;
-    GLuint stipple[32];  // the 32 x 32 pattern as PolygonStipple's 128 bytes
+    // The 32 x 32 pattern as PolygonStipple's 128 bytes under the default
+    // unpack state: rows of four bytes, the leftmost pixel in the high bit.
+    GLuint stipple[32];
 };
 
 static_assert(sizeof(ZVPolygonState::stipple) == 128, "the stipple pattern is 128 bytes");
+static_assert(offsetof(ZVPolygonState, stippleUnknown) == 6 && offsetof(ZVPolygonState, offsetFactor) == 8,
+              "the flag sits in the padding after the enables");
 
 struct ZVPolygonBits {
     ZVbitvalue enable;

@@ -5,6 +5,8 @@
 #include "scene.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,8 +98,7 @@ protected:
 
 }  // namespace
 
-// Every switch that finds the stipple marked sends it: the record cannot
-// know a pattern that came from an unpack buffer.
+// A switch sends the stipple only where the patterns differ.
 TEST_F(PolygonGL, SwitchBringsMesaToEachContext)
 {
     ZVContext *a = contextWith(kA);
@@ -120,8 +121,8 @@ TEST_F(PolygonGL, SwitchBringsMesaToEachContext)
     zvStateSwitchContext(b, a);
     EXPECT_EQ(0u, counting.total());
 
-    // A context that differs from a in the back mode alone: that call, and
-    // the stipple of a context the switch meets for the first time.
+    // A context that differs from a in the back mode alone: that call only,
+    // the same stipple not again.
     PolygonValues one = kA;
     one.backMode = GL_FILL;
     ZVContext *c = contextWith(one);
@@ -130,7 +131,7 @@ TEST_F(PolygonGL, SwitchBringsMesaToEachContext)
     zvStateMakeCurrent(c);
     EXPECT_EQ(1u, callsBesidesTheStipple());
     EXPECT_EQ(1u, counting.count(ZV_SLOT_PolygonMode));
-    EXPECT_EQ(1u, counting.count(ZV_SLOT_PolygonStipple));
+    EXPECT_EQ(0u, counting.count(ZV_SLOT_PolygonStipple));
     expectMesaHolds(c);
 }
 
@@ -178,6 +179,121 @@ TEST_F(PolygonGL, StippleIsNotReadFromABoundUnpackBuffer)
     zvStateMakeCurrent(a);
     EXPECT_EQ(0, integer(GL_PIXEL_UNPACK_BUFFER_BINDING));
     expectMesaHolds(a);
+}
+
+namespace {
+
+using PixelStore = std::vector<std::pair<GLenum, GLint>>;
+
+// How a program gives its stipple: the unpack state it is set under, what
+// the program changes of the unpack state afterwards, and where the pattern
+// is (memory, or an unpack buffer at offset 16).
+struct UnpackedStipple {
+    const char *what;
+    PixelStore during;
+    PixelStore after;
+    bool fromBuffer;
+};
+
+const UnpackedStipple kUnpackedStipples[] = {
+    {"set under the defaults, LSB first, a row length and skips after",
+     {},
+     {{GL_UNPACK_LSB_FIRST, 1}, {GL_UNPACK_ROW_LENGTH, 64}, {GL_UNPACK_SKIP_PIXELS, 3}, {GL_UNPACK_ALIGNMENT, 8}},
+     false},
+    {"set under LSB first, a row length, skips and alignment 8",
+     {{GL_UNPACK_LSB_FIRST, 1}, {GL_UNPACK_ROW_LENGTH, 50}, {GL_UNPACK_SKIP_ROWS, 2}, {GL_UNPACK_SKIP_PIXELS, 5},
+      {GL_UNPACK_ALIGNMENT, 8}},
+     {},
+     false},
+    {"from an unpack buffer at offset 16, under LSB first and a row length",
+     {{GL_UNPACK_LSB_FIRST, 1}, {GL_UNPACK_ROW_LENGTH, 40}},
+     {{GL_UNPACK_SWAP_BYTES, 1}},
+     true},
+};
+
+const GLenum kUnpackNames[] = {GL_UNPACK_ROW_LENGTH,   GL_UNPACK_SKIP_ROWS,   GL_UNPACK_SKIP_PIXELS,
+                               GL_UNPACK_ALIGNMENT,    GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES,
+                               GL_UNPACK_SWAP_BYTES,   GL_UNPACK_LSB_FIRST};
+
+}  // namespace
+
+// A switch into a program's context sends its stipple under the default
+// unpack state, whatever the program left set, and the pattern is the one
+// Mesa decoded from the program's call; afterwards Mesa has the program's
+// unpack state and buffer.
+TEST_F(PolygonGL, StippleSwitchedInEqualsMesasOwnWhateverTheUnpackState)
+{
+    GLubyte image[512];
+    for (int i = 0; i < 512; i++)
+        image[i] = static_cast<GLubyte>(i * 37 + 11);
+    const GLubyte *at = reinterpret_cast<const GLubyte *>(16);
+    for (const UnpackedStipple &u : kUnpackedStipples) {
+        SCOPED_TRACE(u.what);
+        GLubyte expected[128] = {};
+        {
+            MesaGL direct;
+            ASSERT_TRUE(direct.ok()) << direct.error();
+            GLuint buffer = 0;
+            if (u.fromBuffer) {
+                mesa.GenBuffersARB(1, &buffer);
+                mesa.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, buffer);
+                mesa.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, sizeof image, image, GL_STATIC_DRAW_ARB);
+            }
+            for (const auto &[pname, value] : u.during)
+                mesa.PixelStorei(pname, value);
+            mesa.PolygonStipple(u.fromBuffer ? at + 0 : image);
+            mesa.GetPolygonStipple(expected);
+            ASSERT_EQ(GLenum(GL_NO_ERROR), direct.glError());
+        }
+        ASSERT_TRUE(gl.makeCurrent());
+
+        ZVContext *scratch = zvStateCreateContext(nullptr, 0, nullptr);
+        zvStateSetCurrent(nullptr);
+        zvStateMakeCurrent(scratch);
+        ZVContext *program = zvStateCreateContext(nullptr, 0, nullptr);
+        zvStateSetCurrent(program);
+        if (u.fromBuffer) {
+            GLuint name = 0;
+            zvStateGenBuffersARB(1, &name);
+            zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, name);
+            zvStateBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, sizeof image, image, GL_STATIC_DRAW_ARB);
+        }
+        for (const auto &[pname, value] : u.during)
+            zvStatePixelStorei(pname, value);
+        zvStatePolygonStipple(u.fromBuffer ? at : image);
+        for (const auto &[pname, value] : u.after)
+            zvStatePixelStorei(pname, value);
+        EXPECT_EQ(0, std::memcmp(expected, program->polygon.stipple, 128));
+        // It all reached the tracker only.
+        markAll();
+        ZVBufferObjectBits &bb = stateBits->bufferobject;
+        for (uint32_t *m : {stateBits->client.unpack, stateBits->client.dirty, bb.unpackBindingBit, bb.dirty})
+            zvBitsFill(m);
+        if (u.fromBuffer)
+            zvBitsFill(program->bufferobject.boundPixelUnpack->dataDirty);
+
+        // Into the program's context, out to the scratch one and back, as a
+        // round trip does.
+        zvStateSetCurrent(scratch);
+        for (ZVContext *c : {program, scratch, program}) {
+            zvStateMakeCurrent(c);
+            GLubyte got[128] = {};
+            mesa.GetPolygonStipple(got);
+            EXPECT_EQ(0, std::memcmp(c->polygon.stipple, got, 128));
+            const ZVPixelPackState &s = c->client.unpack;
+            const GLint values[8] = {s.rowLength, s.skipRows,    s.skipPixels, s.alignment,
+                                     s.imageHeight, s.skipImages, s.swapBytes,  s.lsbFirst};
+            for (int i = 0; i < 8; i++)
+                EXPECT_EQ(values[i], integer(kUnpackNames[i])) << std::hex << kUnpackNames[i];
+            const ZVBufferObject *unpack = c->bufferobject.boundPixelUnpack;
+            EXPECT_EQ(GLint(unpack ? unpack->hwid : 0), integer(GL_PIXEL_UNPACK_BUFFER_BINDING));
+            EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+        }
+        zvStateMakeCurrent(scratch);
+        zvStateDestroyContext(program);
+        zvStateSetCurrent(nullptr);
+        zvStateDestroyContext(scratch);
+    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
@@ -267,6 +268,52 @@ TEST_F(Preload, RoundTripsKeepAPictureDrawnUnderTheStateOfManyGroups)
     EXPECT_NE(std::string::npos, r.summary().find(", 7 round trips sending ")) << r.summary();
     EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode)")) << r.summary();
 }
+
+// Unusual but legal programs: each answer under the preload, plain and in
+// the round-trip mode, is the one Mesa gives alone.
+struct UnusualProgram {
+    const char *mode;
+    std::vector<const char *> keys;
+};
+
+class PreloadUnusual : public ::testing::TestWithParam<UnusualProgram> {};
+
+TEST_P(PreloadUnusual, AnswersAsMesaAlone)
+{
+    const UnusualProgram &p = GetParam();
+    ProbeRun alone = runProbe({}, {p.mode});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    ProbeRun plain = runProbe({kPreload}, {p.mode});
+    ProbeRun trips = runProbe({kPreload, {"ARRAYSPU_ROUNDTRIP", "1"}}, {p.mode});
+    for (const ProbeRun *r : {&plain, &trips}) {
+        ASSERT_EQ(0, r->status) << r->err;
+        for (const char *key : p.keys) {
+            EXPECT_NE("", alone.line(key)) << key;
+            EXPECT_EQ(alone.line(key), r->line(key)) << key;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, PreloadUnusual,
+    ::testing::Values(
+        // A buffer deleted in a sharing context while another context's
+        // array uses it: that array keeps it, and draws from it.
+        UnusualProgram{"--deleted-shared", {"deleted", "error"}},
+        // A pop restores the array-buffer binding; 20 nested pushes meet the
+        // stack's limit where Mesa's does, with the same errors.
+        UnusualProgram{"--client-stack", {"restored", "nested", "stack", "error"}},
+        // Stipples given under other unpack states than the defaults, one of
+        // them from an unpack buffer: round trips send them under the
+        // defaults, as the tracker read them.
+        UnusualProgram{"--stipple", {"stipple", "error"}}),
+    [](const ::testing::TestParamInfo<UnusualProgram> &info) {
+        std::string name;
+        for (const char *c = info.param.mode; *c; c++)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
 
 TEST_F(Preload, CoreProfileContextStaysWithMesa)
 {

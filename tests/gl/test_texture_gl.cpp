@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -198,6 +199,61 @@ TEST_F(TextureGL, DiffMakesTheMirrorEqualTheTarget)
     EXPECT_EQ(0u, counting.total());
 }
 
+// A level whose texels the tracker holds goes to Mesa under the default
+// unpack state, past the unpack buffer that the mirror (the program) has
+// bound and whatever pixel store it set; afterwards Mesa has the mirror's
+// unpack state and buffer again.
+TEST_F(TextureGL, LevelTexelsGoOutUnderTheDefaultUnpackState)
+{
+    ZVContext *mirror = newContext(nullptr);
+    ZVContext *b = newContext(mirror);
+    zvStateSetCurrent(nullptr);
+    zvStateMakeCurrent(mirror);
+    const std::pair<GLenum, GLint> store[] = {{GL_UNPACK_LSB_FIRST, 1}, {GL_UNPACK_SWAP_BYTES, 1},
+                                              {GL_UNPACK_ROW_LENGTH, 7}, {GL_UNPACK_SKIP_PIXELS, 1},
+                                              {GL_UNPACK_SKIP_ROWS, 1},  {GL_UNPACK_ALIGNMENT, 8}};
+    GLuint unpack = 0;
+    zvStateGenBuffersARB(1, &unpack);
+    const GLubyte zeros[64] = {};
+    zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, unpack);
+    zvStateBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, sizeof zeros, zeros, GL_STATIC_DRAW_ARB);
+    mesa.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, unpack);
+    mesa.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, sizeof zeros, zeros, GL_STATIC_DRAW_ARB);
+    for (const auto &[pname, value] : store) {
+        zvStatePixelStorei(pname, value);
+        mesa.PixelStorei(pname, value);
+    }
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+
+    zvStateSetCurrent(b);
+    zvStateBindTexture(GL_TEXTURE_2D, 7);
+    ZVTextureObject *t = zvStateTextureGet(GL_TEXTURE_2D, 7);
+    t->hwid = hw[3];
+    b->texture.unit[0].enable2D = GL_TRUE;
+    zvStateMark(stateBits->texture.enableBit[0], stateBits->texture.dirty, b);
+    zvStateTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, 4, 2, 0, GL_RGBA, GL_UNSIGNED_SHORT, nullptr);
+    zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    GLushort texels[32];
+    for (int i = 0; i < 32; i++)
+        texels[i] = static_cast<GLushort>(0x0102 * (i + 1));
+    t->level[0][0].pixels = static_cast<GLubyte *>(zvAlloc(sizeof texels));
+    std::memcpy(t->level[0][0].pixels, texels, sizeof texels);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+
+    zvStateDiffContext(mirror, b);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    using GetTexImage = void (*)(GLenum, GLint, GLenum, GLenum, GLvoid *);
+    auto getTexImage = reinterpret_cast<GetTexImage>(MesaGL::proc("glGetTexImage"));
+    ASSERT_EQ(GLint(hw[3]), integer(GL_TEXTURE_BINDING_2D));
+    GLushort got[32] = {};
+    getTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT, got);
+    EXPECT_EQ(0, std::memcmp(texels, got, sizeof got));
+    for (const auto &[pname, value] : store)
+        EXPECT_EQ(value, integer(pname)) << std::hex << pname;
+    EXPECT_EQ(GLint(unpack), integer(GL_PIXEL_UNPACK_BUFFER_BINDING));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
 // Levels defined through the tracker reach Mesa with the diff: the sizes,
 // border and internal format Mesa reports per level equal the records.
 TEST_F(TextureGL, DiffDefinesTheLevels)
@@ -233,8 +289,8 @@ TEST_F(TextureGL, DiffDefinesTheLevels)
     GLint maxLevel = 0;
     getTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
     EXPECT_EQ(2, maxLevel);
-    // The diff leaves tight unpacking behind it.
-    EXPECT_EQ(1, integer(GL_UNPACK_ALIGNMENT));
+    // The diff leaves Mesa's unpack state as it found it (the mirror's).
+    EXPECT_EQ(4, integer(GL_UNPACK_ALIGNMENT));
     EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
     counting.reset();
     zvStateDiffContext(mirror, b);

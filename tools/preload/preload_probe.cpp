@@ -20,7 +20,11 @@
 // With --core it makes a 3.2 core-profile context current instead, draws
 // nothing and prints "core"; with --two it draws in two contexts (see
 // twoContexts), with --shared in two sharing ones (sharedContexts), with
-// --state under the state of many groups (fixedFunctionState).
+// --state under the state of many groups (fixedFunctionState), with
+// --deleted-shared it draws from a buffer another context deleted
+// (deletedSharedBuffer), with --client-stack through the client attribute
+// stack (clientStack), with --stipple under polygon stipples given under
+// other unpack states (stipples).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -29,6 +33,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -171,6 +176,66 @@ unsigned pixel(int x, int y)
     return unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3];
 }
 
+// The buffer-object functions, from eglGetProcAddress.
+struct BufferCalls {
+    PFNGLGENBUFFERSPROC genBuffers = eglProc<PFNGLGENBUFFERSPROC>("glGenBuffers");
+    PFNGLBINDBUFFERPROC bindBuffer = eglProc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    PFNGLBUFFERDATAPROC bufferData = eglProc<PFNGLBUFFERDATAPROC>("glBufferData");
+    PFNGLMAPBUFFERPROC mapBuffer = eglProc<PFNGLMAPBUFFERPROC>("glMapBuffer");
+    PFNGLUNMAPBUFFERPROC unmapBuffer = eglProc<PFNGLUNMAPBUFFERPROC>("glUnmapBuffer");
+    PFNGLDELETEBUFFERSPROC deleteBuffers = eglProc<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+};
+
+// A new buffer holding the left band's vertices, left bound as the array
+// buffer.
+GLuint leftBandBuffer(const BufferCalls &gl)
+{
+    float left[12];
+    band(-1.0f, -1.0f / 3, left);
+    GLuint buffer = 0;
+    gl.genBuffers(1, &buffer);
+    gl.bindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.bufferData(GL_ARRAY_BUFFER, sizeof left, left, GL_STATIC_DRAW);
+    return buffer;
+}
+
+// Two contexts, b sharing a's objects, with a made current.
+bool sharingPair(EGLDisplay dpy, EGLConfig config, EGLContext *a, EGLContext *b)
+{
+    *a = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
+    *b = eglCreateContext(dpy, config, *a, nullptr);
+    return *a != EGL_NO_CONTEXT && *b != EGL_NO_CONTEXT && eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, *a);
+}
+
+// A context made current with the framebuffer object and the viewport set
+// up; EGL_NO_CONTEXT (after the message) when that fails.
+EGLContext startDrawing(EGLDisplay dpy, EGLConfig config)
+{
+    EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
+    if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) {
+        fail("eglMakeCurrent");
+        return EGL_NO_CONTEXT;
+    }
+    if (!makeFramebuffer()) {
+        fail("framebuffer set-up");
+        return EGL_NO_CONTEXT;
+    }
+    glViewport(0, 0, kWidth, kHeight);
+    return ctx;
+}
+
+// The end of a mode: "error <the error left>", then the contexts released
+// and destroyed in the order given.
+int finish(EGLDisplay dpy, std::initializer_list<EGLContext> contexts)
+{
+    std::printf("error 0x%x\n", glGetError());
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    for (EGLContext c : contexts)
+        eglDestroyContext(dpy, c);
+    eglTerminate(dpy);
+    return 0;
+}
+
 }  // namespace
 
 // Two contexts, each with its own arrays: A's set up first, B's drawn in
@@ -227,25 +292,12 @@ int twoContexts(EGLDisplay dpy, EGLConfig config)
 // size GL answers for that buffer>".
 int sharedContexts(EGLDisplay dpy, EGLConfig config)
 {
-    EGLContext a = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
-    EGLContext b = eglCreateContext(dpy, config, a, nullptr);
-    if (a == EGL_NO_CONTEXT || b == EGL_NO_CONTEXT)
+    const BufferCalls gl;
+    EGLContext a, b;
+    if (!sharingPair(dpy, config, &a, &b))
         return fail("eglCreateContext");
-    auto genBuffers = eglProc<PFNGLGENBUFFERSPROC>("glGenBuffers");
-    auto bindBuffer = eglProc<PFNGLBINDBUFFERPROC>("glBindBuffer");
-    auto bufferData = eglProc<PFNGLBUFFERDATAPROC>("glBufferData");
-    auto mapBuffer = eglProc<PFNGLMAPBUFFERPROC>("glMapBuffer");
-    auto unmapBuffer = eglProc<PFNGLUNMAPBUFFERPROC>("glUnmapBuffer");
-    auto getBufferParameteriv = eglProc<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv");
-
-    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, a);
-    float left[12];
-    band(-1.0f, -1.0f / 3, left);
-    GLuint buffer = 0;
-    genBuffers(1, &buffer);
-    bindBuffer(GL_ARRAY_BUFFER, buffer);
-    bufferData(GL_ARRAY_BUFFER, sizeof left, left, GL_STATIC_DRAW);
-    bindBuffer(GL_ARRAY_BUFFER, 0);
+    const GLuint buffer = leftBandBuffer(gl);
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
 
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, b);
     if (!makeFramebuffer())
@@ -253,12 +305,12 @@ int sharedContexts(EGLDisplay dpy, EGLConfig config)
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    bindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.bindBuffer(GL_ARRAY_BUFFER, buffer);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, nullptr);
     glColor3f(1, 0, 0);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
 
     // Half floats: 1/3 apart, the middle band.
     static const GLushort half[12] = {0xb555, 0xbc00, 0x3555, 0xbc00, 0x3555, 0x3c00,
@@ -271,30 +323,24 @@ int sharedContexts(EGLDisplay dpy, EGLConfig config)
     std::printf("half %08x\n", pixel(kWidth / 2, kHeight / 2));
 
     GLuint pack = 0;
-    genBuffers(1, &pack);
-    bindBuffer(GL_PIXEL_PACK_BUFFER, pack);
-    bufferData(GL_PIXEL_PACK_BUFFER, 4, nullptr, GL_STREAM_READ);
+    gl.genBuffers(1, &pack);
+    gl.bindBuffer(GL_PIXEL_PACK_BUFFER, pack);
+    gl.bufferData(GL_PIXEL_PACK_BUFFER, 4, nullptr, GL_STREAM_READ);
     glReadPixels(kWidth / 6, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     unsigned packed = 0;
-    if (const auto *p = static_cast<const GLubyte *>(mapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)))
+    if (const auto *p = static_cast<const GLubyte *>(gl.mapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)))
         packed = unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3];
-    unmapBuffer(GL_PIXEL_PACK_BUFFER);
-    bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl.unmapBuffer(GL_PIXEL_PACK_BUFFER);
+    gl.bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     std::printf("pack %08x\n", packed);
-
-    bindBuffer(GL_ARRAY_BUFFER, 7);
-    bufferData(GL_ARRAY_BUFFER, 1024, nullptr, GL_STATIC_DRAW);
+    auto getBufferParameteriv = eglProc<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv");
+    gl.bindBuffer(GL_ARRAY_BUFFER, 7);
+    gl.bufferData(GL_ARRAY_BUFFER, 1024, nullptr, GL_STATIC_DRAW);
     GLint size = -1;
     getBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-    bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
     std::printf("ungenerated %d\n", size);
-    std::printf("error 0x%x\n", glGetError());
-
-    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(dpy, b);
-    eglDestroyContext(dpy, a);
-    eglTerminate(dpy);
-    return 0;
+    return finish(dpy, {b, a});
 }
 
 // Fixed-function state of many groups, then three bands drawn under it:
@@ -303,12 +349,9 @@ int sharedContexts(EGLDisplay dpy, EGLConfig config)
 // by a scissor (right). Prints "state <left> <middle> <right>".
 int fixedFunctionState(EGLDisplay dpy, EGLConfig config)
 {
-    EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
-    if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
-        return fail("eglMakeCurrent");
-    if (!makeFramebuffer())
-        return fail("framebuffer set-up");
-    glViewport(0, 0, kWidth, kHeight);
+    EGLContext ctx = startDrawing(dpy, config);
+    if (ctx == EGL_NO_CONTEXT)
+        return 1;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-1, 1, -1, 1, -1, 1);
@@ -377,11 +420,161 @@ int fixedFunctionState(EGLDisplay dpy, EGLConfig config)
     glFinish();
     std::printf("state %08x %08x %08x\n", pixel(kWidth / 6, kHeight / 2), pixel(kWidth / 2, kHeight / 2),
                 pixel(kWidth * 5 / 6, kHeight / 2));
-    std::printf("error 0x%x\n", glGetError());
-    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(dpy, ctx);
-    eglTerminate(dpy);
-    return 0;
+    return finish(dpy, {ctx});
+}
+
+// Two sharing contexts: A's vertex array is set from a buffer, A unbinds
+// it, B deletes it, and A draws: A's array keeps the buffer alive. Prints
+// "deleted <A left>".
+int deletedSharedBuffer(EGLDisplay dpy, EGLConfig config)
+{
+    const BufferCalls gl;
+    EGLContext a, b;
+    if (!sharingPair(dpy, config, &a, &b))
+        return fail("eglCreateContext");
+    if (!makeFramebuffer())
+        return fail("framebuffer set-up");
+    const GLuint buffer = leftBandBuffer(gl);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, b);
+    gl.deleteBuffers(1, &buffer);
+
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, a);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 0, 0);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("deleted %08x\n", pixel(kWidth / 6, kHeight / 2));
+    return finish(dpy, {b, a});
+}
+
+// The client attribute stack. First a pop restores the array-buffer
+// binding: a client array is pushed, a buffer bound, the level popped, the
+// array drawn (left band), then a client pointer set and drawn (middle
+// band); prints "restored <left> <middle>". Then 20 nested pushes, each
+// followed by a new pointer to a one-pixel column, and 20 rounds of a draw
+// and a pop; prints "nested <mask of the lit columns>" and "stack <errors
+// of the pushes> <errors of the pops>" (o overflow, u underflow, - none).
+int clientStack(EGLDisplay dpy, EGLConfig config)
+{
+    const BufferCalls gl;
+    EGLContext ctx = startDrawing(dpy, config);
+    if (ctx == EGL_NO_CONTEXT)
+        return 1;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+
+    static float left[12], middle[12];
+    band(-1.0f, -1.0f / 3, left);
+    band(-1.0f / 3, 1.0f / 3, middle);
+    static float junk[4096];
+    GLuint buffer = 0;
+    gl.genBuffers(1, &buffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, left);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    gl.bindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.bufferData(GL_ARRAY_BUFFER, sizeof junk, junk, GL_STATIC_DRAW);
+    glPopClientAttrib();
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glVertexPointer(2, GL_FLOAT, 0, middle);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("restored %08x %08x\n", pixel(kWidth / 6, kHeight / 2), pixel(kWidth / 2, kHeight / 2));
+
+    // Column i covers x = 2i in pixel coordinates.
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0, kWidth, 0, kHeight, -1, 1);
+    constexpr int kRounds = 20;
+    static float columns[kRounds + 1][12];
+    for (int i = 0; i <= kRounds; i++) {
+        const float x0 = 2.0f * static_cast<float>(i), x1 = x0 + 1;
+        const float v[12] = {x0, 0, x1, 0, x1, kHeight, x0, 0, x1, kHeight, x0, kHeight};
+        std::memcpy(columns[i], v, sizeof v);
+    }
+    auto errorLetter = [] {
+        const GLenum e = glGetError();
+        return e == GL_STACK_OVERFLOW ? 'o' : e == GL_STACK_UNDERFLOW ? 'u' : e == GL_NO_ERROR ? '-' : '?';
+    };
+    char pushes[kRounds + 1] = {}, pops[kRounds + 1] = {};
+    glVertexPointer(2, GL_FLOAT, 0, columns[0]);
+    for (int i = 1; i <= kRounds; i++) {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        pushes[i - 1] = errorLetter();
+        glVertexPointer(2, GL_FLOAT, 0, columns[i]);
+    }
+    for (int i = 0; i < kRounds; i++) {
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glPopClientAttrib();
+        pops[i] = errorLetter();
+    }
+    glFinish();
+    unsigned long mask = 0;
+    for (int i = 0; i <= kRounds; i++)
+        if (pixel(2 * i, kHeight / 2) != 0x000000ffu)
+            mask |= 1ul << i;
+    std::printf("nested %06lx\n", mask);
+    std::printf("stack %s %s\n", pushes, pops);
+    return finish(dpy, {ctx});
+}
+
+// A hash of the whole picture.
+unsigned picture()
+{
+    static GLubyte rgba[kWidth * kHeight * 4];
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    unsigned h = 2166136261u;
+    for (GLubyte b : rgba)
+        h = (h ^ b) * 16777619u;
+    return h;
+}
+
+// Polygon stipples under other unpack states than the defaults: a pattern
+// given under the defaults and drawn after the program set LSB first, a
+// row length and skipped pixels; then one from an unpack buffer at offset
+// 16 under them. Prints "stipple <first picture> <second picture>".
+int stipples(EGLDisplay dpy, EGLConfig config)
+{
+    EGLContext ctx = startDrawing(dpy, config);
+    if (ctx == EGL_NO_CONTEXT)
+        return 1;
+    const BufferCalls gl;
+    static GLubyte image[512];
+    for (int i = 0; i < 512; i++)
+        image[i] = static_cast<GLubyte>(i * 37 + 11);
+    static float all[12];
+    band(-1.0f, 1.0f, all);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, all);
+    glEnable(GL_POLYGON_STIPPLE);
+    glClearColor(0, 0, 0, 1);
+    glColor3f(1, 1, 1);
+
+    glPolygonStipple(image);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 40);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 3);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const unsigned first = picture();
+
+    GLuint buffer = 0;
+    gl.genBuffers(1, &buffer);
+    gl.bindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    gl.bufferData(GL_PIXEL_UNPACK_BUFFER, sizeof image, image, GL_STATIC_DRAW);
+    glPolygonStipple(reinterpret_cast<const GLubyte *>(16));
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    std::printf("stipple %08x %08x\n", first, picture());
+    return finish(dpy, {ctx});
 }
 
 int main(int argc, char **argv)
@@ -407,6 +600,12 @@ int main(int argc, char **argv)
         return sharedContexts(dpy, config);
     if (std::strcmp(mode, "--state") == 0)
         return fixedFunctionState(dpy, config);
+    if (std::strcmp(mode, "--deleted-shared") == 0)
+        return deletedSharedBuffer(dpy, config);
+    if (std::strcmp(mode, "--client-stack") == 0)
+        return clientStack(dpy, config);
+    if (std::strcmp(mode, "--stipple") == 0)
+        return stipples(dpy, config);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);
