@@ -17,6 +17,8 @@ namespace {
 
 constexpr GLfloat kNoBound = std::numeric_limits<GLfloat>::infinity();
 constexpr GLfloat kNoValue = std::numeric_limits<GLfloat>::quiet_NaN();
+// The largest spot exponent and shininess GL takes.
+constexpr GLfloat kMaxExponent = 128.0f;
 
 struct PnameRule {
     GLenum pname;
@@ -150,7 +152,7 @@ const LightPname kLightPnames[] = {
     {{GL_SPECULAR, 4, true}, ZV_LIGHT_FIELD(specular), &ZVLightBits::specular, nullptr},
     {{GL_POSITION, 4, false}, ZV_LIGHT_FIELD(position), &ZVLightBits::position, storePosition},
     {{GL_SPOT_DIRECTION, 3, false}, ZV_LIGHT_FIELD(spotDirection), &ZVLightBits::spot, storeSpotDirection},
-    {{GL_SPOT_EXPONENT, 1, false, 0.0f, 180.0f, kNoValue, "glLight: spot exponent out of range: %f"},
+    {{GL_SPOT_EXPONENT, 1, false, 0.0f, kMaxExponent, kNoValue, "glLight: spot exponent out of range: %f"},
      ZV_LIGHT_FIELD(spotExponent), &ZVLightBits::spot, nullptr},
     {{GL_SPOT_CUTOFF, 1, false, 0.0f, 90.0f, 180.0f, "glLight: spot cutoff out of range: %f"},
      ZV_LIGHT_FIELD(spotCutoff), &ZVLightBits::spot, nullptr},
@@ -183,7 +185,7 @@ const MaterialPname kMaterialPnames[] = {
     {{GL_SPECULAR, 4, true}, ZV_MATERIAL_FIELD(specular), 0, false, false},
     {{GL_EMISSION, 4, true}, ZV_MATERIAL_FIELD(emission), 0, false, false},
     {{GL_AMBIENT_AND_DIFFUSE, 4, true}, ZV_MATERIAL_FIELD(ambient), ZV_MATERIAL_FIELD(diffuse), false, true},
-    {{GL_SHININESS, 1, false, 0.0f, 180.0f, kNoValue, "glMaterialfv: param out of range: %f"},
+    {{GL_SHININESS, 1, false, 0.0f, kMaxExponent, kNoValue, "glMaterialfv: param out of range: %f"},
      ZV_MATERIAL_FIELD(shininess), 0, false, false},
     {{GL_COLOR_INDEXES, 3, false}, ZV_MATERIAL_FIELD(indexes), 0, true, false},
 };

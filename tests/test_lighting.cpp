@@ -122,8 +122,10 @@ TEST_F(LightingTest, LightValidation)
          [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_CUTOFF, 90.5f); }},
         {"cutoff 179", GL_INVALID_VALUE, "spot cutoff out of range: 179", [&] { zvStateLighti(GL_LIGHT2, GL_SPOT_CUTOFF, 179); }},
         {"cutoff -1", GL_INVALID_VALUE, "spot cutoff out of range", [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_CUTOFF, -1); }},
-        {"exponent 180.5", GL_INVALID_VALUE, "glLight: spot exponent out of range: 180.5",
-         [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_EXPONENT, 180.5f); }},
+        {"exponent 128.5", GL_INVALID_VALUE, "glLight: spot exponent out of range: 128.5",
+         [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_EXPONENT, 128.5f); }},
+        {"exponent 180", GL_INVALID_VALUE, "spot exponent out of range: 180",
+         [&] { zvStateLighti(GL_LIGHT2, GL_SPOT_EXPONENT, 180); }},
         {"exponent -0.5", GL_INVALID_VALUE, "spot exponent out of range: -0.5",
          [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_EXPONENT, -0.5f); }},
         {"constant", GL_INVALID_VALUE, "glLight: constant Attenuation negative: -1",
@@ -154,11 +156,11 @@ TEST_F(LightingTest, LightValidation)
     zvStateLightf(GL_LIGHT3, GL_SPOT_CUTOFF, 90);
     EXPECT_EQ(90.0f, a->lighting.light[3].spotCutoff);
     zvStateLightf(GL_LIGHT3, GL_SPOT_CUTOFF, 180);
-    zvStateLightf(GL_LIGHT3, GL_SPOT_EXPONENT, 180);
+    zvStateLightf(GL_LIGHT3, GL_SPOT_EXPONENT, 128);
     zvStateLightf(GL_LIGHT3, GL_LINEAR_ATTENUATION, NAN);
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     EXPECT_EQ(180.0f, a->lighting.light[3].spotCutoff);
-    EXPECT_EQ(180.0f, a->lighting.light[3].spotExponent);
+    EXPECT_EQ(128.0f, a->lighting.light[3].spotExponent);
     EXPECT_TRUE(std::isnan(a->lighting.light[3].linearAttenuation));
 }
 
@@ -270,8 +272,9 @@ TEST_F(LightingTest, MaterialValidationAndFaces)
         {"bad pname", GL_INVALID_ENUM, "glMaterialfv: bad pname: 0x1234", [&] { zvStateMaterialfv(GL_FRONT, 0x1234, c); }},
         {"bad pname iv", GL_INVALID_ENUM, "glMaterialiv: bad pname: 0x1234", [&] { zvStateMaterialiv(GL_FRONT, 0x1234, ints); }},
         {"bad face", GL_INVALID_ENUM, "glMaterialfv: bad face: 0x1234", [&] { zvStateMaterialfv(0x1234, GL_AMBIENT, c); }},
-        {"shininess 180.5", GL_INVALID_VALUE, "glMaterialfv: param out of range: 180.5",
-         [&] { zvStateMaterialf(GL_FRONT, GL_SHININESS, 180.5f); }},
+        {"shininess 128.5", GL_INVALID_VALUE, "glMaterialfv: param out of range: 128.5",
+         [&] { zvStateMaterialf(GL_FRONT, GL_SHININESS, 128.5f); }},
+        {"shininess 129", GL_INVALID_VALUE, "param out of range: 129", [&] { zvStateMateriali(GL_FRONT, GL_SHININESS, 129); }},
         {"shininess -0.5", GL_INVALID_VALUE, "param out of range: -0.5", [&] { zvStateMaterialf(GL_BACK, GL_SHININESS, -0.5f); }},
         {"range before face", GL_INVALID_VALUE, "param out of range: 200",
          [&] { zvStateMaterialf(0x1234, GL_SHININESS, 200); }},
@@ -283,9 +286,9 @@ TEST_F(LightingTest, MaterialValidationAndFaces)
     for (const Row &r : rows)
         expectRejected(r.what, r.error, r.message, r.call);
 
-    zvStateMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 180);
-    EXPECT_EQ(180.0f, a->lighting.shininess[ZV_MATERIAL_FRONT]);
-    EXPECT_EQ(180.0f, a->lighting.shininess[ZV_MATERIAL_BACK]);
+    zvStateMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128);
+    EXPECT_EQ(128.0f, a->lighting.shininess[ZV_MATERIAL_FRONT]);
+    EXPECT_EQ(128.0f, a->lighting.shininess[ZV_MATERIAL_BACK]);
 
     // Ambient and diffuse at once, back face only.
     zvStateMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, c);
