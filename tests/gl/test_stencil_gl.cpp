@@ -121,8 +121,8 @@ TEST_F(StencilGL, SwitchBringsMesaToEachContext)
 
     zvStateMakeCurrent(b);
     expectMesaHolds(b);
-    // Two-sided on first: the tracker addresses the extension's back face
-    // only while it is enabled (Mesa does whenever the back face is active).
+    // The extension's back face is addressed whenever the back face is
+    // active; two-sided on makes Mesa use it.
     twoSidedEnables();
     applyTwoSided(tracker);
     applyTwoSided(mesa);
