@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 class MesaDiffTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,6 +28,23 @@ protected:
     {
         zvStateDestroy();
         zvtestFreeCopies(counting.table());
+    }
+
+    // A context that mirrors Mesa: its extension flags are those Mesa
+    // reports, so that the two refuse the same calls.
+    ZVContext *mirrorContext(ZVContext *share = nullptr)
+    {
+        ZVContext *c = zvStateCreateContext(nullptr, 0, share);
+        if (c)
+            zvStateSetExtensionString(c, reinterpret_cast<const GLubyte *>(mesaExtensionText().c_str()));
+        return c;
+    }
+    std::string mesaExtensionText() const
+    {
+        std::string text;
+        for (const std::string &name : gl.extensions())
+            text += name + " ";
+        return text;
     }
 
     MesaGL gl;
