@@ -217,6 +217,31 @@ void storeMaterial(ZVLightingState *l, const MaterialPname &e, size_t field, int
     }
 }
 
+// Colour material: the properties `mode` names on the faces `face` names
+// take `color`. True when one of them changed.
+bool followColor(ZVLightingState *l, GLenum face, GLenum mode, const GLfloat *color)
+{
+    const MaterialPname *e = findPname(kMaterialPnames, mode);
+    const unsigned faces = materialFaces(face);
+    if (!e || e->indexes || e->rule.count != 4 || !faces)
+        return false;
+    bool changed = false;
+    for (int slot = 0; slot < 2; slot++) {
+        if (!(faces & (1u << slot)))
+            continue;
+        for (size_t field : {e->field, e->alsoField}) {
+            if (!field)
+                continue;
+            GLfloat *v = fieldAt<GLfloat>(l, field + static_cast<size_t>(slot * 4) * sizeof(GLfloat));
+            for (int k = 0; k < 4; k++) {
+                changed = changed || zvStateFloatsDiffer(v[k], color[k]);
+                v[k] = color[k];
+            }
+        }
+    }
+    return changed;
+}
+
 // ---------------------------------------------------------------------------
 // Light model.
 
@@ -352,6 +377,9 @@ void materialSet(GLenum face, GLenum pname, const GLfloat *params, int supplied)
         if (e->alsoField)
             storeMaterial(l, *e, e->alsoField, slot, params);
     }
+    // GL leaves the properties colour material sets alone: they keep the
+    // current colour.
+    zvStateColorMaterialFollow(g, false);
     zvStateMark(stateBits->lighting.material, stateBits->lighting.dirty, g);
 }
 
@@ -542,6 +570,7 @@ void ZVAPIENTRY zvStateColorMaterial(GLenum face, GLenum mode)
     g->lighting.colorMaterialFace = face;
     g->lighting.colorMaterialMode = mode;
     zvStateMark(stateBits->lighting.colorMaterial, stateBits->lighting.dirty, g);
+    zvStateColorMaterialFollow(g, false);
 }
 
 void ZVAPIENTRY zvStateLightModelfv(GLenum pname, const GLfloat *params)
@@ -651,6 +680,18 @@ void zvStateColorMaterialRecover(void)
     zvStateMaterialfv(g->lighting.colorMaterialFace, g->lighting.colorMaterialMode, color);
 }
 
+void zvStateColorMaterialFollow(ZVContext *ctx, bool beforeDiff)
+{
+    ZVLightingState *l = &ctx->lighting;
+    if (!l->colorMaterial ||
+        !followColor(l, l->colorMaterialFace, l->colorMaterialMode, ctx->current.vertexAttrib[ZV_ATTRIB_COLOR0]))
+        return;
+    if (beforeDiff)
+        zvStateSwitchRefill(stateBits->lighting.material, stateBits->lighting.dirty);
+    else
+        zvStateMark(stateBits->lighting.material, stateBits->lighting.dirty, ctx);
+}
+
 // ---------------------------------------------------------------------------
 // Diff and switch: the group's members in order, then the eight lights, one
 // description walked once per light. Positions and spot directions are kept
@@ -665,6 +706,10 @@ using S = ZVLightingState;
 
 struct LightingPass : ZVDiffPass {
     mutable bool eyeSpace;  // the identity modelview is loaded
+    // What the real GL holds as the walk goes: the from-context's record in
+    // the diff form, a copy of it in the switch form; and its current colour.
+    S *held;
+    const GLfloat *heldColor;
 };
 
 bool modelviewStackFull(const ZVContext *c)
@@ -820,9 +865,19 @@ void modelFlagSend(const S &to, const ZVDiffPass &)
     diff_api.LightModeli(P, to.*F ? 1 : 0);
 }
 
+// With colour material on, GL sets the properties a new face and mode name
+// from its current colour at once: the material member is then visited
+// against what the real GL holds now.
+void colorMaterialSend(const S &to, const ZVDiffPass &pass)
+{
+    diff_api.ColorMaterial(to.colorMaterialFace, to.colorMaterialMode);
+    const auto &p = static_cast<const LightingPass &>(pass);
+    if (p.held->colorMaterial && followColor(p.held, to.colorMaterialFace, to.colorMaterialMode, p.heldColor))
+        zvBitsOr(stateBits->lighting.material, pass.targetBits);
+}
+
 const ZVDiffItem<S> colorMaterialItems[] = {
-    zvValueItem<&S::colorMaterialFace, &S::colorMaterialMode>(
-        [](const S &to, const ZVDiffPass &) { diff_api.ColorMaterial(to.colorMaterialFace, to.colorMaterialMode); }),
+    zvValueItem<&S::colorMaterialFace, &S::colorMaterialMode>(&colorMaterialSend),
 };
 const ZVDiffItem<S> enableItems[] = {
     zvEnableItem<&S::lighting, GL_LIGHTING>(),
@@ -868,7 +923,12 @@ void lightingDiffOrSwitch(bool isSwitch, ZVLightingBits *bits, const uint32_t *t
     LightingPass pass;
     zvDiffPassInit(&pass, isSwitch, targetBits, fromCtx, toCtx);
     pass.eyeSpace = false;
-    S &from = fromCtx->lighting;
+    S copy;
+    if (isSwitch)
+        copy = fromCtx->lighting;
+    S &from = isSwitch ? copy : fromCtx->lighting;
+    pass.held = &from;
+    pass.heldColor = fromCtx->current.vertexAttrib[ZV_ATTRIB_COLOR0];
     const S &to = toCtx->lighting;
     zvDiffMembers<S, ZVLightingBits>(lightingMembers, *bits, bits->dirty, from, to, pass);
     // The walk covers all eight records, whatever the light limit says.

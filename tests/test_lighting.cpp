@@ -560,6 +560,58 @@ TEST_F(LightingTest, ColorMaterialRecovery)
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
 }
 
+// While colour material is on, the properties it names keep the current
+// colour: set with the colour, with a new face and mode, against a material
+// call, and before a switch reads them when the enable came from elsewhere.
+TEST_F(LightingTest, MaterialsFollowTheColourWhileColourMaterialIsOn)
+{
+    const GLfloat red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+    ZVLightingState &l = a->lighting;
+
+    // Off: the colour leaves the material alone and marks no material.
+    zvStateColor4fv(red);
+    expectNear4(diffuse, l.diffuse[ZV_MATERIAL_FRONT], 4, "off");
+    EXPECT_FALSE(zvBitsTest(stateBits->lighting.material, b->id));
+
+    l.colorMaterial = GL_TRUE;
+    zvStateColor4fv(green);
+    for (int f = 0; f < 2; f++) {
+        expectNear4(green, l.ambient[f], 4, "ambient");
+        expectNear4(green, l.diffuse[f], 4, "diffuse");
+    }
+    EXPECT_TRUE(zvtestAllBut(stateBits->lighting.material, a->id));
+
+    // A material call for a tracked property keeps the colour; the others
+    // take their values.
+    zvStateMaterialfv(GL_FRONT, GL_DIFFUSE, blue);
+    zvStateMaterialfv(GL_FRONT, GL_SPECULAR, blue);
+    expectNear4(green, l.diffuse[ZV_MATERIAL_FRONT], 4, "tracked diffuse");
+    expectNear4(blue, l.specular[ZV_MATERIAL_FRONT], 4, "specular");
+
+    // A new face and mode take the colour at once; the old ones keep theirs.
+    zvStateColorMaterial(GL_BACK, GL_SPECULAR);
+    expectNear4(green, l.specular[ZV_MATERIAL_BACK], 4, "back specular");
+    zvStateColor4fv(red);
+    expectNear4(red, l.specular[ZV_MATERIAL_BACK], 4, "back specular, red");
+    expectNear4(green, l.diffuse[ZV_MATERIAL_BACK], 4, "back diffuse");
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+
+    // b's enable set behind the setters' back (the generic enable): the
+    // switch gives b's material its colour and sends it.
+    zvStateSetCurrent(b);
+    b->lighting.colorMaterial = GL_TRUE;
+    zvStateMark(stateBits->lighting.enable, stateBits->lighting.dirty, b);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    const GLfloat white[4] = {1, 1, 1, 1};
+    expectNear4(white, b->lighting.ambient[ZV_MATERIAL_FRONT], 4, "b's ambient");
+    EXPECT_EQ(1u, rec.count(ZV_SLOT_ColorMaterial));
+    // Ambient and diffuse of both faces (a's green, b's white) and a's
+    // specular of both faces.
+    EXPECT_EQ(6u, rec.count(ZV_SLOT_Materialfv));
+}
+
 // ---------------------------------------------------------------------------
 // Diff and switch on the recording table.
 

@@ -41,6 +41,9 @@ void trackerSetCap(GLenum cap, GLboolean on)
         }
 }
 
+// Queries are another module's too; the cases' queries answer nothing.
+void trackerGetFloatv(GLenum, GLfloat *) {}
+
 void trackerEnable(GLenum cap) { trackerSetCap(cap, GL_TRUE); }
 void trackerDisable(GLenum cap) { trackerSetCap(cap, GL_FALSE); }
 
@@ -49,6 +52,7 @@ ZVDispatchTable trackerTable()
     ZVDispatchTable t{};
     t.Enable = trackerEnable;
     t.Disable = trackerDisable;
+    t.GetFloatv = trackerGetFloatv;
     t.Color4f = zvStateColor4f;
     t.ColorMaterial = zvStateColorMaterial;
     t.Materialfv = zvStateMaterialfv;
@@ -183,9 +187,54 @@ struct Case {
     bool diff = true;
 };
 
+void lightingOn(const ZVDispatchTable &t)
+{
+    t.Enable(GL_LIGHTING);
+    t.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    t.Enable(GL_COLOR_MATERIAL);
+}
+
 void unclampedColors(const ZVDispatchTable &m) { m.ClampColorARB(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE); }
 
 const Case kCases[] = {
+    {"colour material takes the colour", [](const ZVDispatchTable &t) {
+         lightingOn(t);
+         t.Color4f(1, 0, 0, 1);
+     }, readMaterials, nullptr, false},
+    {"colour material on after the colour", [](const ZVDispatchTable &t) {
+         t.Color4f(0, 0.5f, 1, 1);
+         lightingOn(t);
+     }, readMaterials, nullptr, false},
+    {"a tracked material call is ignored", [](const ZVDispatchTable &t) {
+         lightingOn(t);
+         t.Color4f(0.25f, 0.5f, 0.75f, 1);
+         const GLfloat green[4] = {0, 1, 0, 1};
+         t.Materialfv(GL_FRONT, GL_DIFFUSE, green);
+         t.Materialfv(GL_BACK, GL_SPECULAR, green);
+     }, readMaterials, nullptr, false},
+    {"another mode takes the colour, the old one keeps it", [](const ZVDispatchTable &t) {
+         lightingOn(t);
+         t.Color4f(0.5f, 0.25f, 0, 1);
+         // Mesa applies a colour to the material when its current values
+         // are next read (by a query here), under the face and mode of that
+         // time; GL, and the tracker, at once.
+         GLfloat current[4];
+         t.GetFloatv(GL_CURRENT_COLOR, current);
+         t.ColorMaterial(GL_BACK, GL_EMISSION);
+         t.Color4f(0, 0.25f, 0.5f, 1);
+     }, readMaterials, nullptr, false},
+    {"the fresh context's face and mode reach a GL tracking the colour", [](const ZVDispatchTable &t) {
+         t.Enable(GL_LIGHTING);
+         t.ColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+         t.Enable(GL_COLOR_MATERIAL);
+         t.Color4f(1, 0.5f, 0, 1);
+     }, readMaterials, nullptr, false},
+    {"colour material off keeps the material", [](const ZVDispatchTable &t) {
+         lightingOn(t);
+         t.Color4f(0.75f, 0.5f, 0.25f, 1);
+         t.Disable(GL_COLOR_MATERIAL);
+         t.Color4f(1, 1, 0, 1);
+     }, readMaterials, nullptr, false},
     {"shininess and spot exponent above 128", [](const ZVDispatchTable &t) {
          t.Materiali(GL_FRONT, GL_SHININESS, 129);
          t.Materialf(GL_BACK, GL_SHININESS, 128);
