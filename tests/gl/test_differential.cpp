@@ -941,6 +941,8 @@ protected:
         if (ctx)
             zvStateDestroyContext(ctx);
         ctx = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        // The context mirrors Mesa: its extension flags are Mesa's.
+        zvStateSetExtensionString(ctx, reinterpret_cast<const GLubyte *>(gl.extensionText().c_str()));
         zvStateMakeCurrent(ctx);
         zvStateRegBuffers(4, names);
         zvStateRegFramebuffers(4, fbNames);
@@ -1144,6 +1146,7 @@ protected:
         if (ctx)
             zvStateDestroyContext(ctx);
         ctx = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        zvStateSetExtensionString(ctx, reinterpret_cast<const GLubyte *>(gl.extensionText().c_str()));
         zvStateMakeCurrent(ctx);
         zvStateCreateShader(vertex, GL_VERTEX_SHADER);
         zvStateCreateShader(fragment, GL_FRAGMENT_SHADER);

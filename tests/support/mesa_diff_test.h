@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 class MesaDiffTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,15 +34,8 @@ protected:
     {
         ZVContext *c = zvStateCreateContext(nullptr, 0, share);
         if (c)
-            zvStateSetExtensionString(c, reinterpret_cast<const GLubyte *>(mesaExtensionText().c_str()));
+            zvStateSetExtensionString(c, reinterpret_cast<const GLubyte *>(gl.extensionText().c_str()));
         return c;
-    }
-    std::string mesaExtensionText() const
-    {
-        std::string text;
-        for (const std::string &name : gl.extensions())
-            text += name + " ";
-        return text;
     }
 
     MesaGL gl;
