@@ -192,7 +192,8 @@ void ZVAPIENTRY zvStateColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat
     const GLfloat color[4] = {red, green, blue, alpha};
     setAttrib(g->current.vertexAttrib[ZV_ATTRIB_COLOR0], color);
     zvStateMark(stateBits->current.vertexAttrib[ZV_ATTRIB_COLOR0], stateBits->current.dirty, g);
-    zvStateColorMaterialFollow(g, false);
+    if (g->lighting.colorMaterial)
+        zvStateColorMaterialFollow(g, false);
 }
 
 void ZVAPIENTRY zvStateColor4fv(const GLfloat *color)
