@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,40 @@ ZVDispatchTable trackerTable()
     t.StencilFunc = zvStateStencilFunc;
     t.StencilOp = zvStateStencilOp;
     t.ActiveStencilFaceEXT = zvStateActiveStencilFaceEXT;
+    t.StencilFuncSeparate = zvStateStencilFuncSeparate;
+    t.StencilOpSeparate = zvStateStencilOpSeparate;
+    t.StencilMask = zvStateStencilMask;
+    t.ClearStencil = zvStateClearStencil;
+    t.LoadIdentity = zvStateLoadIdentity;
+    t.PopMatrix = zvStatePopMatrix;
+    t.Rotatef = zvStateRotatef;
+    t.ClipPlane = zvStateClipPlane;
+    t.ShadeModel = zvStateShadeModel;
+    t.LightModelf = zvStateLightModelf;
+    t.LightModelfv = zvStateLightModelfv;
+    t.Lightfv = zvStateLightfv;
+    t.DepthFunc = zvStateDepthFunc;
+    t.LogicOp = zvStateLogicOp;
+    t.ColorMask = zvStateColorMask;
+    t.ClearDepth = zvStateClearDepth;
+    t.ClearAccum = zvStateClearAccum;
+    t.DepthMask = zvStateDepthMask;
+    t.IndexMask = zvStateIndexMask;
+    t.Viewport = zvStateViewport;
+    t.DepthRange = zvStateDepthRange;
+    t.Scissor = zvStateScissor;
+    t.CullFace = zvStateCullFace;
+    t.FrontFace = zvStateFrontFace;
+    t.PolygonMode = zvStatePolygonMode;
+    t.PolygonOffset = zvStatePolygonOffset;
+    t.LineWidth = zvStateLineWidth;
+    t.LineStipple = zvStateLineStipple;
+    t.PointSize = zvStatePointSize;
+    t.PointParameterfARB = zvStatePointParameterfARB;
+    t.Fogf = zvStateFogf;
+    t.Fogi = zvStateFogi;
+    t.Hint = zvStateHint;
+    t.SampleCoverageARB = zvStateSampleCoverageARB;
     return t;
 }
 
@@ -401,4 +436,202 @@ TEST_F(AgreementGL, DiffToTheCase)
         zvStateDestroyContext(target);
         ASSERT_TRUE(gl.makeCurrent());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Random sequences of the fixed-function calls, made on the tracker and on
+// Mesa alike: whatever the tracker accepted, switching to a fresh context
+// and back raises no error on Mesa.
+
+namespace {
+
+// The values an argument is drawn from: legal ones, edges and a few that
+// are not.
+constexpr GLenum kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_LEFT, 0};
+constexpr GLenum kFuncs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_GEQUAL, GL_ALWAYS, GL_ALWAYS + 1};
+constexpr GLenum kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
+                                  GL_DECR_WRAP, GL_EQUAL};
+constexpr GLenum kFactors[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE,
+                               GL_SRC_ALPHA_SATURATE + 1, GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA,
+                               GL_SRC1_ALPHA};
+constexpr GLenum kEquations[] = {GL_FUNC_ADD, GL_MIN, GL_MAX, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+                                 GL_LOGIC_OP, 0x1234};
+constexpr GLenum kMatrixModes[] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE, GL_COLOR, GL_MATRIX1_ARB,
+                                   GL_MATRIX7_ARB, GL_MATRIX0_NV, GL_MATRIX0_ARB + 8};
+constexpr GLenum kLightPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_POSITION, GL_SPOT_DIRECTION, GL_SPOT_EXPONENT,
+                                   GL_SPOT_CUTOFF, GL_CONSTANT_ATTENUATION, GL_QUADRATIC_ATTENUATION};
+constexpr GLenum kMaterialPnames[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_SHININESS,
+                                      GL_AMBIENT_AND_DIFFUSE, GL_COLOR_INDEXES};
+constexpr GLenum kModelPnames[] = {GL_LIGHT_MODEL_AMBIENT, GL_LIGHT_MODEL_LOCAL_VIEWER, GL_LIGHT_MODEL_TWO_SIDE,
+                                   GL_LIGHT_MODEL_COLOR_CONTROL};
+constexpr GLenum kCaps[] = {GL_LIGHTING, GL_COLOR_MATERIAL, GL_STENCIL_TEST_TWO_SIDE_EXT};
+constexpr GLenum kPolygonModes[] = {GL_POINT, GL_LINE, GL_FILL, GL_FRONT};
+constexpr GLenum kWindings[] = {GL_CW, GL_CCW, GL_FRONT};
+constexpr GLenum kLogicOps[] = {GL_CLEAR, GL_XOR, GL_SET, GL_SET + 1};
+constexpr GLenum kFogPnames[] = {GL_FOG_MODE, GL_FOG_DENSITY, GL_FOG_START, GL_FOG_END, GL_FOG_INDEX,
+                                 GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_DISTANCE_MODE_NV};
+constexpr GLenum kFogValues[] = {GL_EXP, GL_EXP2, GL_LINEAR, GL_FOG_COORDINATE_EXT, GL_FRAGMENT_DEPTH_EXT,
+                                 GL_EYE_RADIAL_NV, 0, 1};
+constexpr GLenum kHints[] = {GL_PERSPECTIVE_CORRECTION_HINT, GL_FOG_HINT, GL_CLIP_VOLUME_CLIPPING_HINT_EXT,
+                             GL_GENERATE_MIPMAP_HINT_SGIS, GL_TEXTURE_COMPRESSION_HINT_ARB};
+constexpr GLenum kHintModes[] = {GL_DONT_CARE, GL_FASTEST, GL_NICEST, 0};
+constexpr GLenum kPointPnames[] = {GL_POINT_SIZE_MIN, GL_POINT_SIZE_MAX, GL_POINT_FADE_THRESHOLD_SIZE,
+                                   GL_POINT_SPRITE_COORD_ORIGIN};
+constexpr GLfloat kFloats[] = {0, 1, -1, 0.5f, 2, 7, -2.75f, 64, 90, 128, 128.5f, 180, 200, 1e30f};
+constexpr GLint kInts[] = {0, 1, 2, 3, 5, 8, 255, 256, -1};
+
+struct Draw {
+    std::mt19937 &rng;
+    template <class T, size_t N>
+    T pick(const T (&values)[N])
+    {
+        return values[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
+    }
+    GLenum light() { return GL_LIGHT0 + static_cast<GLenum>(pick(kInts) & 15); }
+};
+
+struct Args {
+    GLenum e[4];
+    GLfloat f[4];
+    GLint i[4];
+    GLenum light;
+};
+
+struct RandomCall {
+    const char *name;
+    void (*draw)(Draw &d, Args &a);
+    void (*run)(const ZVDispatchTable &t, const Args &a);
+};
+
+#define ZV_E(pool) [](Draw &d, Args &a) { for (GLenum &e : a.e) e = d.pick(pool); }
+#define ZV_ANY [](Draw &, Args &) {}
+
+const RandomCall kRandomCalls[] = {
+    {"Enable", ZV_E(kCaps), [](const ZVDispatchTable &t, const Args &a) { t.Enable(a.e[0]); }},
+    {"Disable", ZV_E(kCaps), [](const ZVDispatchTable &t, const Args &a) { t.Disable(a.e[0]); }},
+    {"Color4f", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.Color4f(a.f[0], a.f[1], a.f[2], 1); }},
+    {"MatrixMode", ZV_E(kMatrixModes), [](const ZVDispatchTable &t, const Args &a) { t.MatrixMode(a.e[0]); }},
+    {"PushMatrix", ZV_ANY, [](const ZVDispatchTable &t, const Args &) { t.PushMatrix(); }},
+    {"PopMatrix", ZV_ANY, [](const ZVDispatchTable &t, const Args &) { t.PopMatrix(); }},
+    {"Rotatef", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.Rotatef(a.f[0], a.f[1], 1, 0); }},
+    {"ClipPlane", ZV_ANY,
+     [](const ZVDispatchTable &t, const Args &a) {
+         const GLdouble eq[4] = {a.f[0], a.f[1], 1, a.f[3]};
+         t.ClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(a.i[0] & 7), eq);
+     }},
+    {"ShadeModel", ZV_E(kPolygonModes), [](const ZVDispatchTable &t, const Args &a) { t.ShadeModel(a.e[0] == GL_FILL ? GL_FLAT : a.e[0]); }},
+    {"ColorMaterial", ZV_E(kMaterialPnames),
+     [](const ZVDispatchTable &t, const Args &a) { t.ColorMaterial(kFaces[a.i[0] & 3], a.e[0]); }},
+    {"LightModelf", ZV_E(kModelPnames), [](const ZVDispatchTable &t, const Args &a) { t.LightModelf(a.e[0], a.f[0]); }},
+    {"LightModelfv", ZV_E(kModelPnames), [](const ZVDispatchTable &t, const Args &a) { t.LightModelfv(a.e[0], a.f); }},
+    {"Lightf", ZV_E(kLightPnames), [](const ZVDispatchTable &t, const Args &a) { t.Lightf(a.light, a.e[0], a.f[0]); }},
+    {"Lightfv", ZV_E(kLightPnames), [](const ZVDispatchTable &t, const Args &a) { t.Lightfv(a.light, a.e[0], a.f); }},
+    {"Materialf", ZV_E(kMaterialPnames),
+     [](const ZVDispatchTable &t, const Args &a) { t.Materialf(kFaces[a.i[0] & 3], a.e[0], a.f[0]); }},
+    {"Materialfv", ZV_E(kMaterialPnames),
+     [](const ZVDispatchTable &t, const Args &a) { t.Materialfv(kFaces[a.i[0] & 3], a.e[0], a.f); }},
+    {"AlphaFunc", ZV_E(kFuncs), [](const ZVDispatchTable &t, const Args &a) { t.AlphaFunc(a.e[0], a.f[0]); }},
+    {"DepthFunc", ZV_E(kFuncs), [](const ZVDispatchTable &t, const Args &a) { t.DepthFunc(a.e[0]); }},
+    {"BlendFunc", ZV_E(kFactors), [](const ZVDispatchTable &t, const Args &a) { t.BlendFunc(a.e[0], a.e[1]); }},
+    {"BlendFuncSeparateEXT", ZV_E(kFactors),
+     [](const ZVDispatchTable &t, const Args &a) { t.BlendFuncSeparateEXT(a.e[0], a.e[1], a.e[2], a.e[3]); }},
+    {"BlendEquationEXT", ZV_E(kEquations), [](const ZVDispatchTable &t, const Args &a) { t.BlendEquationEXT(a.e[0]); }},
+    {"BlendColorEXT", ZV_ANY,
+     [](const ZVDispatchTable &t, const Args &a) { t.BlendColorEXT(a.f[0], a.f[1], a.f[2], a.f[3]); }},
+    {"ClearColor", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.ClearColor(a.f[0], a.f[1], a.f[2], a.f[3]); }},
+    {"ClearAccum", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.ClearAccum(a.f[0], a.f[1], a.f[2], a.f[3]); }},
+    {"ClearDepth", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.ClearDepth(a.f[0]); }},
+    {"LogicOp", ZV_E(kLogicOps), [](const ZVDispatchTable &t, const Args &a) { t.LogicOp(a.e[0]); }},
+    {"ColorMask", ZV_ANY,
+     [](const ZVDispatchTable &t, const Args &a) {
+         t.ColorMask(a.i[0] & 1, a.i[1] & 1, a.i[2] & 1, a.i[3] & 1);
+     }},
+    {"DepthMask", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.DepthMask(a.i[0] & 1); }},
+    {"IndexMask", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.IndexMask(static_cast<GLuint>(a.i[0])); }},
+    {"StencilFunc", ZV_E(kFuncs), [](const ZVDispatchTable &t, const Args &a) { t.StencilFunc(a.e[0], a.i[0], static_cast<GLuint>(a.i[1])); }},
+    {"StencilFuncSeparate", ZV_E(kFuncs),
+     [](const ZVDispatchTable &t, const Args &a) {
+         t.StencilFuncSeparate(kFaces[a.i[2] & 3], a.e[0], a.i[0], static_cast<GLuint>(a.i[1]));
+     }},
+    {"StencilOp", ZV_E(kStencilOps), [](const ZVDispatchTable &t, const Args &a) { t.StencilOp(a.e[0], a.e[1], a.e[2]); }},
+    {"StencilOpSeparate", ZV_E(kStencilOps),
+     [](const ZVDispatchTable &t, const Args &a) { t.StencilOpSeparate(kFaces[a.i[2] & 3], a.e[0], a.e[1], a.e[2]); }},
+    {"ActiveStencilFaceEXT", ZV_E(kFaces), [](const ZVDispatchTable &t, const Args &a) { t.ActiveStencilFaceEXT(a.e[0]); }},
+    {"ClearStencil", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.ClearStencil(a.i[0]); }},
+    {"StencilMask", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.StencilMask(static_cast<GLuint>(a.i[0])); }},
+    {"Viewport", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.Viewport(a.i[0], a.i[1], a.i[2], a.i[3]); }},
+    {"DepthRange", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.DepthRange(a.f[0], a.f[1]); }},
+    {"Scissor", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.Scissor(a.i[0], a.i[1], a.i[2], a.i[3]); }},
+    {"CullFace", ZV_E(kFaces), [](const ZVDispatchTable &t, const Args &a) { t.CullFace(a.e[0]); }},
+    {"FrontFace", ZV_E(kWindings), [](const ZVDispatchTable &t, const Args &a) { t.FrontFace(a.e[0]); }},
+    {"PolygonMode", ZV_E(kPolygonModes),
+     [](const ZVDispatchTable &t, const Args &a) { t.PolygonMode(kFaces[a.i[0] & 3], a.e[0]); }},
+    {"PolygonOffset", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.PolygonOffset(a.f[0], a.f[1]); }},
+    {"LineWidth", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.LineWidth(a.f[0]); }},
+    {"LineStipple", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.LineStipple(a.i[0], static_cast<GLushort>(a.i[1])); }},
+    {"PointSize", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.PointSize(a.f[0]); }},
+    {"PointParameterfARB", ZV_E(kPointPnames), [](const ZVDispatchTable &t, const Args &a) { t.PointParameterfARB(a.e[0], a.f[0]); }},
+    {"Fogf", ZV_E(kFogPnames), [](const ZVDispatchTable &t, const Args &a) { t.Fogf(a.e[0], a.f[0]); }},
+    {"Fogi", ZV_E(kFogPnames),
+     [](const ZVDispatchTable &t, const Args &a) { t.Fogi(a.e[0], static_cast<GLint>(kFogValues[a.i[0] & 7])); }},
+    {"Hint", ZV_E(kHints), [](const ZVDispatchTable &t, const Args &a) { t.Hint(a.e[0], kHintModes[a.i[0] & 3]); }},
+    {"SampleCoverageARB", ZV_ANY, [](const ZVDispatchTable &t, const Args &a) { t.SampleCoverageARB(a.f[0], a.i[0] & 1); }},
+};
+
+#undef ZV_E
+#undef ZV_ANY
+
+std::string callText(const RandomCall &c, const Args &a)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "%s(e 0x%x 0x%x 0x%x, f %g %g %g %g, i %d %d %d, light 0x%x)", c.name, a.e[0],
+                  a.e[1], a.e[2], double(a.f[0]), double(a.f[1]), double(a.f[2]), double(a.f[3]), a.i[0], a.i[1],
+                  a.i[2], a.light);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(AgreementGL, NoSwitchRaisesAnErrorAfterCallsTheTrackerAccepted)
+{
+    std::mt19937 rng(20270103);
+    Draw draw{rng};
+    constexpr int kSequences = 400;
+    constexpr int kLength = 12;
+    int failures = 0;
+    for (int s = 0; s < kSequences && failures < 5; s++) {
+        MesaGL real;
+        ASSERT_TRUE(real.ok()) << real.error();
+        ZVContext *program = mirrorContext();
+        ZVContext *other = mirrorContext();
+        zvStateSetCurrent(program);
+        std::string sequence;
+        for (int k = 0; k < kLength; k++) {
+            const RandomCall &c = draw.pick(kRandomCalls);
+            Args a{};
+            for (int j = 0; j < 4; j++) {
+                a.f[j] = draw.pick(kFloats);
+                a.i[j] = draw.pick(kInts);
+            }
+            a.light = draw.light();
+            c.draw(draw, a);
+            c.run(tracker, a);
+            c.run(mesa, a);
+            sequence += "  " + callText(c, a) + "\n";
+        }
+        zvStateGetError();
+        real.glError();
+        zvStateSwitchContext(program, other);
+        const GLenum away = real.glError();
+        zvStateSwitchContext(other, program);
+        const GLenum back = real.glError();
+        if (away != GL_NO_ERROR || back != GL_NO_ERROR) {
+            failures++;
+            ADD_FAILURE() << "error 0x" << std::hex << away << " away, 0x" << back << " back after\n" << sequence;
+        }
+        zvStateSetCurrent(nullptr);
+        zvStateDestroyContext(program);
+        zvStateDestroyContext(other);
+    }
+    ASSERT_TRUE(gl.makeCurrent());
 }
