@@ -441,7 +441,8 @@ TEST_F(AgreementGL, DiffToTheCase)
 // ---------------------------------------------------------------------------
 // Random sequences of the fixed-function calls, made on the tracker and on
 // Mesa alike: whatever the tracker accepted, switching to a fresh context
-// and back raises no error on Mesa.
+// and back, or diffing a fresh Mesa context to the program's, raises no
+// error on Mesa.
 
 namespace {
 
@@ -625,13 +626,22 @@ TEST_F(AgreementGL, NoSwitchRaisesAnErrorAfterCallsTheTrackerAccepted)
         const GLenum away = real.glError();
         zvStateSwitchContext(other, program);
         const GLenum back = real.glError();
-        if (away != GL_NO_ERROR || back != GL_NO_ERROR) {
+        // The diff form: a mirror of another fresh Mesa context diffed to
+        // the program's context.
+        MesaGL second;
+        ASSERT_TRUE(second.ok()) << second.error();
+        ZVContext *mirror = mirrorContext();
+        zvStateDiffContext(mirror, program);
+        const GLenum diffed = second.glError();
+        if (away != GL_NO_ERROR || back != GL_NO_ERROR || diffed != GL_NO_ERROR) {
             failures++;
-            ADD_FAILURE() << "error 0x" << std::hex << away << " away, 0x" << back << " back after\n" << sequence;
+            ADD_FAILURE() << "error 0x" << std::hex << away << " away, 0x" << back << " back, 0x" << diffed
+                          << " diffed after\n"
+                          << sequence;
         }
         zvStateSetCurrent(nullptr);
-        zvStateDestroyContext(program);
-        zvStateDestroyContext(other);
+        for (ZVContext *c : {program, other, mirror})
+            zvStateDestroyContext(c);
     }
     ASSERT_TRUE(gl.makeCurrent());
 }
