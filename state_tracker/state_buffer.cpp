@@ -88,7 +88,9 @@ void ZVAPIENTRY zvStateAlphaFunc(GLenum func, GLclampf ref)
         return;
     }
     g->buffer.alphaTestFunc = func;
-    g->buffer.alphaTestRef = clampToRange(ref, 0.0f, 1.0f);
+    // Kept as given, as GL keeps it for colour buffers of floating point;
+    // GL clamps it where it clamps fragment colours.
+    g->buffer.alphaTestRef = ref;
     markBuffer(&ZVBufferBits::alphaFunc, g);
 }
 
@@ -105,28 +107,27 @@ void ZVAPIENTRY zvStateDepthFunc(GLenum func)
     markBuffer(&ZVBufferBits::depthFunc, g);
 }
 
-// One blend factor of a call: its argument name, its value and the range
-// of the colour factors it may take besides GL_ZERO, GL_ONE and, with the
+// One blend factor of a call: its argument name and its value. Every
+// factor is valid as source and destination alike: GL_ZERO, GL_ONE, the
+// colour factors from GL_SRC_COLOR to GL_SRC_ALPHA_SATURATE and, with the
 // blend-colour extension, the four constant factors.
 struct ZVBlendFactorCheck {
     const char *name;
     GLenum factor;
-    GLenum first;
-    GLenum last;
 };
 
-static bool blendFactorValid(const ZVContext *g, const ZVBlendFactorCheck &c)
+static bool blendFactorValid(const ZVContext *g, GLenum factor)
 {
-    if (c.factor == GL_ZERO || c.factor == GL_ONE || (c.factor >= c.first && c.factor <= c.last))
+    if (factor == GL_ZERO || factor == GL_ONE || (factor >= GL_SRC_COLOR && factor <= GL_SRC_ALPHA_SATURATE))
         return true;
-    return g->extensions.EXT_blend_color && c.factor >= GL_CONSTANT_COLOR && c.factor <= GL_ONE_MINUS_CONSTANT_ALPHA;
+    return g->extensions.EXT_blend_color && factor >= GL_CONSTANT_COLOR && factor <= GL_ONE_MINUS_CONSTANT_ALPHA;
 }
 
 // Checks the factors in order; the first invalid one is reported.
 static bool blendFactorsValid(const char *call, std::span<const ZVBlendFactorCheck> checks, const ZVContext *g)
 {
     for (const ZVBlendFactorCheck &c : checks) {
-        if (!blendFactorValid(g, c)) {
+        if (!blendFactorValid(g, c.factor)) {
             ZV_STATE_ERROR(GL_INVALID_ENUM, "Invalid %s passed to %s: %d", c.name, call, c.factor);
             return false;
         }
@@ -148,8 +149,8 @@ void ZVAPIENTRY zvStateBlendFunc(GLenum sfactor, GLenum dfactor)
     ZV_BEGIN_END_CHECK(g, "glBlendFunc called in begin/end");
     zvStateRunFlush(g);
     const ZVBlendFactorCheck checks[] = {
-        {"sfactor", sfactor, GL_SRC_ALPHA, GL_SRC_ALPHA_SATURATE},
-        {"dfactor", dfactor, GL_SRC_COLOR, GL_ONE_MINUS_DST_ALPHA},
+        {"sfactor", sfactor},
+        {"dfactor", dfactor},
     };
     if (!blendFactorsValid("glBlendFunc", checks, g))
         return;
@@ -163,10 +164,10 @@ void ZVAPIENTRY zvStateBlendFuncSeparateEXT(GLenum sfactorRGB, GLenum dfactorRGB
     ZV_BEGIN_END_CHECK(g, "BlendFuncSeparateEXT called inside a Begin/End");
     zvStateRunFlush(g);
     const ZVBlendFactorCheck checks[] = {
-        {"sfactorRGB", sfactorRGB, GL_SRC_ALPHA, GL_SRC_ALPHA_SATURATE},
-        {"sfactorA", sfactorA, GL_SRC_ALPHA, GL_SRC_ALPHA_SATURATE},
-        {"dfactorRGB", dfactorRGB, GL_SRC_COLOR, GL_SRC_ALPHA_SATURATE},
-        {"dfactorA", dfactorA, GL_SRC_COLOR, GL_SRC_ALPHA_SATURATE},
+        {"sfactorRGB", sfactorRGB},
+        {"sfactorA", sfactorA},
+        {"dfactorRGB", dfactorRGB},
+        {"dfactorA", dfactorA},
     };
     if (!blendFactorsValid("glBlendFuncSeparateEXT", checks, g))
         return;
@@ -192,8 +193,11 @@ void ZVAPIENTRY zvStateBlendEquationEXT(GLenum mode)
     case GL_MAX:
     case GL_FUNC_SUBTRACT:
     case GL_FUNC_REVERSE_SUBTRACT:
-    case GL_LOGIC_OP:
         break;
+    case GL_LOGIC_OP:
+        if (g->extensions.EXT_blend_logic_op)
+            break;
+        [[fallthrough]];
     default:
         ZV_STATE_ERROR(GL_INVALID_ENUM, "BlendEquationEXT: mode called with illegal parameter: 0x%x", mode);
         return;
@@ -305,8 +309,9 @@ void ZVAPIENTRY zvStateClearColor(GLclampf red, GLclampf green, GLclampf blue, G
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glClearColor called in begin/end");
     zvStateRunFlush(g);
-    setRGBA(g->buffer.colorClearValue, clampToRange(red, 0.0f, 1.0f), clampToRange(green, 0.0f, 1.0f),
-            clampToRange(blue, 0.0f, 1.0f), clampToRange(alpha, 0.0f, 1.0f));
+    // Kept as given, as the blend colour and the alpha reference are: GL
+    // clears colour buffers of floating point with the values themselves.
+    setRGBA(g->buffer.colorClearValue, red, green, blue, alpha);
     markBuffer(&ZVBufferBits::clearColor, g);
 }
 

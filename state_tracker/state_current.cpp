@@ -192,6 +192,8 @@ void ZVAPIENTRY zvStateColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat
     const GLfloat color[4] = {red, green, blue, alpha};
     setAttrib(g->current.vertexAttrib[ZV_ATTRIB_COLOR0], color);
     zvStateMark(stateBits->current.vertexAttrib[ZV_ATTRIB_COLOR0], stateBits->current.dirty, g);
+    if (g->lighting.colorMaterial)
+        zvStateColorMaterialFollow(g, false);
 }
 
 void ZVAPIENTRY zvStateColor4fv(const GLfloat *color)
@@ -265,6 +267,7 @@ void zvStateCurrentRecover(void)
     for (int u = 0; u < ZV_CURRENT_TEXTURE_UNITS; u++)
         recoverAttrib(g, t, ZV_CP_TEXCOORD, u, c->vertexAttrib[ZV_ATTRIB_TEX0 + u], kStart0001,
                       cb->vertexAttrib[ZV_ATTRIB_TEX0 + u]);
+    zvStateColorMaterialFollow(g, false);
 }
 
 void zvStateCurrentRecoverNew(ZVContext *ctx, ZVCurrentPointerTable *table)
@@ -277,6 +280,7 @@ void zvStateCurrentRecoverNew(ZVContext *ctx, ZVCurrentPointerTable *table)
             if (mask & (1u << i))
                 recoverGeneric(ctx, table, i);
         table->slot[ZV_CP_SLOT_RECOVER_MASK] = 0;
+        zvStateColorMaterialFollow(ctx, false);  // generic attribute 3 is the colour
     }
     zvStateResetCurrentPointers(table);
 }

@@ -158,6 +158,15 @@ void runSteps(const GroupStep *steps, size_t count, const uint32_t *targetBits, 
     }
 }
 
+// The materials colour material sets take both contexts' current colours
+// before the groups are read: the enable may have come from elsewhere (the
+// attribute stack, the generic enable) since the colour was set.
+void followColorMaterial(ZVContext *from, ZVContext *to)
+{
+    zvStateColorMaterialFollow(from, true);
+    zvStateColorMaterialFollow(to, true);
+}
+
 }  // namespace
 
 void zvStateDiffContext(ZVContext *from, ZVContext *to)
@@ -168,6 +177,7 @@ void zvStateDiffContext(ZVContext *from, ZVContext *to)
         zvWarning("zvStateDiffContext: no diff dispatch table, nothing sent");
         return;
     }
+    followColorMaterial(from, to);
     runSteps(diffSteps, std::size(diffSteps), from->bitId, from, to);
 }
 
@@ -179,6 +189,7 @@ void zvStateSwitchContext(ZVContext *from, ZVContext *to)
         zvWarning("zvStateSwitchContext: no diff dispatch table, nothing sent");
         return;
     }
+    followColorMaterial(from, to);
     runSteps(switchSteps, std::size(switchSteps), to->bitId, from, to);
     // The older save path's front image is drawn once, then both go.
     if (to->buffer.frontImage) {

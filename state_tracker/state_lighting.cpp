@@ -17,6 +17,8 @@ namespace {
 
 constexpr GLfloat kNoBound = std::numeric_limits<GLfloat>::infinity();
 constexpr GLfloat kNoValue = std::numeric_limits<GLfloat>::quiet_NaN();
+// The largest spot exponent and shininess GL takes.
+constexpr GLfloat kMaxExponent = 128.0f;
 
 struct PnameRule {
     GLenum pname;
@@ -150,7 +152,7 @@ const LightPname kLightPnames[] = {
     {{GL_SPECULAR, 4, true}, ZV_LIGHT_FIELD(specular), &ZVLightBits::specular, nullptr},
     {{GL_POSITION, 4, false}, ZV_LIGHT_FIELD(position), &ZVLightBits::position, storePosition},
     {{GL_SPOT_DIRECTION, 3, false}, ZV_LIGHT_FIELD(spotDirection), &ZVLightBits::spot, storeSpotDirection},
-    {{GL_SPOT_EXPONENT, 1, false, 0.0f, 180.0f, kNoValue, "glLight: spot exponent out of range: %f"},
+    {{GL_SPOT_EXPONENT, 1, false, 0.0f, kMaxExponent, kNoValue, "glLight: spot exponent out of range: %f"},
      ZV_LIGHT_FIELD(spotExponent), &ZVLightBits::spot, nullptr},
     {{GL_SPOT_CUTOFF, 1, false, 0.0f, 90.0f, 180.0f, "glLight: spot cutoff out of range: %f"},
      ZV_LIGHT_FIELD(spotCutoff), &ZVLightBits::spot, nullptr},
@@ -183,7 +185,7 @@ const MaterialPname kMaterialPnames[] = {
     {{GL_SPECULAR, 4, true}, ZV_MATERIAL_FIELD(specular), 0, false, false},
     {{GL_EMISSION, 4, true}, ZV_MATERIAL_FIELD(emission), 0, false, false},
     {{GL_AMBIENT_AND_DIFFUSE, 4, true}, ZV_MATERIAL_FIELD(ambient), ZV_MATERIAL_FIELD(diffuse), false, true},
-    {{GL_SHININESS, 1, false, 0.0f, 180.0f, kNoValue, "glMaterialfv: param out of range: %f"},
+    {{GL_SHININESS, 1, false, 0.0f, kMaxExponent, kNoValue, "glMaterialfv: param out of range: %f"},
      ZV_MATERIAL_FIELD(shininess), 0, false, false},
     {{GL_COLOR_INDEXES, 3, false}, ZV_MATERIAL_FIELD(indexes), 0, true, false},
 };
@@ -213,6 +215,31 @@ void storeMaterial(ZVLightingState *l, const MaterialPname &e, size_t field, int
     } else {
         copyValues(fieldAt<GLfloat>(l, at), v, e.rule.count);
     }
+}
+
+// Colour material: the properties `mode` names on the faces `face` names
+// take `color`. True when one of them changed.
+bool followColor(ZVLightingState *l, GLenum face, GLenum mode, const GLfloat *color)
+{
+    const MaterialPname *e = findPname(kMaterialPnames, mode);
+    const unsigned faces = materialFaces(face);
+    if (!e || e->indexes || e->rule.count != 4 || !faces)
+        return false;
+    bool changed = false;
+    for (int slot = 0; slot < 2; slot++) {
+        if (!(faces & (1u << slot)))
+            continue;
+        for (size_t field : {e->field, e->alsoField}) {
+            if (!field)
+                continue;
+            GLfloat *v = fieldAt<GLfloat>(l, field + static_cast<size_t>(slot * 4) * sizeof(GLfloat));
+            for (int k = 0; k < 4; k++) {
+                changed = changed || zvStateFloatsDiffer(v[k], color[k]);
+                v[k] = color[k];
+            }
+        }
+    }
+    return changed;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,6 +377,9 @@ void materialSet(GLenum face, GLenum pname, const GLfloat *params, int supplied)
         if (e->alsoField)
             storeMaterial(l, *e, e->alsoField, slot, params);
     }
+    // GL leaves the properties colour material sets alone: they keep the
+    // current colour.
+    zvStateColorMaterialFollow(g, false);
     zvStateMark(stateBits->lighting.material, stateBits->lighting.dirty, g);
 }
 
@@ -540,6 +570,7 @@ void ZVAPIENTRY zvStateColorMaterial(GLenum face, GLenum mode)
     g->lighting.colorMaterialFace = face;
     g->lighting.colorMaterialMode = mode;
     zvStateMark(stateBits->lighting.colorMaterial, stateBits->lighting.dirty, g);
+    zvStateColorMaterialFollow(g, false);
 }
 
 void ZVAPIENTRY zvStateLightModelfv(GLenum pname, const GLfloat *params)
@@ -649,6 +680,18 @@ void zvStateColorMaterialRecover(void)
     zvStateMaterialfv(g->lighting.colorMaterialFace, g->lighting.colorMaterialMode, color);
 }
 
+void zvStateColorMaterialFollow(ZVContext *ctx, bool beforeDiff)
+{
+    ZVLightingState *l = &ctx->lighting;
+    if (!l->colorMaterial ||
+        !followColor(l, l->colorMaterialFace, l->colorMaterialMode, ctx->current.vertexAttrib[ZV_ATTRIB_COLOR0]))
+        return;
+    if (beforeDiff)
+        zvStateSwitchRefill(stateBits->lighting.material, stateBits->lighting.dirty);
+    else
+        zvStateMark(stateBits->lighting.material, stateBits->lighting.dirty, ctx);
+}
+
 // ---------------------------------------------------------------------------
 // Diff and switch: the group's members in order, then the eight lights, one
 // description walked once per light. Positions and spot directions are kept
@@ -663,6 +706,10 @@ using S = ZVLightingState;
 
 struct LightingPass : ZVDiffPass {
     mutable bool eyeSpace;  // the identity modelview is loaded
+    // What the real GL holds as the walk goes: the from-context's record in
+    // the diff form, a copy of it in the switch form; and its current colour.
+    S *held;
+    const GLfloat *heldColor;
 };
 
 // The real GL holds the mirror's stack (diff) or has been given the
@@ -804,9 +851,19 @@ void modelFlagSend(const S &to, const ZVDiffPass &)
     diff_api.LightModeli(P, to.*F ? 1 : 0);
 }
 
+// With colour material on, GL sets the properties a new face and mode name
+// from its current colour at once: the material member is then visited
+// against what the real GL holds now.
+void colorMaterialSend(const S &to, const ZVDiffPass &pass)
+{
+    diff_api.ColorMaterial(to.colorMaterialFace, to.colorMaterialMode);
+    const auto &p = static_cast<const LightingPass &>(pass);
+    if (p.held->colorMaterial && followColor(p.held, to.colorMaterialFace, to.colorMaterialMode, p.heldColor))
+        zvBitsOr(stateBits->lighting.material, pass.targetBits);
+}
+
 const ZVDiffItem<S> colorMaterialItems[] = {
-    zvValueItem<&S::colorMaterialFace, &S::colorMaterialMode>(
-        [](const S &to, const ZVDiffPass &) { diff_api.ColorMaterial(to.colorMaterialFace, to.colorMaterialMode); }),
+    zvValueItem<&S::colorMaterialFace, &S::colorMaterialMode>(&colorMaterialSend),
 };
 const ZVDiffItem<S> enableItems[] = {
     zvEnableItem<&S::lighting, GL_LIGHTING>(),
@@ -852,7 +909,12 @@ void lightingDiffOrSwitch(bool isSwitch, ZVLightingBits *bits, const uint32_t *t
     LightingPass pass;
     zvDiffPassInit(&pass, isSwitch, targetBits, fromCtx, toCtx);
     pass.eyeSpace = false;
-    S &from = fromCtx->lighting;
+    S copy;
+    if (isSwitch)
+        copy = fromCtx->lighting;
+    S &from = isSwitch ? copy : fromCtx->lighting;
+    pass.held = &from;
+    pass.heldColor = fromCtx->current.vertexAttrib[ZV_ATTRIB_COLOR0];
     const S &to = toCtx->lighting;
     zvDiffMembers<S, ZVLightingBits>(lightingMembers, *bits, bits->dirty, from, to, pass);
     // The walk covers all eight records, whatever the light limit says.

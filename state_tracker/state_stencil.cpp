@@ -42,7 +42,9 @@ GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZV
 {
     switch (face) {
     case kNoFace:
-        if (g->stencil.stencilTwoSideEXT && g->stencil.activeStencilFace != GL_FRONT)
+        // The active face alone chooses, whatever the two-side enable says:
+        // the back face it selects is the extension's own.
+        if (g->stencil.activeStencilFace != GL_FRONT)
             *sel = {ZV_STENCIL_TWO_SIDE_BACK, 1, ZV_STENCIL_REF_TWO_SIDE_BACK};
         else
             *sel = {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH};

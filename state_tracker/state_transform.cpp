@@ -673,25 +673,52 @@ static void visitStack(TransformPass &p, ZVbitvalue ZVTransformBits::*bit, GLenu
     zvBitsClearDirty(member, p.pass.nonTargetBits);
 }
 
+// A member over a row of stacks (one per texture unit, the eight program
+// matrices): visited when it holds the target bit or some pair of stacks
+// differs in depth; `mode` gives the matrix mode of stack i, 0 when the
+// stacks cannot be selected, and `units` says the stacks follow the active
+// texture unit.
+static void visitStackRow(TransformPass &p, uint32_t *member, ZVMatrixStack *from, const ZVMatrixStack *to,
+                          GLuint count, GLenum (*mode)(GLuint i, const ZVContext *target), bool units)
+{
+    bool visit = zvBitsAny(member, p.pass.targetBits);
+    for (GLuint i = 0; i < count; i++)
+        visit = visit || from[i].depth != to[i].depth;
+    if (!visit)
+        return;
+    bool sent = false;
+    for (GLuint i = 0; i < count; i++)
+        if (const GLenum m = mode(i, p.pass.toCtx))
+            sent = resendStack(p, from[i], to[i], m, units ? &i : nullptr) || sent;
+    if (sent)
+        afterSend(p, member);
+    zvBitsClearDirty(member, p.pass.nonTargetBits);
+}
+
 // One texture stack per unit both contexts have; a unit selected on the way
 // is followed by the target's active unit.
 static void visitTextureStacks(TransformPass &p)
 {
-    uint32_t *member = p.bits->textureMatrix;
     const GLuint units = std::min(textureStackCount(p.pass.fromCtx), textureStackCount(p.pass.toCtx));
-    bool visit = zvBitsAny(member, p.pass.targetBits);
-    for (GLuint u = 0; u < units; u++)
-        visit = visit || p.from->textureStack[u].depth != p.to->textureStack[u].depth;
-    if (!visit)
-        return;
-    bool sent = false;
-    for (GLuint u = 0; u < units; u++)
-        sent = resendStack(p, p.from->textureStack[u], p.to->textureStack[u], GL_TEXTURE, &u) || sent;
+    visitStackRow(p, p.bits->textureMatrix, p.from->textureStack, p.to->textureStack, units,
+                  [](GLuint, const ZVContext *) -> GLenum { return GL_TEXTURE; }, true);
     if (p.unitSelected)
         selectUnit(p, p.pass.toCtx->texture.activeUnit);
-    if (sent)
-        afterSend(p, member);
-    zvBitsClearDirty(member, p.pass.nonTargetBits);
+}
+
+// The eight program-matrix stacks, each selected by its own matrix mode:
+// the enums of the vertex-program extension the target context has (the
+// real GL has the same); without one no program matrix exists.
+static GLenum programMatrixMode(GLuint i, const ZVContext *target)
+{
+    const ZVExtensionState &ext = target->extensions;
+    return ext.ARB_vertex_program ? GL_MATRIX0_ARB + i : ext.NV_vertex_program ? GL_MATRIX0_NV + i : 0;
+}
+
+static void visitProgramStacks(TransformPass &p)
+{
+    visitStackRow(p, p.bits->programMatrix, p.from->programStack, p.to->programStack, ZV_MAX_PROGRAM_MATRICES,
+                  programMatrixMode, false);
 }
 
 static bool planesDiffer(const GLdouble a[4], const GLdouble b[4])
@@ -752,6 +779,7 @@ static void transformWalk(ZVTransformBits *bits, bool isSwitch, const uint32_t *
         visitStack(p, &ZVTransformBits::colorMatrix, GL_COLOR, &ZVTransformState::colorStack);
     else
         zvBitsClearDirty(bits->colorMatrix, p.pass.nonTargetBits);
+    visitProgramStacks(p);
 
     p.to->cachedTransformValid = GL_FALSE;
     if (p.mode != p.to->matrixMode) {

@@ -60,20 +60,18 @@ TEST_F(BufferTest, RejectedCallsRecordTheirErrorAndChangeNothing)
         {"alpha func above", [] { zvStateAlphaFunc(GL_ALWAYS + 1, 0.5f); }, GL_INVALID_ENUM,
          "glAlphaFunc:  Invalid func: 520"},
         {"depth func", [] { zvStateDepthFunc(GL_ALWAYS + 1); }, GL_INVALID_ENUM, "glDepthFunc:  Invalid func: 520"},
-        {"src colour as sfactor", [] { zvStateBlendFunc(GL_SRC_COLOR, GL_ZERO); }, GL_INVALID_ENUM,
-         "Invalid sfactor passed to glBlendFunc: 768"},
+        {"below the colour factors", [] { zvStateBlendFunc(GL_SRC_COLOR - 1, GL_ZERO); }, GL_INVALID_ENUM,
+         "Invalid sfactor passed to glBlendFunc: 767"},
         {"constant colour without the extension", [] { zvStateBlendFunc(GL_CONSTANT_COLOR, GL_ZERO); },
          GL_INVALID_ENUM, "Invalid sfactor passed to glBlendFunc: 32769"},
-        {"dst colour as dfactor", [] { zvStateBlendFunc(GL_ONE, GL_DST_COLOR); }, GL_INVALID_ENUM,
-         "Invalid dfactor passed to glBlendFunc: 774"},
-        {"saturate as dfactor", [] { zvStateBlendFunc(GL_ONE, GL_SRC_ALPHA_SATURATE); }, GL_INVALID_ENUM,
-         "Invalid dfactor passed to glBlendFunc: 776"},
+        {"above the colour factors as dfactor", [] { zvStateBlendFunc(GL_ONE, GL_SRC_ALPHA_SATURATE + 1); },
+         GL_INVALID_ENUM, "Invalid dfactor passed to glBlendFunc: 777"},
         {"separate: sfactorRGB first",
-         [] { zvStateBlendFuncSeparateEXT(GL_SRC_COLOR, 0x1234, GL_SRC_COLOR, 0x1234); }, GL_INVALID_ENUM,
-         "Invalid sfactorRGB passed to glBlendFuncSeparateEXT: 768"},
+         [] { zvStateBlendFuncSeparateEXT(0x1234, 0x1234, 0x1235, 0x1234); }, GL_INVALID_ENUM,
+         "Invalid sfactorRGB passed to glBlendFuncSeparateEXT: 4660"},
         {"separate: sfactorA before dfactorRGB",
-         [] { zvStateBlendFuncSeparateEXT(GL_ONE, 0x1234, GL_SRC_COLOR, GL_ZERO); }, GL_INVALID_ENUM,
-         "Invalid sfactorA passed to glBlendFuncSeparateEXT: 768"},
+         [] { zvStateBlendFuncSeparateEXT(GL_ONE, 0x1234, GL_SRC_COLOR - 1, GL_ZERO); }, GL_INVALID_ENUM,
+         "Invalid sfactorA passed to glBlendFuncSeparateEXT: 767"},
         {"separate: dfactorRGB",
          [] { zvStateBlendFuncSeparateEXT(GL_ONE, GL_SRC_ALPHA_SATURATE + 1, GL_ONE, GL_ZERO); }, GL_INVALID_ENUM,
          "Invalid dfactorRGB passed to glBlendFuncSeparateEXT: 777"},
@@ -208,19 +206,21 @@ TEST_F(BufferTest, ClampsAndStoredValues)
 {
     zvStateSetCurrent(a);
     ZVBufferState &s = a->buffer;
+    // The reference and the clear colour are kept beyond [0, 1], as the
+    // blend colour is: GL uses them so with colour buffers of floating point.
     zvStateAlphaFunc(GL_GREATER, 1.5f);
     EXPECT_EQ(GLenum(GL_GREATER), s.alphaTestFunc);
-    EXPECT_EQ(1.0f, s.alphaTestRef);
+    EXPECT_EQ(1.5f, s.alphaTestRef);
     zvStateAlphaFunc(GL_LESS, -0.5f);
-    EXPECT_EQ(0.0f, s.alphaTestRef);
+    EXPECT_EQ(-0.5f, s.alphaTestRef);
     zvStateAlphaFunc(GL_LESS, NAN);
     EXPECT_TRUE(std::isnan(s.alphaTestRef));
 
     zvStateClearAccum(-2, 0.5f, 2, 0);
     EXPECT_EQ((std::vector<float>{-1, 0.5f, 1, 0}), std::vector<float>(s.accumClearValue, s.accumClearValue + 4));
     zvStateClearColor(-1, 2, NAN, 0.25f);
-    EXPECT_EQ(0.0f, s.colorClearValue[0]);
-    EXPECT_EQ(1.0f, s.colorClearValue[1]);
+    EXPECT_EQ(-1.0f, s.colorClearValue[0]);
+    EXPECT_EQ(2.0f, s.colorClearValue[1]);
     EXPECT_TRUE(std::isnan(s.colorClearValue[2]));
     EXPECT_EQ(0.25f, s.colorClearValue[3]);
     zvStateClearIndex(-7);
@@ -246,6 +246,22 @@ TEST_F(BufferTest, BlendFactorRules)
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     EXPECT_EQ(GLenum(GL_DST_COLOR), s.blendDstRGB);
 
+    // Source and destination take every colour factor (GL 1.4 made the
+    // source colours valid as source and the destination colours as
+    // destination factors).
+    const GLenum factors[] = {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                              GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+                              GL_SRC_ALPHA_SATURATE};
+    for (GLenum f : factors) {
+        zvStateBlendFunc(f, f);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError()) << f;
+        EXPECT_EQ(f, s.blendSrcRGB);
+        EXPECT_EQ(f, s.blendDstA);
+        zvStateBlendFuncSeparateEXT(f, GL_ONE, f, GL_ZERO);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError()) << f;
+        EXPECT_EQ(f, s.blendSrcA);
+    }
+
     // BlendFunc sets the alpha factors as well.
     zvStateBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE, GL_DST_ALPHA, GL_SRC_COLOR);
     zvStateBlendFunc(GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_DST_ALPHA);
@@ -259,13 +275,18 @@ TEST_F(BufferTest, BlendFactorRules)
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     EXPECT_EQ(GLenum(GL_ONE_MINUS_CONSTANT_COLOR), s.blendSrcA);
 
-    // No extension is consulted for the equation.
+    // The equations of GL need no extension; GL_LOGIC_OP needs its own.
     a->extensions.EXT_blend_minmax = GL_FALSE;
     for (GLenum mode : {GL_FUNC_ADD, GL_MIN, GL_MAX, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_LOGIC_OP}) {
         zvStateBlendEquationEXT(mode);
         EXPECT_EQ(mode, s.blendEquation);
     }
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    zvStateSetExtensionString(a, reinterpret_cast<const GLubyte *>("GL_EXT_blend_minmax GL_EXT_blend_subtract"));
+    zvStateBlendEquationEXT(GL_FUNC_SUBTRACT);
+    zvStateBlendEquationEXT(GL_LOGIC_OP);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), zvStateGetError());
+    EXPECT_EQ(GLenum(GL_FUNC_SUBTRACT), s.blendEquation);
 }
 
 TEST_F(BufferTest, DrawAndReadBufferOfTheWindowSystemFramebuffer)

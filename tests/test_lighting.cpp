@@ -122,8 +122,10 @@ TEST_F(LightingTest, LightValidation)
          [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_CUTOFF, 90.5f); }},
         {"cutoff 179", GL_INVALID_VALUE, "spot cutoff out of range: 179", [&] { zvStateLighti(GL_LIGHT2, GL_SPOT_CUTOFF, 179); }},
         {"cutoff -1", GL_INVALID_VALUE, "spot cutoff out of range", [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_CUTOFF, -1); }},
-        {"exponent 180.5", GL_INVALID_VALUE, "glLight: spot exponent out of range: 180.5",
-         [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_EXPONENT, 180.5f); }},
+        {"exponent 128.5", GL_INVALID_VALUE, "glLight: spot exponent out of range: 128.5",
+         [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_EXPONENT, 128.5f); }},
+        {"exponent 180", GL_INVALID_VALUE, "spot exponent out of range: 180",
+         [&] { zvStateLighti(GL_LIGHT2, GL_SPOT_EXPONENT, 180); }},
         {"exponent -0.5", GL_INVALID_VALUE, "spot exponent out of range: -0.5",
          [&] { zvStateLightf(GL_LIGHT2, GL_SPOT_EXPONENT, -0.5f); }},
         {"constant", GL_INVALID_VALUE, "glLight: constant Attenuation negative: -1",
@@ -154,11 +156,11 @@ TEST_F(LightingTest, LightValidation)
     zvStateLightf(GL_LIGHT3, GL_SPOT_CUTOFF, 90);
     EXPECT_EQ(90.0f, a->lighting.light[3].spotCutoff);
     zvStateLightf(GL_LIGHT3, GL_SPOT_CUTOFF, 180);
-    zvStateLightf(GL_LIGHT3, GL_SPOT_EXPONENT, 180);
+    zvStateLightf(GL_LIGHT3, GL_SPOT_EXPONENT, 128);
     zvStateLightf(GL_LIGHT3, GL_LINEAR_ATTENUATION, NAN);
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     EXPECT_EQ(180.0f, a->lighting.light[3].spotCutoff);
-    EXPECT_EQ(180.0f, a->lighting.light[3].spotExponent);
+    EXPECT_EQ(128.0f, a->lighting.light[3].spotExponent);
     EXPECT_TRUE(std::isnan(a->lighting.light[3].linearAttenuation));
 }
 
@@ -270,8 +272,9 @@ TEST_F(LightingTest, MaterialValidationAndFaces)
         {"bad pname", GL_INVALID_ENUM, "glMaterialfv: bad pname: 0x1234", [&] { zvStateMaterialfv(GL_FRONT, 0x1234, c); }},
         {"bad pname iv", GL_INVALID_ENUM, "glMaterialiv: bad pname: 0x1234", [&] { zvStateMaterialiv(GL_FRONT, 0x1234, ints); }},
         {"bad face", GL_INVALID_ENUM, "glMaterialfv: bad face: 0x1234", [&] { zvStateMaterialfv(0x1234, GL_AMBIENT, c); }},
-        {"shininess 180.5", GL_INVALID_VALUE, "glMaterialfv: param out of range: 180.5",
-         [&] { zvStateMaterialf(GL_FRONT, GL_SHININESS, 180.5f); }},
+        {"shininess 128.5", GL_INVALID_VALUE, "glMaterialfv: param out of range: 128.5",
+         [&] { zvStateMaterialf(GL_FRONT, GL_SHININESS, 128.5f); }},
+        {"shininess 129", GL_INVALID_VALUE, "param out of range: 129", [&] { zvStateMateriali(GL_FRONT, GL_SHININESS, 129); }},
         {"shininess -0.5", GL_INVALID_VALUE, "param out of range: -0.5", [&] { zvStateMaterialf(GL_BACK, GL_SHININESS, -0.5f); }},
         {"range before face", GL_INVALID_VALUE, "param out of range: 200",
          [&] { zvStateMaterialf(0x1234, GL_SHININESS, 200); }},
@@ -283,9 +286,9 @@ TEST_F(LightingTest, MaterialValidationAndFaces)
     for (const Row &r : rows)
         expectRejected(r.what, r.error, r.message, r.call);
 
-    zvStateMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 180);
-    EXPECT_EQ(180.0f, a->lighting.shininess[ZV_MATERIAL_FRONT]);
-    EXPECT_EQ(180.0f, a->lighting.shininess[ZV_MATERIAL_BACK]);
+    zvStateMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128);
+    EXPECT_EQ(128.0f, a->lighting.shininess[ZV_MATERIAL_FRONT]);
+    EXPECT_EQ(128.0f, a->lighting.shininess[ZV_MATERIAL_BACK]);
 
     // Ambient and diffuse at once, back face only.
     zvStateMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, c);
@@ -555,6 +558,58 @@ TEST_F(LightingTest, ColorMaterialRecovery)
     a->current.insideBeginEnd = GL_FALSE;
     expectNear4(color, a->lighting.specular[ZV_MATERIAL_FRONT], 4, "specular");
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+}
+
+// While colour material is on, the properties it names keep the current
+// colour: set with the colour, with a new face and mode, against a material
+// call, and before a switch reads them when the enable came from elsewhere.
+TEST_F(LightingTest, MaterialsFollowTheColourWhileColourMaterialIsOn)
+{
+    const GLfloat red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+    ZVLightingState &l = a->lighting;
+
+    // Off: the colour leaves the material alone and marks no material.
+    zvStateColor4fv(red);
+    expectNear4(diffuse, l.diffuse[ZV_MATERIAL_FRONT], 4, "off");
+    EXPECT_FALSE(zvBitsTest(stateBits->lighting.material, b->id));
+
+    l.colorMaterial = GL_TRUE;
+    zvStateColor4fv(green);
+    for (int f = 0; f < 2; f++) {
+        expectNear4(green, l.ambient[f], 4, "ambient");
+        expectNear4(green, l.diffuse[f], 4, "diffuse");
+    }
+    EXPECT_TRUE(zvtestAllBut(stateBits->lighting.material, a->id));
+
+    // A material call for a tracked property keeps the colour; the others
+    // take their values.
+    zvStateMaterialfv(GL_FRONT, GL_DIFFUSE, blue);
+    zvStateMaterialfv(GL_FRONT, GL_SPECULAR, blue);
+    expectNear4(green, l.diffuse[ZV_MATERIAL_FRONT], 4, "tracked diffuse");
+    expectNear4(blue, l.specular[ZV_MATERIAL_FRONT], 4, "specular");
+
+    // A new face and mode take the colour at once; the old ones keep theirs.
+    zvStateColorMaterial(GL_BACK, GL_SPECULAR);
+    expectNear4(green, l.specular[ZV_MATERIAL_BACK], 4, "back specular");
+    zvStateColor4fv(red);
+    expectNear4(red, l.specular[ZV_MATERIAL_BACK], 4, "back specular, red");
+    expectNear4(green, l.diffuse[ZV_MATERIAL_BACK], 4, "back diffuse");
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+
+    // b's enable set behind the setters' back (the generic enable): the
+    // switch gives b's material its colour and sends it.
+    zvStateSetCurrent(b);
+    b->lighting.colorMaterial = GL_TRUE;
+    zvStateMark(stateBits->lighting.enable, stateBits->lighting.dirty, b);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    const GLfloat white[4] = {1, 1, 1, 1};
+    expectNear4(white, b->lighting.ambient[ZV_MATERIAL_FRONT], 4, "b's ambient");
+    EXPECT_EQ(1u, rec.count(ZV_SLOT_ColorMaterial));
+    // Ambient and diffuse of both faces (a's green, b's white) and a's
+    // specular of both faces.
+    EXPECT_EQ(6u, rec.count(ZV_SLOT_Materialfv));
 }
 
 // ---------------------------------------------------------------------------

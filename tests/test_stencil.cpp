@@ -176,7 +176,10 @@ TEST_F(StencilTest, FaceSelectionWritesAndMarks)
         bool op;
     };
     const Case cases[] = {
-        {"plain, one-sided", GL_FALSE, GL_BACK, [] { zvStateStencilFunc(GL_EQUAL, 5, 0xFF); }, {0, 1}, 0, false},
+        // The active face chooses, whatever the two-side enable says.
+        {"plain, one-sided front", GL_FALSE, GL_FRONT, [] { zvStateStencilFunc(GL_EQUAL, 5, 0xFF); }, {0, 1}, 0, false},
+        {"plain, one-sided back", GL_FALSE, GL_BACK, [] { zvStateStencilFunc(GL_EQUAL, 5, 0xFF); }, {2}, 3, false},
+        {"op, one-sided back", GL_FALSE, GL_BACK, [] { zvStateStencilOp(GL_ZERO, GL_KEEP, GL_KEEP); }, {2}, 3, true},
         {"plain, two-sided front", GL_TRUE, GL_FRONT, [] { zvStateStencilFunc(GL_EQUAL, 5, 0xFF); }, {0, 1}, 0, false},
         {"plain, two-sided back", GL_TRUE, GL_BACK, [] { zvStateStencilFunc(GL_EQUAL, 5, 0xFF); }, {2}, 3, false},
         {"both", GL_TRUE, GL_BACK, [] { zvStateStencilFuncSeparate(GL_FRONT_AND_BACK, GL_EQUAL, 5, 0xFF); }, {0, 1}, 0,
@@ -362,7 +365,8 @@ TEST_F(StencilTest, FaceSelectionRoutine)
         ZVStencilSelection want;
     };
     const Case cases[] = {
-        {GL_FALSE, GL_BACK, ZV_STENCIL_NO_FACE, {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}},
+        {GL_FALSE, GL_BACK, ZV_STENCIL_NO_FACE, {ZV_STENCIL_TWO_SIDE_BACK, 1, ZV_STENCIL_REF_TWO_SIDE_BACK}},
+        {GL_FALSE, GL_FRONT, ZV_STENCIL_NO_FACE, {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}},
         {GL_TRUE, GL_FRONT, ZV_STENCIL_NO_FACE, {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}},
         {GL_TRUE, GL_BACK, ZV_STENCIL_NO_FACE, {ZV_STENCIL_TWO_SIDE_BACK, 1, ZV_STENCIL_REF_TWO_SIDE_BACK}},
         {GL_TRUE, GL_BACK, GL_FRONT_AND_BACK, {ZV_STENCIL_FRONT, 2, ZV_STENCIL_REF_BOTH}},

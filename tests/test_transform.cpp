@@ -692,6 +692,55 @@ TEST_F(TransformTest, ColorStackNeedsImaging)
     EXPECT_EQ((Calls{"MatrixMode(0x1800)", "PushMatrix()", "MatrixMode(0x1700)"}), rec.texts());
 }
 
+// The program matrices go out under the matrix modes of the target's
+// vertex-program extension, each stack only where it differs; without the
+// extensions no program matrix exists to send.
+TEST_F(TransformTest, ProgramStacksUnderTheTargetsModes)
+{
+    zvStateSetCurrent(b);
+    zvStateMatrixMode(GL_MATRIX2_ARB);
+    zvStatePushMatrix();
+    zvStateTranslatef(1, 2, 3);
+    zvStateMatrixMode(GL_MODELVIEW);
+    const std::vector<double> moved = logged(b->transform.programStack[2].top);
+
+    // To a, whose stack is the identity alone: one pop.
+    zvStateSwitchContext(b, a);
+    EXPECT_EQ((Calls{"MatrixMode(0x88c2)", "PopMatrix()", "MatrixMode(0x1700)"}), rec.texts());
+
+    // Back to b: a push and b's matrix.
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    ASSERT_EQ((Calls{"MatrixMode", "PushMatrix", "LoadMatrixf", "MatrixMode"}), names());
+    EXPECT_EQ("MatrixMode(0x88c2)", rec.texts()[0]);
+    EXPECT_EQ(moved, rec.calls()[2].values);
+    EXPECT_EQ("MatrixMode(0x1700)", rec.texts()[3]);
+
+    // The same stacks under the other extension's enums; with neither no
+    // program matrix exists to send.
+    b->extensions.ARB_vertex_program = GL_FALSE;
+    zvBitsFill(stateBits->transform.programMatrix);
+    zvBitsFill(stateBits->transform.dirty);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    ASSERT_FALSE(rec.calls().empty());
+    EXPECT_EQ("MatrixMode(0x8632)", rec.texts()[0]);
+    b->extensions.NV_vertex_program = GL_FALSE;
+    zvBitsFill(stateBits->transform.programMatrix);
+    zvBitsFill(stateBits->transform.dirty);
+    rec.clear();
+    zvStateSwitchContext(a, b);
+    EXPECT_TRUE(names().empty());
+
+    // The diff takes what it sent: a second diff sends nothing.
+    b->extensions.ARB_vertex_program = GL_TRUE;
+    zvStateDiffContext(a, b);
+    EXPECT_EQ(1u, a->transform.programStack[2].depth);
+    rec.clear();
+    zvStateDiffContext(a, b);
+    EXPECT_TRUE(names().empty());
+}
+
 // Planes go out under an identity modelview; a full modelview stack gets no
 // push.
 TEST_F(TransformTest, ClipPlaneBracket)

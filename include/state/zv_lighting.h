@@ -103,3 +103,10 @@ ZV_EXPORT void ZVAPIENTRY zvStateGetLightiv(GLenum light, GLenum pname, GLint *p
 ZV_EXPORT void ZVAPIENTRY zvStateGetMaterialfv(GLenum face, GLenum pname, GLfloat *params);
 ZV_EXPORT void ZVAPIENTRY zvStateGetMaterialiv(GLenum face, GLenum pname, GLint *params);
 ZV_EXPORT void zvStateColorMaterialRecover(void);
+
+// Colour material: while it is on, the material properties it names take
+// the context's current colour, as GL sets them whenever the colour, the
+// enable or the colour-material face and mode change. A setter of the
+// context marks a change for every other context; before a diff or switch
+// (`beforeDiff`) a change is marked for every context, the target's included.
+void zvStateColorMaterialFollow(ZVContext *ctx, bool beforeDiff);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "copy_list.h"
+#include "mesa_diff_test.h"
 #include "mesa_gl.h"
 #include "zv_state.h"
 
@@ -125,6 +126,7 @@ protected:
         return v;
     }
     bool enabled(GLenum cap) { return mesa.IsEnabled(cap) != 0; }
+    ZVContext *mirrorContext() { return zvtestMirrorContext(gl); }
 
     MesaGL gl;
     ZVDispatchTable mesa{};

@@ -136,8 +136,8 @@ protected:
 // them and the stage below passes them on.
 TEST_F(BufferGL, SwitchBringsMesaToEachContext)
 {
-    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *a = mirrorContext();
+    ZVContext *b = mirrorContext();
     zvStateMakeCurrent(a);
     expectMesaHolds(a);
     applyA(tracker);
@@ -205,8 +205,8 @@ TEST_F(BufferGL, OneDifferingMemberSendsOneCall)
         {"ClearAccum", [](const ZVDispatchTable &t) { t.ClearAccum(0, 0, -1, 0); }, ZV_SLOT_ClearAccum},
         {"DepthMask", [](const ZVDispatchTable &t) { t.DepthMask(GL_FALSE); }, ZV_SLOT_DepthMask},
     };
-    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *a = mirrorContext();
+    ZVContext *b = mirrorContext();
     zvStateMakeCurrent(a);
     zvStateMakeCurrent(b);
     for (const Case &c : cases) {
@@ -230,8 +230,8 @@ TEST_F(BufferGL, OneDifferingMemberSendsOneCall)
 
 TEST_F(BufferGL, DiffMakesFromEqualTo)
 {
-    ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);  // what Mesa holds
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *mirror = mirrorContext();  // what Mesa holds
+    ZVContext *b = mirrorContext();
     zvStateSetCurrent(b);
     applyA(tracker);
     for (GLboolean ZVBufferState::*f : {&ZVBufferState::blend, &ZVBufferState::depthTest})

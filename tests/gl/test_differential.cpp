@@ -943,6 +943,8 @@ protected:
         if (ctx)
             zvStateDestroyContext(ctx);
         ctx = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        // The context mirrors Mesa: its extension flags are Mesa's.
+        zvStateSetExtensionString(ctx, reinterpret_cast<const GLubyte *>(gl.extensionText().c_str()));
         zvStateMakeCurrent(ctx);
         zvStateRegBuffers(4, names);
         zvStateRegFramebuffers(4, fbNames);
@@ -1146,6 +1148,7 @@ protected:
         if (ctx)
             zvStateDestroyContext(ctx);
         ctx = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+        zvStateSetExtensionString(ctx, reinterpret_cast<const GLubyte *>(gl.extensionText().c_str()));
         zvStateMakeCurrent(ctx);
         zvStateCreateShader(vertex, GL_VERTEX_SHADER);
         zvStateCreateShader(fragment, GL_FRAGMENT_SHADER);

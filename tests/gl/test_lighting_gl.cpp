@@ -291,9 +291,9 @@ constexpr unsigned long kBracketCalls = 3;
 
 TEST_F(LightingGL, DiffMakesMesaAndTheMirrorEqualTo)
 {
-    ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);  // what Mesa holds
-    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *mirror = mirrorContext();  // what Mesa holds
+    ZVContext *a = mirrorContext();
+    ZVContext *b = mirrorContext();
     expectMesaHolds(mirror);
 
     // The current colour stays white: the diff leaves colours to the
@@ -324,8 +324,8 @@ TEST_F(LightingGL, DiffMakesMesaAndTheMirrorEqualTo)
 // context current switches Mesa over.
 TEST_F(LightingGL, SwitchBringsMesaToEachContext)
 {
-    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *a = mirrorContext();
+    ZVContext *b = mirrorContext();
     zvStateMakeCurrent(a);
     applyValues(a, makeValues(3), &mesa);
     expectMesaHolds(a);
@@ -361,8 +361,8 @@ TEST_F(LightingGL, SwitchBringsMesaToEachContext)
 // and nothing else (a position or direction brings the bracket with it).
 TEST_F(LightingGL, OneDifferingMemberSendsItsCallAlone)
 {
-    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *a = mirrorContext();
+    ZVContext *b = mirrorContext();
     const LightingValues v = makeValues(5);
     zvStateMakeCurrent(b);
     applyValues(b, v, &mesa);
@@ -498,8 +498,8 @@ TEST_F(LightingGL, LitSceneAfterASwitchEqualsTheSceneSetOnMesa)
         scene.lighting = true;
         scene.twoSide = true;
 
-        ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
-        ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+        ZVContext *a = mirrorContext();
+        ZVContext *b = mirrorContext();
         ASSERT_TRUE(gl.makeCurrent());
         // b takes the scene while current, a something else; then Mesa is
         // brought back to b by a switch.

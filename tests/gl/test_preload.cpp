@@ -258,8 +258,12 @@ TEST_F(Preload, RoundTripsKeepAPictureDrawnUnderTheStateOfManyGroups)
     ASSERT_EQ(26u, state.size()) << state;
     EXPECT_NE(state.substr(0, 8), state.substr(9, 8));
     EXPECT_NE(state.substr(9, 8), state.substr(18, 8));
+    // A call Mesa refuses is refused alike under the stage: the tracker's
+    // contexts have Mesa's extensions, and no round trip sends it again.
+    EXPECT_EQ("0x500", alone.line("refused"));
     for (const ProbeRun *run : {&plain, &r}) {
         EXPECT_EQ(state, run->line("state"));
+        EXPECT_EQ(alone.line("refused"), run->line("refused"));
         EXPECT_EQ(alone.line("error"), run->line("error"));
     }
     // One round trip before the clear, each of the three draws and each of

@@ -110,8 +110,8 @@ protected:
 
 TEST_F(StencilGL, SwitchBringsMesaToEachContext)
 {
-    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *a = mirrorContext();
+    ZVContext *b = mirrorContext();
     zvStateMakeCurrent(a);
     expectMesaHolds(a);
     applyOneSided(tracker);
@@ -121,8 +121,8 @@ TEST_F(StencilGL, SwitchBringsMesaToEachContext)
 
     zvStateMakeCurrent(b);
     expectMesaHolds(b);
-    // Two-sided on first: the tracker addresses the extension's back face
-    // only while it is enabled (Mesa does whenever the back face is active).
+    // The extension's back face is addressed whenever the back face is
+    // active; two-sided on makes Mesa use it.
     twoSidedEnables();
     applyTwoSided(tracker);
     applyTwoSided(mesa);
@@ -161,8 +161,8 @@ TEST_F(StencilGL, SwitchBringsMesaToEachContext)
 // the target, a second diff sends nothing, and later changes go out alone.
 TEST_F(StencilGL, DiffMakesFromEqualTo)
 {
-    ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *two = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *mirror = mirrorContext();
+    ZVContext *two = mirrorContext();
     zvStateSetCurrent(two);
     two->stencil.stencilTest = GL_TRUE;
     two->stencil.stencilTwoSideEXT = GL_TRUE;
@@ -194,8 +194,8 @@ TEST_F(StencilGL, DiffMakesFromEqualTo)
 // and from what Mesa holds: both faces reach Mesa.
 TEST_F(StencilGL, BothFacesEntryLeavesNoFaceBehind)
 {
-    ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *mirror = mirrorContext();
+    ZVContext *b = mirrorContext();
     zvStateDiffContext(mirror, b);
     b->stencil.buffers[ZV_STENCIL_FRONT].func = GL_LEQUAL;
     b->stencil.buffers[ZV_STENCIL_BACK].func = GL_NEVER;
@@ -265,8 +265,8 @@ TEST_F(StencilGL, SceneAfterASwitchEqualsTheSceneSetOnMesa)
     // Two contexts: b set to the scene's state while current (its calls
     // reach Mesa as well), then a, current, with other values of the same
     // members; the switch back to b brings the scene's state.
-    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *a = mirrorContext();
+    ZVContext *b = mirrorContext();
     zvStateMakeCurrent(b);
     for (GLboolean ZVBufferState::*f : {&ZVBufferState::depthTest, &ZVBufferState::blend, &ZVBufferState::alphaTest})
         b->buffer.*f = GL_TRUE;

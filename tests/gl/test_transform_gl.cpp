@@ -128,8 +128,8 @@ protected:
         getIntegerv = reinterpret_cast<GetIntegerv>(MesaGL::proc("glGetIntegerv"));
         getClipPlane = reinterpret_cast<GetClipPlane>(MesaGL::proc("glGetClipPlane"));
         isEnabled = reinterpret_cast<IsEnabled>(MesaGL::proc("glIsEnabled"));
-        a = zvStateCreateContext(nullptr, 0, nullptr);
-        b = zvStateCreateContext(nullptr, 0, nullptr);
+        a = mirrorContext();
+        b = mirrorContext();
     }
 
     // While a context is current, its calls reach Mesa too.
@@ -246,7 +246,7 @@ TEST_F(TransformGL, DiffBringsEveryStackAndPlane)
     everyStack(tracker, 1);
     zvStateSetCurrent(b);
     everyStack(tracker, 2);
-    ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);  // what Mesa holds: the defaults
+    ZVContext *mirror = mirrorContext();  // what Mesa holds: the defaults
     zvStateSetCurrent(mirror);
 
     for (ZVContext *to : {a, b, a}) {

@@ -10,6 +10,16 @@
 
 #include <gtest/gtest.h>
 
+// A tracker context that mirrors the Mesa context `gl`: its extension flags
+// are those Mesa reports, so that the two refuse the same calls.
+inline ZVContext *zvtestMirrorContext(const MesaGL &gl, ZVContext *share = nullptr)
+{
+    ZVContext *c = zvStateCreateContext(nullptr, 0, share);
+    if (c)
+        zvStateSetExtensionString(c, reinterpret_cast<const GLubyte *>(gl.extensionText().c_str()));
+    return c;
+}
+
 class MesaDiffTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,6 +37,8 @@ protected:
         zvStateDestroy();
         zvtestFreeCopies(counting.table());
     }
+
+    ZVContext *mirrorContext(ZVContext *share = nullptr) { return zvtestMirrorContext(gl, share); }
 
     MesaGL gl;
     ZVDispatchTable mesa{};

@@ -304,6 +304,13 @@ std::string MesaGL::glString(GLenum name) {
     return s ? reinterpret_cast<const char *>(s) : "";
 }
 
+std::string MesaGL::extensionText() const {
+    std::string text;
+    for (const std::string &name : extensions_)
+        text += name + " ";
+    return text;
+}
+
 bool MesaGL::hasExtension(const char *name) const {
     return std::binary_search(extensions_.begin(), extensions_.end(),
                               std::string(name));

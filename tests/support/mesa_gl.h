@@ -83,6 +83,9 @@ public:
     bool compatibilityProfile() const { return compat_; }
     const std::vector<std::string> &extensions() const { return extensions_; }
     bool hasExtension(const char *name) const;
+    // The extensions as one text of names, each followed by a space: what a
+    // tracker context that mirrors this context takes as its extension text.
+    std::string extensionText() const;
     GLenum glError();
     void finish();
 

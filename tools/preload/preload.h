@@ -104,6 +104,9 @@ PreloadDrawState *preloadDrawState();
 struct ZVContext;
 extern ZVContext *(*g_preloadTrackerCurrent)(void);
 extern GLenum(ZVAPIENTRY *g_preloadTrackerGetError)(void);
+// A state-tracker context mirrors Mesa's current context: it takes the
+// extension text Mesa reports, so that the two refuse the same calls.
+void preloadTrackerMirrorExtensions(ZVContext *ctx);
 
 // Around a pointer call that went to the stage: the state tracker's verdict
 // on it marks or clears the arrays it names.

@@ -20,6 +20,9 @@ PreloadCounters g_preloadCounters;
 
 namespace {
 
+// The state tracker's extension-text setter, from the stage.
+void (*g_trackerSetExtensions)(ZVContext *ctx, const GLubyte *text) = nullptr;
+
 // ---------------------------------------------------------------------------
 // The next stage: Mesa's functions, one per slot, with counting in front of
 // the calls that the stage's conversion makes (Begin, and every call that
@@ -237,6 +240,8 @@ std::string loadStage()
     g_preloadTrackerCurrent = reinterpret_cast<ZVContext *(*)(void)>(preloadRealDlsym(handle, "zvStateGetCurrent"));
     g_preloadTrackerGetError =
         reinterpret_cast<GLenum(ZVAPIENTRY *)(void)>(preloadRealDlsym(handle, "zvStateGetError"));
+    g_trackerSetExtensions = reinterpret_cast<void (*)(ZVContext *, const GLubyte *)>(
+        preloadRealDlsym(handle, "zvStateSetExtensionString"));
     g_preloadStageTable = &g_array.dispatch_table;
     preloadRoundTripLoad(handle);
     return {};
@@ -265,6 +270,14 @@ __attribute__((destructor)) void printSummary()
 }
 
 }  // namespace
+
+void preloadTrackerMirrorExtensions(ZVContext *ctx)
+{
+    auto getString = reinterpret_cast<const GLubyte *(GLAPIENTRY *)(GLenum)>(preloadMesaProc("glGetString"));
+    const GLubyte *text = getString ? getString(GL_EXTENSIONS) : nullptr;
+    if (ctx && text && g_trackerSetExtensions)
+        g_trackerSetExtensions(ctx, text);
+}
 
 const ZVDispatchTable *preloadMesaTable()
 {

@@ -174,15 +174,21 @@ void preloadContextCurrent(void *context)
     }
     if (next == previous)
         return;
+    bool joined = false;
     if (next) {
-        if (next->route == Route::Unprobed)
+        if (next->route == Route::Unprobed) {
             join(next);
+            joined = true;
+        }
         next->currentOn++;
     }
     t_current = next;
     t_preloadStaged = next && next->route == Route::Staged;
     if (g_preloadStageTable)
         g_preloadStageTable->MakeCurrent(0, 0, t_preloadStaged ? next->id : 0);
+    // The stage's new context mirrors this one: Mesa's extensions are its own.
+    if (joined && t_preloadStaged && g_preloadTrackerCurrent)
+        preloadTrackerMirrorExtensions(g_preloadTrackerCurrent());
     if (previous) {
         previous->currentOn--;
         if (previous->destroyed && previous->currentOn == 0)

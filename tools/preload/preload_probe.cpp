@@ -346,7 +346,8 @@ int sharedContexts(EGLDisplay dpy, EGLConfig config)
 // Fixed-function state of many groups, then three bands drawn under it:
 // lit through a light and a material (left), fogged and blended over a
 // stencilled clear (middle), and a point-sized, polygon-offset band clipped
-// by a scissor (right). Prints "state <left> <middle> <right>".
+// by a scissor (right). Prints "refused <the error of a call Mesa refuses>"
+// and "state <left> <middle> <right>".
 int fixedFunctionState(EGLDisplay dpy, EGLConfig config)
 {
     EGLContext ctx = startDrawing(dpy, config);
@@ -393,6 +394,10 @@ int fixedFunctionState(EGLDisplay dpy, EGLConfig config)
     glHint(GL_FOG_HINT, GL_NICEST);
     glEnable(GL_FOG);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Mesa has no GL_EXT_blend_logic_op: the program sees the refusal here,
+    // and no later call may raise it again.
+    glBlendEquation(GL_LOGIC_OP);
+    std::printf("refused 0x%x\n", glGetError());
     glEnable(GL_BLEND);
     glStencilFunc(GL_EQUAL, 1, 0xff);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);

@@ -183,6 +183,7 @@ void preloadRoundTrip()
             leave(s);
             return;
         }
+        preloadTrackerMirrorExtensions(s->scratch);
     }
     g_tracker.switchContext(ctx, s->scratch);
     g_tracker.switchContext(s->scratch, ctx);
