@@ -157,7 +157,10 @@ private:
         int id;
         std::vector<unsigned char> groups;
     };
+    // The copies of the last take are the first count_; the others keep
+    // their storage for the next take.
     std::vector<Copy> copies_;
+    size_t count_ = 0;
 };
 
 struct CallKind {

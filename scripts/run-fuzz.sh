@@ -16,7 +16,7 @@ bash "$root/scripts/install-deps.sh"
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DZV_FUZZ=ON -DZV_SANITIZE=ON -DZV_BENCH=OFF >/dev/null
-ninja -C "$build" zv_fuzz
+ninja -C "$build" -j"${ZV_JOBS:-6}" zv_fuzz
 
 mkdir -p "$build/corpus" "$build/artifacts"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
