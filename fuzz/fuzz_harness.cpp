@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 namespace zvfuzz {
 
 namespace {
@@ -1394,7 +1396,7 @@ void runInput(const uint8_t *data, size_t size)
         for (size_t i = 0; i < length; i++)
             frame[i] = in.u8();
         gCallIndex = static_cast<uint64_t>(n);
-        if (index >= kCallCount) {
+        if (index >= kCallCount || (kCalls[index].flags & F_OFF)) {
             gStats.skipped++;
             continue;
         }
@@ -1409,7 +1411,7 @@ void runInput(const uint8_t *data, size_t size)
             // The frame holds the wrapped call: its selector, then its arguments.
             size_t inner = readSelector(args);
             gStats.kinds[index].calls++;
-            if (inner >= kCallCount || (kCalls[inner].flags & F_OTHER_THREAD)) {
+            if (inner >= kCallCount || (kCalls[inner].flags & (F_OTHER_THREAD | F_OFF))) {
                 gStats.skipped++;
                 continue;
             }
@@ -1428,8 +1430,9 @@ void runInput(const uint8_t *data, size_t size)
 
 void printStats()
 {
-    size_t reached = 0, rejectedKinds = 0;
+    size_t reached = 0, rejectedKinds = 0, kinds = 0;
     for (size_t i = 0; i < kCallCount; i++) {
+        kinds += !(kCalls[i].flags & F_OFF);
         reached += gStats.kinds[i].calls > 0;
         rejectedKinds += gStats.kinds[i].rejected > 0;
     }
@@ -1437,9 +1440,26 @@ void printStats()
                  "zv_fuzz: %llu inputs, %llu calls (%llu skipped selectors); call kinds reached: %zu of %zu; "
                  "kinds with a rejected call: %zu; invariant checks of rejected calls: %llu (%llu of the whole state)\n",
                  static_cast<unsigned long long>(gStats.inputs), static_cast<unsigned long long>(gStats.calls),
-                 static_cast<unsigned long long>(gStats.skipped), reached, kCallCount, rejectedKinds,
+                 static_cast<unsigned long long>(gStats.skipped), reached, kinds, rejectedKinds,
                  static_cast<unsigned long long>(gStats.invariantChecks),
                  static_cast<unsigned long long>(gStats.fullChecks));
+    // ZV_FUZZ_STATS_DIR set: the same, one line per call kind, in a file of
+    // its own per process, which scripts/run-fuzz.sh sums over its workers.
+    if (const char *dir = std::getenv("ZV_FUZZ_STATS_DIR")) {
+        char path[4096];
+        std::snprintf(path, sizeof path, "%s/stats.%ld", dir, static_cast<long>(getpid()));
+        if (FILE *f = std::fopen(path, "w")) {
+            std::fprintf(f, "totals %llu %llu %llu %llu %llu\n", static_cast<unsigned long long>(gStats.inputs),
+                         static_cast<unsigned long long>(gStats.calls), static_cast<unsigned long long>(gStats.skipped),
+                         static_cast<unsigned long long>(gStats.invariantChecks),
+                         static_cast<unsigned long long>(gStats.fullChecks));
+            for (size_t i = 0; i < kCallCount; i++)
+                if (!(kCalls[i].flags & F_OFF))
+                    std::fprintf(f, "kind %zu %llu %llu %s\n", i, static_cast<unsigned long long>(gStats.kinds[i].calls),
+                             static_cast<unsigned long long>(gStats.kinds[i].rejected), kCalls[i].name);
+            std::fclose(f);
+        }
+    }
     if (std::getenv("ZV_FUZZ_STATS")) {
         for (size_t i = 0; i < kCallCount; i++)
             std::fprintf(stderr, "zv_fuzz:   %-40s %10llu calls %10llu rejected\n", kCalls[i].name,
