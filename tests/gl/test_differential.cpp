@@ -1232,6 +1232,23 @@ protected:
         return kept;
     }
 
+    // The listing's line for a disagreement: its own, or the group's line
+    // for every call with these two errors ("*" for the call's name).
+    static std::map<std::string, std::string>::const_iterator keptLine(const std::map<std::string, std::string> &kept,
+                                                                       const std::string &key)
+    {
+        auto line = kept.find(key);
+        if (line != kept.end())
+            return line;
+        const std::string prefix = "(in Begin/End) ";
+        const size_t tab = key.find('\t');
+        size_t name = tab + 1;
+        if (key.compare(name, prefix.size(), prefix) == 0)
+            name += prefix.size();
+        const size_t colon = key.find(':', name);
+        return colon == std::string::npos ? kept.end() : kept.find(key.substr(0, name) + "*" + key.substr(colon));
+    }
+
     // Prints the disagreements group by group with the reason each is kept,
     // or "NOT LISTED"; returns how many kinds are not listed.
     int printByGroup(const std::map<std::string, std::string> &kept) const
@@ -1246,7 +1263,7 @@ protected:
         for (const auto &[group, list] : groups) {
             std::printf("[ differential ] %s: %zu kinds of disagreement\n", group.c_str(), list.size());
             for (const auto &[key, f] : list) {
-                const auto reason = kept.find(key);
+                const auto reason = keptLine(kept, key);
                 unlisted += reason == kept.end();
                 std::printf("[ differential ] %6d  %s\n[ differential ]         e.g. %s\n[ differential ]         %s%s\n",
                             f->count, key.substr(key.find('\t') + 1).c_str(), f->example.c_str(),
@@ -1257,24 +1274,27 @@ protected:
         return unlisted;
     }
 
-    // Writes the listing anew: every disagreement seen, with the reason the
-    // old listing gives it.
+    // Writes the listing anew at `path`: the lines already there (another
+    // test of the same run wrote them) and every disagreement seen here,
+    // with the reason the old listing gives it.
     void writeListing(const std::string &path, const std::map<std::string, std::string> &kept) const
     {
+        std::map<std::string, std::string> lines = readListing(path);
         FILE *f = std::fopen(path.c_str(), "w");
         if (!f)
             return;
         std::fprintf(f, "%s", kListingHeader);
-        std::map<std::string, int> keys;
         for (const auto *list : {&findings, &otherErrors, &crashes})
-            for (const auto &[key, finding] : *list)
-                keys[key] = finding.count;
-        for (const auto &[key, count] : keys) {
-            const auto reason = kept.find(key);
+            for (const auto &[key, finding] : *list) {
+                const auto reason = keptLine(kept, key);
+                if (reason == kept.end())
+                    lines[key] = "(reason to be written)";
+                else
+                    lines[reason->first] = reason->second;
+            }
+        for (const auto &[key, reason] : lines)
             std::fprintf(f, "%s | %s | %s\n", key.substr(0, key.find('\t')).c_str(),
-                         key.substr(key.find('\t') + 1).c_str(),
-                         reason == kept.end() ? "(reason to be written)" : reason->second.c_str());
-        }
+                         key.substr(key.find('\t') + 1).c_str(), reason.c_str());
         std::fclose(f);
     }
 
@@ -1297,9 +1317,17 @@ protected:
         "# differential run (tests/gl/test_differential.cpp) finds and that are kept,\n"
         "# one a line: group | call and the two errors | why the tracker does what it\n"
         "# does. The run prints each disagreement with its reason, or NOT LISTED.\n"
-        "# Written anew (reasons kept for the lines that remain) by\n"
-        "#   ZV_DIFFERENTIAL_LISTING=$PWD/fuzz/differential-kept.txt \\\n"
-        "#       build/tests/zv_gl_tests --gtest_filter=Differential.TrackerAndMesaRejectTheSameCalls\n";
+        "# Written anew, with the reasons of the lines that remain, by\n"
+        "#   rm -f /tmp/kept && ZV_DIFFERENTIAL_LISTING=/tmp/kept \\\n"
+        "#       build/tests/zv_gl_tests --gtest_filter='Differential.*' && mv /tmp/kept fuzz/differential-kept.txt\n"
+        "# (new lines say \"(reason to be written)\").\n"
+        "#\n"
+        "# Groups of the fuzzer's call table the run does not compare: regcombiner\n"
+        "# (Mesa has no NV register combiners) and the NV program calls (no NV vertex\n"
+        "# or fragment programs in Mesa); contexts, sharing, diff and switch,\n"
+        "# framebuffer images, the hardware query, limits, errors, the host's calls\n"
+        "# and the array stage record no GL error that a real GL answers alike. The\n"
+        "# GLSL calls are compared by GLSLDifferential.TrackerLogsWhereMesaRefuses.\n";
 
     int reportFd = -1;
     int trackerCrashes = 0;
@@ -1362,7 +1390,10 @@ TEST_F(Differential, StackDepthAndMappedBuffers)
         if (compare(index(call), a, false) && std::string(call) == "UnmapBufferARB")
             compare(index(call), a, false);
     }
-    printByGroup(readListing(listingPath()));
+    const std::map<std::string, std::string> kept = readListing(listingPath());
+    printByGroup(kept);
+    if (const char *path = std::getenv("ZV_DIFFERENTIAL_LISTING"))
+        writeListing(path, kept);
 }
 
 // Every sequence runs in a process of its own, forked from the state that
