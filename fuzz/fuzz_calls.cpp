@@ -798,7 +798,8 @@ const T *controlPoints(Input &in, int64_t uorder, int64_t ustride, int64_t vorde
 {
     const bool reads = uorder >= 1 && uorder <= ZV_MAX_EVAL_ORDER && vorder >= 1 && vorder <= ZV_MAX_EVAL_ORDER &&
                        ustride >= 1 && vstride >= 1;
-    const int64_t last = (uorder - 1) * ustride + (vorder - 1) * vstride + 4;
+    // Only bounded orders read: then the products stay far inside 64 bits.
+    const int64_t last = reads ? (uorder - 1) * ustride + (vorder - 1) * vstride + 4 : 0;
     const void *p = in.dataPointer(reads ? last * static_cast<int64_t>(sizeof(T)) : 16);
     *issue = p || !reads || in.u8() % 4 == 0;  // a null array, now and then
     return static_cast<const T *>(p);
