@@ -798,7 +798,8 @@ const T *controlPoints(Input &in, int64_t uorder, int64_t ustride, int64_t vorde
 {
     const bool reads = uorder >= 1 && uorder <= ZV_MAX_EVAL_ORDER && vorder >= 1 && vorder <= ZV_MAX_EVAL_ORDER &&
                        ustride >= 1 && vstride >= 1;
-    const int64_t last = (uorder - 1) * ustride + (vorder - 1) * vstride + 4;
+    // Only bounded orders read: then the products stay far inside 64 bits.
+    const int64_t last = reads ? (uorder - 1) * ustride + (vorder - 1) * vstride + 4 : 0;
     const void *p = in.dataPointer(reads ? last * static_cast<int64_t>(sizeof(T)) : 16);
     *issue = p || !reads || in.u8() % 4 == 0;  // a null array, now and then
     return static_cast<const T *>(p);
@@ -1076,6 +1077,44 @@ void glslResyncCall(Input &in, World &)
 {
     if (ZVContext *c = chooseContext(in, false))
         c->glsl.resyncPending = GL_TRUE;
+}
+
+// The GLSL walk callbacks called by the embedding code with a null walk
+// argument, on which they work on the current context. The entries are off
+// (their selectors are skipped) until the callbacks take the current
+// context for a null argument; a null argument crashes before that.
+constexpr bool kNullWalkArgument = false;
+constexpr unsigned kNullWalkFlags = kNullWalkArgument ? 0u : F_OFF;
+
+// The fake release of a link snapshot's copy whose shader outlives it: the
+// shader counts one reference less, which the call gives back, so that a
+// release that missed the shader leaves a count the checks refuse.
+void fakeReleaseNullCall(Input &in, World &)
+{
+    ZVGLSLProgram *p = zvStateGetProgramObj(in.value());
+    const GLuint id = in.value();
+    if (!p || !p->activeState.attachedShaders)
+        return;
+    auto *copy = static_cast<ZVGLSLShader *>(zvHashtableSearch(p->activeState.attachedShaders, id));
+    ZVGLSLShader *real = copy ? zvStateGetShaderObj(id) : nullptr;
+    if (!real || (real->deleted && real->refCount < 2))
+        return;
+    zvStateFakeDecRefCountCB(id, copy, nullptr);
+    real->refCount++;
+}
+
+void copyShaderNullCall(Input &in, World &)
+{
+    if (ZVGLSLShader *real = zvStateGetShaderObj(in.value()))
+        zvStateCopyShaderCB(real->id, real, nullptr);
+}
+
+// The re-creation of one program of the current context, as a resync does.
+void createProgramNullCall(Input &in, World &)
+{
+    ZVGLSLProgram *p = zvStateGetProgramObj(in.value());
+    if (p && zvStateDiffAPISet())
+        zvStateGLSLCreateProgramCB(p->id, p, nullptr);
 }
 
 }  // namespace
@@ -1966,6 +2005,11 @@ const CallKind kCalls[] = {
     TRACKER("occlusion", GetQueryivARB),
     TRACKER("occlusion", GetQueryObjectivARB),
     TRACKER("occlusion", GetQueryObjectuivARB),
+    // -- resync flags and the GLSL callbacks' null walk argument
+    CUSTOM("host", "host.TextureResync", resyncCall<&ZVSharedState::texResyncNeeded>, 0),
+    CUSTOM("glsl", "host.GLSLFakeReleaseNullArg", fakeReleaseNullCall, kNullWalkFlags),
+    CUSTOM("glsl", "host.GLSLCopyShaderNullArg", copyShaderNullCall, kNullWalkFlags),
+    CUSTOM("glsl", "host.GLSLCreateProgramNullArg", createProgramNullCall, kNullWalkFlags),
 };
 
 #undef STAGE_CUSTOM

@@ -10,7 +10,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <memory>
+
+#include <unistd.h>
 
 namespace zvfuzz {
 
@@ -106,6 +110,7 @@ struct Stats {
     uint64_t calls = 0;
     uint64_t skipped = 0;
     uint64_t invariantChecks = 0;
+    uint64_t fullChecks = 0;  // of those, the ones that compared every part
     KindStats kinds[4096];
 };
 
@@ -143,7 +148,6 @@ struct Member {
 
 #define ZV_FUZZ_MEMBER(record, m) Member{#m, offsetof(record, m)},
 #define ZV_CONTEXT_MEMBER(m) ZV_FUZZ_MEMBER(ZVContext, m)
-#define ZV_BITS_MEMBER(m) ZV_FUZZ_MEMBER(ZVStateBits, m)
 
 constexpr Member kContextMembers[] = {
     ZV_CONTEXT_MEMBER(attrib) ZV_CONTEXT_MEMBER(buffer) ZV_CONTEXT_MEMBER(bufferobject)
@@ -156,16 +160,7 @@ constexpr Member kContextMembers[] = {
     ZV_CONTEXT_MEMBER(framebufferobject) ZV_CONTEXT_MEMBER(glsl)
 };
 
-constexpr Member kBitsMembers[] = {
-    ZV_BITS_MEMBER(attrib) ZV_BITS_MEMBER(buffer) ZV_BITS_MEMBER(bufferobject) ZV_BITS_MEMBER(client)
-    ZV_BITS_MEMBER(current) ZV_BITS_MEMBER(evaluator) ZV_BITS_MEMBER(fog) ZV_BITS_MEMBER(hint)
-    ZV_BITS_MEMBER(lighting) ZV_BITS_MEMBER(line) ZV_BITS_MEMBER(lists) ZV_BITS_MEMBER(multisample)
-    ZV_BITS_MEMBER(occlusion) ZV_BITS_MEMBER(pixel) ZV_BITS_MEMBER(point) ZV_BITS_MEMBER(polygon)
-    ZV_BITS_MEMBER(program) ZV_BITS_MEMBER(regcombiner) ZV_BITS_MEMBER(stencil) ZV_BITS_MEMBER(texture)
-    ZV_BITS_MEMBER(transform) ZV_BITS_MEMBER(viewport)
-};
 
-#undef ZV_BITS_MEMBER
 #undef ZV_CONTEXT_MEMBER
 #undef ZV_FUZZ_MEMBER
 
@@ -180,61 +175,106 @@ const Member &memberAt(const Member (&members)[N], size_t offset)
 }
 
 // ---------------------------------------------------------------------------
-// The state a rejected call must leave alone.
+// The state a rejected call must leave alone, as raw bytes: the records are
+// allocated zero-filled and copied whole, so their padding stays zero and a
+// record compares with memcmp. The state is cut into parts, each owned by
+// one group; a call copies before it runs only the parts its kind can
+// reach (kScopes), and a periodic full check copies them all.
 
 constexpr size_t kGroupsBegin = offsetof(ZVContext, attrib);
 constexpr size_t kGroupsSize = sizeof(ZVContext) - kGroupsBegin;
-constexpr size_t kArrayBitsBytes = ZVSTATECLIENT_MAX_VERTEXARRAYS * sizeof(ZVbitvalue);
 
-uint64_t fnv(uint64_t h, const void *data, size_t n)
+// A growing byte buffer that never shrinks (no allocation once warm).
+class Bytes {
+public:
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    const unsigned char *data() const { return data_.get(); }
+    unsigned char *end() { return data_.get() + size_; }
+    void add(const void *p, size_t n)
+    {
+        if (!p || !n)
+            return;
+        reserve(n);
+        std::memcpy(data_.get() + size_, p, n);
+        size_ += n;
+    }
+    template <class T>
+    void value(const T &v)
+    {
+        add(&v, sizeof v);
+    }
+    // Whether the names from..last of a table are in use, one byte each.
+    void namesUsed(ZVHashTable *table, GLuint from, GLuint last)
+    {
+        for (GLuint key = from; key != last + 1; key++)
+            value(zvHashtableIsKeyUsed(table, key));
+    }
+
+private:
+    void reserve(size_t n)
+    {
+        if (size_ + n <= cap_)
+            return;
+        size_t cap = cap_ ? cap_ : 4096;
+        while (cap < size_ + n)
+            cap *= 2;
+        std::unique_ptr<unsigned char[]> grown(new unsigned char[cap]);
+        if (size_)
+            std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        cap_ = cap;
+    }
+    std::unique_ptr<unsigned char[]> data_;
+    size_t size_ = 0;
+    size_t cap_ = 0;
+};
+
+template <size_t Offset, size_t Size>
+void recordPart(const ZVContext *c, Bytes &b)
 {
-    const auto *p = static_cast<const unsigned char *>(data);
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ p[i]) * 0x100000001b3ull;
-    return h;
+    b.add(reinterpret_cast<const unsigned char *>(c) + Offset, Size);
 }
 
-void digestBuffer(unsigned long key, void *data, void *arg)
+template <size_t Offset, size_t Size>
+void bitsPart(const ZVContext *, Bytes &b)
 {
-    auto *h = static_cast<uint64_t *>(arg);
-    const auto *obj = static_cast<const ZVBufferObject *>(data);
-    *h = fnv(*h, &key, sizeof key);
-    *h = fnv(*h, obj, sizeof *obj);
-    if (obj->data && obj->size > 0)
-        *h = fnv(*h, obj->data, static_cast<size_t>(obj->size < 1024 ? obj->size : 1024));
+    b.add(reinterpret_cast<const unsigned char *>(stateBits) + Offset, Size);
 }
 
-// The shared record, its buffer objects (first KiB of each kept copy) and
-// which of the low buffer and display-list names are in use.
-uint64_t sharedDigest(ZVSharedState *shared)
+// The transform group's selector of the current stack's member is no bit:
+// it follows the current context, which a stage call without one makes the
+// default context.
+void transformBitsPart(const ZVContext *, Bytes &b)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
-    if (!shared)
-        return h;
-    h = fnv(h, shared, sizeof *shared);
-    zvHashtableWalk(shared->bufferTable, digestBuffer, &h);
-    for (GLuint key = 1; key <= 96; key++) {
-        GLboolean used = zvHashtableIsKeyUsed(shared->bufferTable, key);
-        h = fnv(h, &used, sizeof used);
-        used = zvHashtableIsKeyUsed(shared->dlistTable, key);
-        h = fnv(h, &used, sizeof used);
-    }
-    for (GLuint key = 0xFFFFFFFCu; key != 0; key++) {  // the largest list names
-        GLboolean used = zvHashtableIsKeyUsed(shared->dlistTable, key);
-        h = fnv(h, &used, sizeof used);
-    }
-    return h;
+    ZVTransformBits bits = stateBits->transform;
+    bits.currentMatrix = nullptr;
+    b.value(bits);
+}
+
+// The client bits with the bit values of every array.
+void clientBitsPart(const ZVContext *, Bytes &b)
+{
+    b.value(stateBits->client);
+    uint32_t *const *per = &stateBits->client.vertexArray;
+    for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
+        b.add(per[i], sizeof(ZVbitvalue));
+}
+
+void lightingBitsPart(const ZVContext *, Bytes &b)
+{
+    b.value(stateBits->lighting);
+    b.add(stateBits->lighting.light, sizeof(ZVLightBits) * ZV_MAX_LIGHTS);
 }
 
 // The transform group's stacks (their live levels) and clip arrays, which
 // its record reaches through pointers.
-uint64_t transformDigest(const ZVContext *c)
+void transformHeapPart(const ZVContext *c, Bytes &b)
 {
     const ZVTransformState *t = &c->transform;
-    uint64_t h = 0xcbf29ce484222325ull;
-    auto stack = [&h](const ZVMatrixStack &s) {
+    auto stack = [&b](const ZVMatrixStack &s) {
         if (s.stack && s.depth < s.maxDepth)
-            h = fnv(h, s.stack, sizeof(ZVmatrix) * (s.depth + 1));
+            b.add(s.stack, sizeof(ZVmatrix) * (s.depth + 1));
     };
     stack(t->modelViewStack);
     stack(t->projectionStack);
@@ -243,249 +283,352 @@ uint64_t transformDigest(const ZVContext *c)
         stack(s);
     for (const ZVMatrixStack &s : t->programStack)
         stack(s);
-    if (t->clipPlane)
-        h = fnv(h, t->clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
-    if (t->clipEnable)
-        h = fnv(h, t->clipEnable, ZV_MAX_CLIP_PLANES);
-    return h;
+    b.add(t->clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
+    b.add(t->clipEnable, ZV_MAX_CLIP_PLANES);
 }
 
-// The lights a context owns, and the per-light bits.
-uint64_t lightsDigest(const ZVContext *c)
-{
-    uint64_t h = 0xcbf29ce484222325ull;
-    if (c->lighting.light)
-        h = fnv(h, c->lighting.light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
-    return h;
-}
+void lightsPart(const ZVContext *c, Bytes &b) { b.add(c->lighting.light, sizeof(ZVLight) * ZV_MAX_LIGHTS); }
 
-uint64_t lightBitsDigest()
+void evaluatorPointsPart(const ZVContext *c, Bytes &b)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
-    if (stateBits->lighting.light)
-        h = fnv(h, stateBits->lighting.light, sizeof(ZVLightBits) * ZV_MAX_LIGHTS);
-    return h;
-}
-
-// The group state reached through pointers of the context's records: the
-// evaluator control points.
-uint64_t heapDigest(const ZVContext *c)
-{
-    uint64_t h = 0xcbf29ce484222325ull;
     const ZVEvaluatorState &e = c->evaluator;
     for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
-        const GLint comps = zvStateEvaluatorComponents(k);
-        const ZVEvaluator1D &m1 = e.eval1D[k];
-        const ZVEvaluator2D &m2 = e.eval2D[k];
-        if (m1.coeff)
-            h = fnv(h, m1.coeff, static_cast<size_t>(comps * m1.order) * sizeof(GLfloat));
-        if (m2.coeff)
-            h = fnv(h, m2.coeff, static_cast<size_t>(comps * m2.uorder * m2.vorder) * sizeof(GLfloat));
+        const auto comps = static_cast<size_t>(zvStateEvaluatorComponents(k));
+        b.add(e.eval1D[k].coeff, comps * static_cast<size_t>(e.eval1D[k].order) * sizeof(GLfloat));
+        b.add(e.eval2D[k].coeff,
+              comps * static_cast<size_t>(e.eval2D[k].uorder * e.eval2D[k].vorder) * sizeof(GLfloat));
     }
-    return h;
 }
 
-// The level arrays of a texture object, which its record reaches through
-// pointers.
-uint64_t textureLevels(uint64_t h, const ZVTextureObject *t)
+// Every entry of an object table: its key, its record and what `More`
+// adds of what the record reaches through pointers.
+template <class T, void (*More)(Bytes &, const T *) = nullptr>
+void tableEntries(ZVHashTable *table, Bytes &b)
+{
+    zvHashtableWalk(table,
+                    [](unsigned long key, void *data, void *arg) {
+                        auto &out = *static_cast<Bytes *>(arg);
+                        const auto *obj = static_cast<const T *>(data);
+                        out.value(key);
+                        out.value(*obj);
+                        if constexpr (More != nullptr)
+                            More(out, obj);
+                    },
+                    &b);
+}
+
+// The level arrays of a texture object.
+void textureLevels(Bytes &b, const ZVTextureObject *t)
 {
     for (const ZVTextureLevel *face : t->level)
-        if (face)
-            h = fnv(h, face, sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS);
-    return h;
-}
-
-void digestTexture(unsigned long key, void *data, void *arg)
-{
-    auto *h = static_cast<uint64_t *>(arg);
-    const auto *t = static_cast<const ZVTextureObject *>(data);
-    *h = fnv(*h, &key, sizeof key);
-    *h = fnv(*h, t, sizeof *t);
-    *h = textureLevels(*h, t);
+        b.add(face, sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS);
 }
 
 // The levels of a context's default and proxy textures.
-uint64_t textureLevelsDigest(const ZVContext *c)
+void defaultLevelsPart(const ZVContext *c, Bytes &b)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
     const ZVTextureState &t = c->texture;
     for (const ZVTextureObject *o : {&t.default1D, &t.default2D, &t.default3D, &t.defaultCubeMap, &t.defaultRect,
                                      &t.proxy1D, &t.proxy2D, &t.proxy3D, &t.proxyCubeMap, &t.proxyRect})
-        h = textureLevels(h, o);
-    return h;
+        textureLevels(b, o);
 }
 
-// The texture objects of the shared record with their levels, and which
-// of the low texture names are in use.
-uint64_t textureObjectsDigest(ZVSharedState *shared)
+// The texture objects of the shared record with their levels, and which of
+// the low texture names are in use.
+void sharedTexturesPart(const ZVContext *c, Bytes &b)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
-    if (!shared)
-        return h;
-    zvHashtableWalk(shared->textureTable, digestTexture, &h);
-    for (GLuint key = 1; key <= 64; key++) {
-        GLboolean used = zvHashtableIsKeyUsed(shared->textureTable, key);
-        h = fnv(h, &used, sizeof used);
-    }
-    return h;
+    tableEntries<ZVTextureObject, textureLevels>(c->shared->textureTable, b);
+    b.namesUsed(c->shared->textureTable, 1, 64);
 }
 
-// The program group's programs (records, texts, named parameters) and the
-// occlusion group's query objects and low names in use, which their
-// records reach through pointers.
-void digestProgram(uint64_t *h, const ZVProgram *prog)
+// A program's text and named parameters.
+void programText(Bytes &b, const ZVProgram *prog)
 {
-    if (!prog)
-        return;
-    *h = fnv(*h, prog, sizeof *prog);
-    if (prog->programText && prog->textLength > 0)
-        *h = fnv(*h, prog->programText, static_cast<size_t>(prog->textLength));
+    if (prog->textLength > 0)
+        b.add(prog->programText, static_cast<size_t>(prog->textLength));
     for (const ZVNamedParam *p = prog->namedParams; p; p = p->next) {
-        *h = fnv(*h, p, sizeof *p);
-        if (p->name && p->nameLength > 0)
-            *h = fnv(*h, p->name, static_cast<size_t>(p->nameLength));
+        b.value(*p);
+        if (p->nameLength > 0)
+            b.add(p->name, static_cast<size_t>(p->nameLength));
     }
 }
 
-uint64_t programsDigest(const ZVContext *c)
+// The program group's programs: the defaults and the named ones.
+void programsPart(const ZVContext *c, Bytes &b)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
-    digestProgram(&h, c->program.vertexDefault);
-    digestProgram(&h, c->program.fragmentDefault);
-    if (c->program.programTable)
-        zvHashtableWalk(c->program.programTable,
-                        [](unsigned long key, void *data, void *arg) {
-                            auto *hp = static_cast<uint64_t *>(arg);
-                            *hp = fnv(*hp, &key, sizeof key);
-                            digestProgram(hp, static_cast<const ZVProgram *>(data));
-                        },
-                        &h);
-    if (c->occlusion.queries) {
-        zvHashtableWalk(c->occlusion.queries,
-                        [](unsigned long key, void *data, void *arg) {
-                            auto *hp = static_cast<uint64_t *>(arg);
-                            *hp = fnv(*hp, &key, sizeof key);
-                            *hp = fnv(*hp, data, sizeof(ZVQueryObject));
-                        },
-                        &h);
-        for (GLuint key = 0; key <= 96; key++) {
-            GLboolean used = zvHashtableIsKeyUsed(c->occlusion.queries, key);
-            h = fnv(h, &used, sizeof used);
+    for (const ZVProgram *prog : {c->program.vertexDefault, c->program.fragmentDefault})
+        if (prog) {
+            b.value(*prog);
+            programText(b, prog);
         }
-    }
-    return h;
+    if (c->program.programTable)
+        tableEntries<ZVProgram, programText>(c->program.programTable, b);
 }
 
-// The framebuffer and renderbuffer records of a shared record, and which of
-// the low names of their tables are in use.
-uint64_t framebufferDigest(ZVSharedState *shared)
+// The occlusion group's query objects and the low query names in use.
+void queriesPart(const ZVContext *c, Bytes &b)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
-    if (!shared)
-        return h;
-    auto walk = [](unsigned long key, void *data, void *arg) {
-        auto *hp = static_cast<uint64_t *>(arg);
-        *hp = fnv(*hp, &key, sizeof key);
-        *hp = fnv(*hp, data, sizeof(ZVFramebufferObject));
-    };
-    auto walkRb = [](unsigned long key, void *data, void *arg) {
-        auto *hp = static_cast<uint64_t *>(arg);
-        *hp = fnv(*hp, &key, sizeof key);
-        *hp = fnv(*hp, data, sizeof(ZVRenderbufferObject));
-    };
-    zvHashtableWalk(shared->fbTable, walk, &h);
-    zvHashtableWalk(shared->rbTable, walkRb, &h);
-    for (GLuint key = 1; key <= 32; key++) {
-        GLboolean used[2] = {zvHashtableIsKeyUsed(shared->fbTable, key), zvHashtableIsKeyUsed(shared->rbTable, key)};
-        h = fnv(h, used, sizeof used);
-    }
-    return h;
+    if (!c->occlusion.queries)
+        return;
+    tableEntries<ZVQueryObject>(c->occlusion.queries, b);
+    b.namesUsed(c->occlusion.queries, 0, 96);
+}
+
+// The first KiB of a buffer's kept copy.
+void keptCopy(Bytes &b, const ZVBufferObject *obj)
+{
+    if (obj->size > 0)
+        b.add(obj->data, static_cast<size_t>(obj->size < 1024 ? obj->size : 1024));
+}
+
+// The shared record's buffer objects and the low buffer names in use.
+void sharedBuffersPart(const ZVContext *c, Bytes &b)
+{
+    tableEntries<ZVBufferObject, keptCopy>(c->shared->bufferTable, b);
+    b.namesUsed(c->shared->bufferTable, 1, 96);
+}
+
+// The low and the largest display-list names in use.
+void listNamesPart(const ZVContext *c, Bytes &b)
+{
+    b.namesUsed(c->shared->dlistTable, 1, 96);
+    b.namesUsed(c->shared->dlistTable, 0xFFFFFFFCu, 0xFFFFFFFFu);
+}
+
+void sharedRecordPart(const ZVContext *c, Bytes &b) { b.value(*c->shared); }
+
+// The framebuffer and renderbuffer records of the shared record, and which
+// of the low names of their tables are in use.
+void framebuffersPart(const ZVContext *c, Bytes &b)
+{
+    tableEntries<ZVFramebufferObject>(c->shared->fbTable, b);
+    tableEntries<ZVRenderbufferObject>(c->shared->rbTable, b);
+    b.namesUsed(c->shared->fbTable, 1, 32);
+    b.namesUsed(c->shared->rbTable, 1, 32);
+}
+
+void defaultBufferPart(const ZVContext *c, Bytes &b)
+{
+    if (c->bufferobject.defaultObject)
+        b.value(*c->bufferobject.defaultObject);
 }
 
 // The GLSL objects of a context: shader records with their texts, program
 // records with their snapshots, bindings and caches.
-uint64_t glslShaderFields(uint64_t h, const ZVGLSLShader *s)
+void glslShader(Bytes &b, const ZVGLSLShader *s)
 {
-    h = fnv(h, &s->id, sizeof s->id);
-    h = fnv(h, &s->hwid, sizeof s->hwid);
-    h = fnv(h, &s->type, sizeof s->type);
-    h = fnv(h, &s->compiled, sizeof s->compiled);
-    h = fnv(h, &s->deleted, sizeof s->deleted);
-    h = fnv(h, &s->refCount, sizeof s->refCount);
-    return s->source ? fnv(h, s->source, std::strlen(s->source)) : h;
+    b.value(s->id);
+    b.value(s->hwid);
+    b.value(s->type);
+    b.value(s->compiled);
+    b.value(s->deleted);
+    b.value(s->refCount);
+    if (s->source)
+        b.add(s->source, std::strlen(s->source));
 }
 
-uint64_t glslAttribs(uint64_t h, const ZVGLSLAttrib *a, GLuint n)
+void glslAttribs(Bytes &b, const ZVGLSLAttrib *a, GLuint n)
 {
     for (GLuint i = 0; a && i < n; i++) {
-        h = fnv(h, &a[i].index, sizeof a[i].index);
-        h = fnv(h, a[i].name, std::strlen(a[i].name));
+        b.value(a[i].index);
+        b.add(a[i].name, std::strlen(a[i].name));
     }
-    return h;
 }
 
-uint64_t glslDigest(const ZVContext *c)
+void glslPart(const ZVContext *c, Bytes &b)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
-    auto shaderWalk = [](unsigned long key, void *data, void *arg) {
-        auto *d = static_cast<uint64_t *>(arg);
-        *d = fnv(*d, &key, sizeof key);
-        *d = glslShaderFields(*d, static_cast<const ZVGLSLShader *>(data));
-    };
-    zvHashtableWalk(c->glsl.shaders, shaderWalk, &h);
+    zvHashtableWalk(c->glsl.shaders,
+                    [](unsigned long key, void *data, void *arg) {
+                        auto &out = *static_cast<Bytes *>(arg);
+                        out.value(key);
+                        glslShader(out, static_cast<const ZVGLSLShader *>(data));
+                    },
+                    &b);
     zvHashtableWalk(c->glsl.programs, [](unsigned long key, void *data, void *arg) {
-        auto *d = static_cast<uint64_t *>(arg);
+        auto &out = *static_cast<Bytes *>(arg);
         const auto *p = static_cast<const ZVGLSLProgram *>(data);
-        *d = fnv(*d, &key, sizeof key);
-        *d = fnv(*d, p, offsetof(ZVGLSLProgram, activeState));
-        *d = fnv(*d, &p->uniformCount, sizeof p->uniformCount);
-        *d = fnv(*d, &p->attribCount, sizeof p->attribCount);
-        *d = fnv(*d, &p->uniformCacheFilled, 2 * sizeof(GLboolean));
+        out.value(key);
+        out.add(p, offsetof(ZVGLSLProgram, activeState));
+        out.value(p->uniformCount);
+        out.value(p->attribCount);
+        out.add(&p->uniformCacheFilled, 2 * sizeof(GLboolean));
         for (const ZVGLSLProgramState *st : {&p->activeState, &p->workingState}) {
-            *d = fnv(*d, &st->attachedShaders, sizeof st->attachedShaders);
-            zvHashtableWalk(st->attachedShaders, [](unsigned long k, void *s, void *a) {
-                auto *dd = static_cast<uint64_t *>(a);
-                *dd = fnv(*dd, &k, sizeof k);
-                *dd = glslShaderFields(*dd, static_cast<const ZVGLSLShader *>(s));
-            }, d);
-            *d = glslAttribs(*d, st->boundAttribs, st->boundAttribCount);
+            out.value(st->attachedShaders);
+            zvHashtableWalk(st->attachedShaders,
+                            [](unsigned long k, void *s, void *a) {
+                                auto &o = *static_cast<Bytes *>(a);
+                                o.value(k);
+                                glslShader(o, static_cast<const ZVGLSLShader *>(s));
+                            },
+                            &out);
+            glslAttribs(out, st->boundAttribs, st->boundAttribCount);
         }
-        *d = glslAttribs(*d, p->attribCache, p->attribCount);
+        glslAttribs(out, p->attribCache, p->attribCount);
         for (GLuint i = 0; p->uniformCache && i < p->uniformCount; i++) {
             const ZVGLSLUniform &u = p->uniformCache[i];
-            *d = fnv(*d, &u.type, sizeof u.type);
-            *d = fnv(*d, &u.location, sizeof u.location);
-            *d = fnv(*d, u.name, std::strlen(u.name));
+            out.value(u.type);
+            out.value(u.location);
+            out.add(u.name, std::strlen(u.name));
         }
-    }, &h);
-    return h;
+    }, &b);
 }
 
 // What the attribute stack holds through pointers: the arrays kept in its
 // entry slots and the saved control points.
-uint64_t attribDigest(const ZVContext *c)
+void attribHeapPart(const ZVContext *c, Bytes &b)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
     const ZVAttribState &a = c->attrib;
-    auto bytes = [&h](const void *p, size_t n) {
-        if (p)
-            h = fnv(h, p, n);
-    };
     for (int i = 0; i < ZV_ATTRIB_STACK_DEPTH; i++) {
-        bytes(a.enableStack.entries[i].clip, ZV_MAX_CLIP_PLANES);
-        bytes(a.enableStack.entries[i].light, ZV_MAX_LIGHTS);
-        bytes(a.lightingStack.entries[i].light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
-        bytes(a.transformStack.entries[i].clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
-        bytes(a.transformStack.entries[i].clipEnable, ZV_MAX_CLIP_PLANES);
+        b.add(a.enableStack.entries[i].clip, ZV_MAX_CLIP_PLANES);
+        b.add(a.enableStack.entries[i].light, ZV_MAX_LIGHTS);
+        b.add(a.lightingStack.entries[i].light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
+        b.add(a.transformStack.entries[i].clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
+        b.add(a.transformStack.entries[i].clipEnable, ZV_MAX_CLIP_PLANES);
         const ZVAttribEvalEntry &e = a.evalStack.entries[i];
         for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
-            const size_t comps = static_cast<size_t>(zvStateEvaluatorComponents(k));
-            bytes(e.eval1D[k].coeff, comps * static_cast<size_t>(e.eval1D[k].order) * sizeof(GLfloat));
-            bytes(e.eval2D[k].coeff,
+            const auto comps = static_cast<size_t>(zvStateEvaluatorComponents(k));
+            b.add(e.eval1D[k].coeff, comps * static_cast<size_t>(e.eval1D[k].order) * sizeof(GLfloat));
+            b.add(e.eval2D[k].coeff,
                   comps * static_cast<size_t>(e.eval2D[k].uorder * e.eval2D[k].vorder) * sizeof(GLfloat));
         }
     }
-    return h;
+}
+
+// One part of the state: the group that owns it (the name a scope lists),
+// which exception class skips it, and what a fault calls it.
+struct Part {
+    const char *group;
+    unsigned snap;  // SnapshotPart
+    const char *what;
+    void (*take)(const ZVContext *c, Bytes &b);
+};
+
+#define ZV_FUZZ_RECORD(m)                                                                       \
+    Part{#m, SNAP_GROUPS, "the context's `" #m "` group",                                       \
+         &recordPart<offsetof(ZVContext, m), sizeof(static_cast<ZVContext *>(nullptr)->m)>},
+#define ZV_FUZZ_BITS(m)                                                                         \
+    Part{#m, SNAP_BITS, "the `" #m "` dirty bits",                                              \
+         &bitsPart<offsetof(ZVStateBits, m), sizeof(static_cast<ZVStateBits *>(nullptr)->m)>},
+
+constexpr Part kParts[] = {
+    ZV_FUZZ_RECORD(attrib) ZV_FUZZ_RECORD(buffer) ZV_FUZZ_RECORD(bufferobject) ZV_FUZZ_RECORD(client)
+    ZV_FUZZ_RECORD(current) ZV_FUZZ_RECORD(evaluator) ZV_FUZZ_RECORD(extensions) ZV_FUZZ_RECORD(fog)
+    ZV_FUZZ_RECORD(hint) ZV_FUZZ_RECORD(lighting) ZV_FUZZ_RECORD(limits) ZV_FUZZ_RECORD(line)
+    ZV_FUZZ_RECORD(lists) ZV_FUZZ_RECORD(multisample) ZV_FUZZ_RECORD(occlusion) ZV_FUZZ_RECORD(pixel)
+    ZV_FUZZ_RECORD(point) ZV_FUZZ_RECORD(polygon) ZV_FUZZ_RECORD(program) ZV_FUZZ_RECORD(regcombiner)
+    ZV_FUZZ_RECORD(stencil) ZV_FUZZ_RECORD(texture) ZV_FUZZ_RECORD(transform) ZV_FUZZ_RECORD(viewport)
+    ZV_FUZZ_RECORD(framebufferobject) ZV_FUZZ_RECORD(glsl)
+    ZV_FUZZ_BITS(attrib) ZV_FUZZ_BITS(buffer) ZV_FUZZ_BITS(bufferobject) ZV_FUZZ_BITS(current)
+    ZV_FUZZ_BITS(evaluator) ZV_FUZZ_BITS(fog) ZV_FUZZ_BITS(hint) ZV_FUZZ_BITS(line) ZV_FUZZ_BITS(lists)
+    ZV_FUZZ_BITS(multisample) ZV_FUZZ_BITS(occlusion) ZV_FUZZ_BITS(pixel) ZV_FUZZ_BITS(point)
+    ZV_FUZZ_BITS(polygon) ZV_FUZZ_BITS(program) ZV_FUZZ_BITS(regcombiner) ZV_FUZZ_BITS(stencil)
+    ZV_FUZZ_BITS(texture) ZV_FUZZ_BITS(viewport)
+    Part{"client", SNAP_BITS, "the `client` dirty bits or a client array's", clientBitsPart},
+    Part{"lighting", SNAP_BITS, "the `lighting` dirty bits or a light's", lightingBitsPart},
+    Part{"transform", SNAP_BITS, "the `transform` dirty bits", transformBitsPart},
+    Part{"transform", SNAP_GROUPS, "the transform group's stacks or clip planes", transformHeapPart},
+    Part{"lighting", SNAP_GROUPS, "one of the context's lights", lightsPart},
+    Part{"evaluator", SNAP_GROUPS, "the evaluator control points", evaluatorPointsPart},
+    Part{"texture", SNAP_GROUPS, "a level of the context's default or proxy textures", defaultLevelsPart},
+    Part{"texture", SNAP_SHARED, "the shared record's texture objects or texture names", sharedTexturesPart},
+    Part{"program", SNAP_GROUPS, "a program or the program names in use", programsPart},
+    Part{"occlusion", SNAP_GROUPS, "a query object or the query names in use", queriesPart},
+    Part{"glsl", SNAP_GROUPS, "the context's GLSL objects", glslPart},
+    Part{"attrib", SNAP_GROUPS, "what the attribute stack saved", attribHeapPart},
+    Part{"bufferobject", SNAP_SHARED, "the shared record's buffer objects or buffer names", sharedBuffersPart},
+    Part{"bufferobject", SNAP_DEFAULT_BUFFER, "the context's default buffer object", defaultBufferPart},
+    Part{"lists", SNAP_SHARED, "the display-list names in use", listNamesPart},
+    Part{"framebufferobject", SNAP_SHARED, "a framebuffer or renderbuffer object or the names in use",
+         framebuffersPart},
+    Part{"shared", SNAP_SHARED, "the shared record", sharedRecordPart},
+};
+
+#undef ZV_FUZZ_BITS
+#undef ZV_FUZZ_RECORD
+
+constexpr size_t kPartCount = std::size(kParts);
+static_assert(kPartCount <= 64, "a part mask is 64 bits");
+constexpr uint64_t kAllParts = kPartCount == 64 ? ~0ull : (1ull << kPartCount) - 1;
+
+// The parts the calls of a group can reach, by the groups that own them
+// ("*": all of them). The shared record, with the resync flags every
+// group's host entries set, is compared for every call. A group the table
+// lacks is compared whole; kKindScopes overrides a group's scope for single
+// calls.
+struct Scope {
+    const char *name;   // a call group, or a call's name in kKindScopes
+    const char *parts;  // the owning groups, separated by spaces
+};
+
+constexpr Scope kScopes[] = {
+    {"array", "client bufferobject current glsl"},
+    {"buffer", "buffer"},
+    {"bufferobject", "bufferobject client"},
+    {"client", "client bufferobject"},
+    {"current", "current"},
+    {"evaluator", "evaluator"},
+    {"fog", "fog"},
+    {"framebuffer", "framebufferobject texture"},
+    {"glsl", "glsl"},
+    {"hint", "hint"},
+    {"lighting", "lighting"},
+    {"line", "line"},
+    {"lists", "lists"},
+    {"multisample", "multisample"},
+    {"occlusion", "occlusion"},
+    {"pixel", "pixel"},
+    {"point", "point"},
+    {"polygon", "polygon"},
+    {"program", "program"},
+    {"regcombiner", "regcombiner"},
+    {"stencil", "stencil"},
+    {"texture", "texture transform"},
+    {"transform", "transform"},
+    {"viewport", "viewport"},
+    // Everything else: contexts, sharing, diff and switch, errors, limits,
+    // images, the hardware query, the attribute stack and the host's calls.
+};
+
+constexpr Scope kKindScopes[] = {
+    {"array.Enable", "*"},        {"array.Disable", "*"},           {"array.CreateContext", "*"},
+    {"array.MakeCurrent", "*"},   {"array.DestroyContext", "*"},    {"array.OrvxAttachThread", "*"},
+    {"array.OrvxDetachThread", "*"}, {"array.UseProgram", "glsl program"},
+};
+
+uint64_t partsOf(const char *list)
+{
+    uint64_t mask = 0;
+    for (size_t i = 0; i < kPartCount; i++) {
+        const size_t n = std::strlen(kParts[i].group);
+        for (const char *p = list; *p;) {
+            const char *end = std::strchr(p, ' ');
+            const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+            if ((len == 1 && *p == '*') || (len == n && std::strncmp(p, kParts[i].group, n) == 0))
+                mask |= 1ull << i;
+            p += len + (end ? 1 : 0);
+        }
+        if (std::strcmp(kParts[i].group, "shared") == 0)
+            mask |= 1ull << i;
+    }
+    return mask;
+}
+
+template <size_t N>
+const char *scopeOf(const Scope (&scopes)[N], const char *name)
+{
+    for (const Scope &s : scopes)
+        if (std::strcmp(s.name, name) == 0)
+            return s.parts;
+    return nullptr;
+}
+
+// The parts a call kind compares.
+uint64_t kindParts(const CallKind &k)
+{
+    const char *scope = scopeOf(kKindScopes, k.name);
+    if (!scope)
+        scope = scopeOf(kScopes, k.group);
+    return partsOf(scope ? scope : "*");
 }
 
 struct Globals {
@@ -497,110 +640,58 @@ struct Globals {
 
 Globals globalsNow() { return {GetCurrentContext(), globalShared, g_cContexts}; }
 
+// Where each part lies in a copy.
+struct Copy {
+    Bytes bytes;
+    size_t begin[kPartCount];
+    size_t size[kPartCount];
+
+    void take(const ZVContext *c, uint64_t parts)
+    {
+        bytes.clear();
+        for (size_t i = 0; i < kPartCount; i++) {
+            if (!(parts >> i & 1))
+                continue;
+            begin[i] = bytes.size();
+            kParts[i].take(c, bytes);
+            size[i] = bytes.size() - begin[i];
+        }
+    }
+};
+
 struct Snapshot {
     ZVContext *ctx = nullptr;
-    alignas(16) unsigned char groups[kGroupsSize];
-    alignas(16) unsigned char bits[sizeof(ZVStateBits)];
-    alignas(16) unsigned char arrayBits[kArrayBitsBytes];
-    uint64_t shared = 0;
-    uint64_t transform = 0;
-    uint64_t lights = 0;
-    uint64_t lightBits = 0;
-    uint64_t heap = 0;
-    uint64_t textureLevels = 0;
-    uint64_t textureObjects = 0;
-    uint64_t programs = 0;
-    uint64_t framebuffers = 0;
-    uint64_t glsl = 0;
-    uint64_t attrib = 0;
-    ZVBufferObject defaultObject{};
+    uint64_t parts = 0;
+    Copy before;
     Globals globals{};
 
-    void copyBits(unsigned char *dst, unsigned char *arrays) const
-    {
-        std::memcpy(dst, stateBits, sizeof(ZVStateBits));
-        // The transform group's selector of the current stack's member is no
-        // bit: it follows the current context, which a stage call without one
-        // makes the default context.
-        reinterpret_cast<ZVStateBits *>(dst)->transform.currentMatrix = nullptr;
-        uint32_t *const *per = &stateBits->client.vertexArray;
-        for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
-            std::memcpy(arrays + i * sizeof(ZVbitvalue), per[i], sizeof(ZVbitvalue));
-    }
-
-    void take(ZVContext *c)
+    void take(ZVContext *c, uint64_t which)
     {
         ctx = c;
-        std::memcpy(groups, reinterpret_cast<const unsigned char *>(c) + kGroupsBegin, kGroupsSize);
-        copyBits(bits, arrayBits);
-        shared = sharedDigest(c->shared);
-        transform = transformDigest(c);
-        lights = lightsDigest(c);
-        lightBits = lightBitsDigest();
-        heap = heapDigest(c);
-        textureLevels = textureLevelsDigest(c);
-        textureObjects = textureObjectsDigest(c->shared);
-        programs = programsDigest(c);
-        framebuffers = framebufferDigest(c->shared);
-        glsl = glslDigest(c);
-        attrib = attribDigest(c);
-        if (c->bufferobject.defaultObject)
-            defaultObject = *c->bufferobject.defaultObject;
+        parts = which;
+        before.take(c, which);
         globals = globalsNow();
     }
 
-    // Compares the parts not in `skipped` with the state now; faults on the
-    // first difference.
+    // Compares the parts taken, but those of the classes in `skipped`, with
+    // the state now; faults on the first difference.
     void compare(unsigned skipped) const
     {
-        const auto *now = reinterpret_cast<const unsigned char *>(ctx) + kGroupsBegin;
-        if (!(skipped & SNAP_GROUPS) && std::memcmp(groups, now, kGroupsSize) != 0) {
+        static Copy now;
+        now.take(ctx, parts);
+        for (size_t i = 0; i < kPartCount; i++) {
+            if (!(parts >> i & 1) || (kParts[i].snap & skipped))
+                continue;
+            const unsigned char *a = before.bytes.data() + before.begin[i];
+            const unsigned char *b = now.bytes.data() + now.begin[i];
+            const size_t n = std::min(before.size[i], now.size[i]);
+            if (before.size[i] == now.size[i] && std::memcmp(a, b, n) == 0)
+                continue;
             size_t at = 0;
-            while (groups[at] == now[at])
+            while (at < n && a[at] == b[at])
                 at++;
-            const Member &m = memberAt(kContextMembers, kGroupsBegin + at);
-            fault("a rejected call changed the context's `%s` group (byte %zu of it)", m.name,
-                  kGroupsBegin + at - m.offset);
+            fault("a rejected call changed %s (byte %zu of it)", kParts[i].what, at);
         }
-        if (!(skipped & SNAP_GROUPS) && transform != transformDigest(ctx))
-            fault("a rejected call changed the transform group's stacks or clip planes");
-        if (!(skipped & SNAP_GROUPS) && heap != heapDigest(ctx))
-            fault("a rejected call changed the evaluator control points");
-        if (!(skipped & SNAP_GROUPS) && textureLevels != textureLevelsDigest(ctx))
-            fault("a rejected call changed a level of the context's default or proxy textures");
-        if (!(skipped & SNAP_SHARED) && textureObjects != textureObjectsDigest(ctx->shared))
-            fault("a rejected call changed the shared record's texture objects or texture names");
-        if (!(skipped & SNAP_GROUPS) && programs != programsDigest(ctx))
-            fault("a rejected call changed a program, a query object or the names in use");
-        if (!(skipped & SNAP_GROUPS) && glsl != glslDigest(ctx))
-            fault("a rejected call changed the context's GLSL objects");
-        if (!(skipped & SNAP_GROUPS) && attrib != attribDigest(ctx))
-            fault("a rejected call changed what the attribute stack saved");
-        if (!(skipped & SNAP_BITS)) {
-            static unsigned char bitsNow[sizeof(ZVStateBits)];
-            static unsigned char arraysNow[kArrayBitsBytes];
-            copyBits(bitsNow, arraysNow);
-            if (std::memcmp(bits, bitsNow, sizeof bits) != 0) {
-                size_t at = 0;
-                while (bits[at] == bitsNow[at])
-                    at++;
-                const Member &m = memberAt(kBitsMembers, at);
-                fault("a rejected call marked the `%s` dirty bits (byte %zu)", m.name, at - m.offset);
-            }
-            if (std::memcmp(arrayBits, arraysNow, sizeof arrayBits) != 0)
-                fault("a rejected call marked a client array's dirty bits");
-            if (lightBits != lightBitsDigest())
-                fault("a rejected call marked a light's dirty bits");
-        }
-        if (!(skipped & SNAP_GROUPS) && lights != lightsDigest(ctx))
-            fault("a rejected call changed one of the context's lights");
-        if (!(skipped & SNAP_SHARED) && shared != sharedDigest(ctx->shared))
-            fault("a rejected call changed the shared record or one of its buffer objects");
-        if (!(skipped & SNAP_SHARED) && framebuffers != framebufferDigest(ctx->shared))
-            fault("a rejected call changed a framebuffer or renderbuffer object or the names in use");
-        if (!(skipped & SNAP_DEFAULT_BUFFER) && ctx->bufferobject.defaultObject &&
-            std::memcmp(&defaultObject, ctx->bufferobject.defaultObject, sizeof defaultObject) != 0)
-            fault("a rejected call changed the context's default buffer object");
         if (!(skipped & SNAP_GLOBALS) && !(globals == globalsNow()))
             fault("a rejected call changed the current context, the global shared record or the context count");
     }
@@ -997,8 +1088,12 @@ void tearDown(World &w)
 
 GroupsWatch gSharingWatch;
 
-// Runs one call and checks what it did.
-void runCall(const CallKind &k, size_t index, Input &args, World &w)
+// The parts each call kind compares (kindParts), filled once.
+uint64_t gKindParts[4096];
+
+// Runs one call and checks what it did; `full` compares every part of the
+// state, not only those the call's kind can reach.
+void runCall(const CallKind &k, size_t index, Input &args, World &w, bool full)
 {
     gCallName = k.name;
     ZVContext *g = GetCurrentContext();
@@ -1006,7 +1101,7 @@ void runCall(const CallKind &k, size_t index, Input &args, World &w)
         g = defaultContext;
     const int gid = g ? g->id : -1;
     if (g) {
-        gSnapshot.take(g);
+        gSnapshot.take(g, full ? kAllParts : gKindParts[index]);
         // A stage call on a thread without a current context makes the
         // default one current before it records anything.
         gSnapshot.globals.current = g;
@@ -1034,6 +1129,7 @@ void runCall(const CallKind &k, size_t index, Input &args, World &w)
         gStats.kinds[index].rejected++;
         if (alive) {
             gStats.invariantChecks++;
+            gStats.fullChecks += full;
             gSnapshot.compare(exceptionFor(k.name, gLog.firstError));
         }
     }
@@ -1048,6 +1144,8 @@ void runCall(const CallKind &k, size_t index, Input &args, World &w)
     }
     checkWorld(w);
 }
+
+constexpr int kFullCheckEvery = 16;
 
 // The selector of a call: one byte below 0xF0, else two bytes, so that the
 // table can grow past 240 entries while every input keeps its meaning as
@@ -1074,6 +1172,8 @@ void initOnce()
         std::fprintf(stderr, "zv_fuzz: %zu calls, the statistics hold fewer\n", kCallCount);
         std::abort();
     }
+    for (size_t i = 0; i < kCallCount; i++)
+        gKindParts[i] = kindParts(kCalls[i]);
     std::atexit(printStats);
 }
 
@@ -1190,19 +1290,25 @@ void OtherThread::loop()
 
 void GroupsWatch::take()
 {
-    copies_.clear();
+    count_ = 0;
     for (int id = 0; id < ZV_MAX_CONTEXTS; id++) {
         const ZVContext *c = g_pAvailableContexts[id];
         if (!c)
             continue;
+        if (count_ == copies_.size())
+            copies_.emplace_back();
+        Copy &copy = copies_[count_++];
         const auto *groups = reinterpret_cast<const unsigned char *>(c) + kGroupsBegin;
-        copies_.push_back({c, id, std::vector<unsigned char>(groups, groups + kGroupsSize)});
+        copy.ctx = c;
+        copy.id = id;
+        copy.groups.assign(groups, groups + kGroupsSize);
     }
 }
 
 void GroupsWatch::check(const char *what) const
 {
-    for (const Copy &copy : copies_) {
+    for (size_t i = 0; i < count_; i++) {
+        const Copy &copy = copies_[i];
         if (!stillLive(copy.ctx, copy.id))
             continue;
         const auto *now = reinterpret_cast<const unsigned char *>(copy.ctx) + kGroupsBegin;
@@ -1290,27 +1396,31 @@ void runInput(const uint8_t *data, size_t size)
         for (size_t i = 0; i < length; i++)
             frame[i] = in.u8();
         gCallIndex = static_cast<uint64_t>(n);
-        if (index >= kCallCount) {
+        if (index >= kCallCount || (kCalls[index].flags & F_OFF)) {
             gStats.skipped++;
             continue;
         }
         Input args(frame, length);
+        // Every kFullCheckEvery-th call and the input's last one compare
+        // the whole state, so that a rejected call that changes a part its
+        // kind should not reach is still caught.
+        const bool full = n % kFullCheckEvery == kFullCheckEvery - 1 || in.empty() || n + 1 == kMaxCallsPerInput;
         if (gTrace)
             std::fprintf(stderr, "zv_fuzz: call %d: %s, %zu argument bytes\n", n, kCalls[index].name, length);
         if (kCalls[index].flags & F_OTHER_THREAD) {
             // The frame holds the wrapped call: its selector, then its arguments.
             size_t inner = readSelector(args);
             gStats.kinds[index].calls++;
-            if (inner >= kCallCount || (kCalls[inner].flags & F_OTHER_THREAD)) {
+            if (inner >= kCallCount || (kCalls[inner].flags & (F_OTHER_THREAD | F_OFF))) {
                 gStats.skipped++;
                 continue;
             }
             if (gTrace)
                 std::fprintf(stderr, "zv_fuzz:   on the other thread: %s\n", kCalls[inner].name);
-            w.other.run([&] { runCall(kCalls[inner], inner, args, w); });
+            w.other.run([&] { runCall(kCalls[inner], inner, args, w, full); });
             continue;
         }
-        runCall(kCalls[index], index, args, w);
+        runCall(kCalls[index], index, args, w, full);
     }
     gCallName = "teardown";
     tearDown(w);
@@ -1320,17 +1430,36 @@ void runInput(const uint8_t *data, size_t size)
 
 void printStats()
 {
-    size_t reached = 0, rejectedKinds = 0;
+    size_t reached = 0, rejectedKinds = 0, kinds = 0;
     for (size_t i = 0; i < kCallCount; i++) {
+        kinds += !(kCalls[i].flags & F_OFF);
         reached += gStats.kinds[i].calls > 0;
         rejectedKinds += gStats.kinds[i].rejected > 0;
     }
     std::fprintf(stderr,
                  "zv_fuzz: %llu inputs, %llu calls (%llu skipped selectors); call kinds reached: %zu of %zu; "
-                 "kinds with a rejected call: %zu; invariant checks of rejected calls: %llu\n",
+                 "kinds with a rejected call: %zu; invariant checks of rejected calls: %llu (%llu of the whole state)\n",
                  static_cast<unsigned long long>(gStats.inputs), static_cast<unsigned long long>(gStats.calls),
-                 static_cast<unsigned long long>(gStats.skipped), reached, kCallCount, rejectedKinds,
-                 static_cast<unsigned long long>(gStats.invariantChecks));
+                 static_cast<unsigned long long>(gStats.skipped), reached, kinds, rejectedKinds,
+                 static_cast<unsigned long long>(gStats.invariantChecks),
+                 static_cast<unsigned long long>(gStats.fullChecks));
+    // ZV_FUZZ_STATS_DIR set: the same, one line per call kind, in a file of
+    // its own per process, which scripts/run-fuzz.sh sums over its workers.
+    if (const char *dir = std::getenv("ZV_FUZZ_STATS_DIR")) {
+        char path[4096];
+        std::snprintf(path, sizeof path, "%s/stats.%ld", dir, static_cast<long>(getpid()));
+        if (FILE *f = std::fopen(path, "w")) {
+            std::fprintf(f, "totals %llu %llu %llu %llu %llu\n", static_cast<unsigned long long>(gStats.inputs),
+                         static_cast<unsigned long long>(gStats.calls), static_cast<unsigned long long>(gStats.skipped),
+                         static_cast<unsigned long long>(gStats.invariantChecks),
+                         static_cast<unsigned long long>(gStats.fullChecks));
+            for (size_t i = 0; i < kCallCount; i++)
+                if (!(kCalls[i].flags & F_OFF))
+                    std::fprintf(f, "kind %zu %llu %llu %s\n", i, static_cast<unsigned long long>(gStats.kinds[i].calls),
+                             static_cast<unsigned long long>(gStats.kinds[i].rejected), kCalls[i].name);
+            std::fclose(f);
+        }
+    }
     if (std::getenv("ZV_FUZZ_STATS")) {
         for (size_t i = 0; i < kCallCount; i++)
             std::fprintf(stderr, "zv_fuzz:   %-40s %10llu calls %10llu rejected\n", kCalls[i].name,

@@ -141,6 +141,7 @@ enum CallFlags : unsigned {
     F_READS_LATCH = 1u << 1,   // reads and clears the error latch
     F_SHARING = 1u << 2,       // leaves every context's group records as they were
     F_OTHER_THREAD = 1u << 3,  // runs the call its frame starts with on the other thread
+    F_OFF = 1u << 4,           // switched off: its selector is skipped, and it counts among no kinds
 };
 
 // Copies of the group records of the live contexts, compared later: a
@@ -157,7 +158,10 @@ private:
         int id;
         std::vector<unsigned char> groups;
     };
+    // The copies of the last take are the first count_; the others keep
+    // their storage for the next take.
     std::vector<Copy> copies_;
+    size_t count_ = 0;
 };
 
 struct CallKind {

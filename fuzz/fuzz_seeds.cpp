@@ -861,6 +861,36 @@ std::vector<uint8_t> attribStack()
     return p.bytes();
 }
 
+// Every call of one group once, in table order, with an empty frame (its
+// arguments read as zeros): a run reaches every kind with its first inputs
+// and mutates from there. An entry appended to the table joins its group's
+// seed when the seeds are written again.
+std::vector<uint8_t> groupKinds(const char *group)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < kCallCount; i++) {
+        if (std::strcmp(kCalls[i].group, group) != 0)
+            continue;
+        putSelector(out, static_cast<int>(i));
+        out.push_back(0);
+    }
+    return out;
+}
+
+bool writeSeed(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        std::fprintf(stderr, "seeds: cannot write %s\n", path.c_str());
+        if (f)
+            std::fclose(f);
+        return false;
+    }
+    std::fclose(f);
+    std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
+    return true;
+}
+
 struct Seed {
     const char *name;
     std::vector<uint8_t> (*build)();
@@ -887,18 +917,16 @@ constexpr Seed kSeeds[] = {
 
 int writeSeeds(const char *dir)
 {
-    for (const Seed &s : kSeeds) {
-        std::string path = std::string(dir) + "/" + s.name;
-        std::vector<uint8_t> bytes = s.build();
-        FILE *f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-            std::fprintf(stderr, "seeds: cannot write %s\n", path.c_str());
-            if (f)
-                std::fclose(f);
+    for (const Seed &s : kSeeds)
+        if (!writeSeed(std::string(dir) + "/" + s.name, s.build()))
             return 1;
-        }
-        std::fclose(f);
-        std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
+    // One seed per group of the table: seed-kinds-<group>.
+    for (size_t i = 0; i < kCallCount; i++) {
+        bool first = true;
+        for (size_t j = 0; j < i && first; j++)
+            first = std::strcmp(kCalls[j].group, kCalls[i].group) != 0;
+        if (first && !writeSeed(std::string(dir) + "/seed-kinds-" + kCalls[i].group, groupKinds(kCalls[i].group)))
+            return 1;
     }
     return 0;
 }

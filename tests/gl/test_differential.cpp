@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -149,6 +154,8 @@ constexpr uint32_t kTexLevelPnames[] = {GL_TEXTURE_WIDTH, GL_TEXTURE_HEIGHT, GL_
 // Image sizes: legal, not a power of two, with a border, and negative.
 constexpr int kTexSizes[] = {0, 1, 2, 3, 4, 8, 16, 18, 66, -1};
 constexpr uint32_t kTexFormats[] = {GL_RGBA, GL_RGB, GL_LUMINANCE, GL_ALPHA, GL_BGRA, GL_RGBA8, 0x1234};
+constexpr uint32_t kCompressedFormats[] = {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
+                                          GL_COMPRESSED_RGBA_ARB, GL_RGBA, 0x1234};
 
 // -- attrib
 constexpr uint32_t kAttribMasks[] = {GL_ALL_ATTRIB_BITS, GL_CURRENT_BIT | GL_LIGHTING_BIT, GL_ENABLE_BIT,
@@ -204,8 +211,19 @@ std::string argsText(const Args &a)
 // The calls: `gl` null sends to the state tracker, else to that table.
 #define BOTH(Name, ...) (gl ? (void)gl->Name(__VA_ARGS__) : (void)zvState##Name(__VA_ARGS__))
 
+// The pixel-unpack buffer unbound and the unpack skips and row lengths at 0,
+// on one side: the image calls then read from the start of their pointer.
+void unpackFromScratch(const ZVDispatchTable *gl)
+{
+    BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    for (GLenum pname : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_IMAGE_HEIGHT,
+                         GL_UNPACK_SKIP_IMAGES})
+        BOTH(PixelStorei, pname, 0);
+}
+
 struct DiffCall {
     const char *name;
+    const char *group;  // the group of the fuzzer's call table
     Hint e;
     Hint e2;
     void (*run)(const Args &a, const ZVDispatchTable *gl);
@@ -237,393 +255,479 @@ const char *const kProgramTexts[] = {
 };
 
 const DiffCall kDiffCalls[] = {
-    {"VertexPointer", hint(kTypes), hint(kSmall),
+    {"VertexPointer", "client", hint(kTypes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(VertexPointer, GLint(a.v[0]), a.e, GLsizei(a.v[1]), a.p); }},
-    {"ColorPointer", hint(kTypes), hint(kSmall),
+    {"ColorPointer", "client", hint(kTypes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ColorPointer, GLint(a.v[0]), a.e, GLsizei(a.v[1]), a.p); }},
-    {"SecondaryColorPointerEXT", hint(kTypes), hint(kSmall),
+    {"SecondaryColorPointerEXT", "client", hint(kTypes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(SecondaryColorPointerEXT, GLint(a.v[0]), a.e, GLsizei(a.v[1]), a.p);
      }},
-    {"IndexPointer", hint(kTypes), hint(kSmall),
+    {"IndexPointer", "client", hint(kTypes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(IndexPointer, a.e, GLsizei(a.v[1]), a.p); }},
-    {"NormalPointer", hint(kTypes), hint(kSmall),
+    {"NormalPointer", "client", hint(kTypes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(NormalPointer, a.e, GLsizei(a.v[1]), a.p); }},
-    {"TexCoordPointer", hint(kTypes), hint(kSmall),
+    {"TexCoordPointer", "client", hint(kTypes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexCoordPointer, GLint(a.v[0]), a.e, GLsizei(a.v[1]), a.p); }},
-    {"EdgeFlagPointer", hint(kSmall), hint(kSmall),
+    {"EdgeFlagPointer", "client", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(EdgeFlagPointer, GLsizei(a.v[1]), a.p); }},
-    {"FogCoordPointerEXT", hint(kTypes), hint(kSmall),
+    {"FogCoordPointerEXT", "client", hint(kTypes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(FogCoordPointerEXT, a.e, GLsizei(a.v[1]), a.p); }},
-    {"VertexAttribPointerARB", hint(kTypes), hint(kSmall),
+    {"VertexAttribPointerARB", "client", hint(kTypes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(VertexAttribPointerARB, a.v[2], GLint(a.v[0]), a.e, GLboolean(a.e2 & 1), GLsizei(a.v[1]), a.p);
      }},
-    {"EnableClientState", hint(kArrays), hint(kSmall),
+    {"EnableClientState", "client", hint(kArrays), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(EnableClientState, a.e); }},
-    {"DisableClientState", hint(kArrays), hint(kSmall),
+    {"DisableClientState", "client", hint(kArrays), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DisableClientState, a.e); }},
-    {"ClientActiveTextureARB", hint(kUnits), hint(kSmall),
+    {"ClientActiveTextureARB", "client", hint(kUnits), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClientActiveTextureARB, a.e); }},
-    {"EnableVertexAttribArrayARB", hint(kSmall), hint(kSmall),
+    {"EnableVertexAttribArrayARB", "client", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(EnableVertexAttribArrayARB, a.e); }},
-    {"DisableVertexAttribArrayARB", hint(kSmall), hint(kSmall),
+    {"DisableVertexAttribArrayARB", "client", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DisableVertexAttribArrayARB, a.e); }},
-    {"InterleavedArrays", hint(kFormats), hint(kSmall),
+    {"InterleavedArrays", "client", hint(kFormats), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(InterleavedArrays, a.e, GLsizei(a.v[1]), a.p); }},
-    {"GetPointerv", hint(kPointerNames), hint(kSmall),
+    {"GetPointerv", "client", hint(kPointerNames), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetPointerv, a.e, reinterpret_cast<GLvoid **>(results));
      }},
-    {"GetVertexAttribPointervARB", hint(kSmall), hint(kPointerNames),
+    {"GetVertexAttribPointervARB", "client", hint(kSmall), hint(kPointerNames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetVertexAttribPointervARB, a.e, a.e2, reinterpret_cast<GLvoid **>(results));
      }},
-    {"PushClientAttrib", hint(kMasks), hint(kSmall),
+    {"PushClientAttrib", "client", hint(kMasks), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PushClientAttrib, a.e); }},
-    {"PopClientAttrib", hint(kSmall), hint(kSmall),
+    {"PopClientAttrib", "client", hint(kSmall), hint(kSmall),
      [](const Args &, const ZVDispatchTable *gl) { BOTH(PopClientAttrib); }},
-    {"PixelStorei", hint(kPixelNames), hint(kSmall),
+    {"PixelStorei", "client", hint(kPixelNames), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelStorei, a.e, GLint(a.v[0])); }},
-    {"PixelStoref", hint(kPixelNames), hint(kSmall),
+    {"PixelStoref", "client", hint(kPixelNames), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelStoref, a.e, a.f); }},
-    {"BindBufferARB", hint(kTargets), hint(kSmall),
+    {"BindBufferARB", "bufferobject", hint(kTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindBufferARB, a.e, a.name); }},
-    {"BufferDataARB", hint(kTargets), hint(kUsages),
+    {"BufferDataARB", "bufferobject", hint(kTargets), hint(kUsages),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(BufferDataARB, a.e, a.dataSize, a.v[2] & 1 ? scratch : nullptr, a.e2);
      }},
-    {"BufferSubDataARB", hint(kTargets), hint(kSmall),
+    {"BufferSubDataARB", "bufferobject", hint(kTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BufferSubDataARB, a.e, a.offset, a.size, scratch); }},
-    {"GetBufferSubDataARB", hint(kTargets), hint(kSmall),
+    {"GetBufferSubDataARB", "bufferobject", hint(kTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetBufferSubDataARB, a.e, a.offset, a.size, results); }},
-    {"MapBufferARB", hint(kTargets), hint(kAccess),
+    {"MapBufferARB", "bufferobject", hint(kTargets), hint(kAccess),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(MapBufferARB, a.e, a.e2); }},
-    {"UnmapBufferARB", hint(kTargets), hint(kSmall),
+    {"UnmapBufferARB", "bufferobject", hint(kTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(UnmapBufferARB, a.e); }},
-    {"GetBufferParameterivARB", hint(kTargets), hint(kBufferPnames),
+    {"GetBufferParameterivARB", "bufferobject", hint(kTargets), hint(kBufferPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetBufferParameterivARB, a.e, a.e2, reinterpret_cast<GLint *>(results));
      }},
-    {"GetBufferPointervARB", hint(kTargets), hint(kBufferPnames),
+    {"GetBufferPointervARB", "bufferobject", hint(kTargets), hint(kBufferPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetBufferPointervARB, a.e, a.e2, reinterpret_cast<GLvoid **>(results));
      }},
-    {"DeleteBuffersARB", hint(kSmall), hint(kSmall),
+    {"DeleteBuffersARB", "bufferobject", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteBuffersARB, a.n, a.names); }},
-    {"GenBuffersARB", hint(kSmall), hint(kSmall),
+    {"GenBuffersARB", "bufferobject", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          // Only counts of 0 or less: generated names would differ.
          BOTH(GenBuffersARB, a.n > 0 ? -a.n : a.n, reinterpret_cast<GLuint *>(results));
      }},
-    {"LineWidth", hint(kSmall), hint(kSmall),
+    {"LineWidth", "line", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineWidth, a.f); }},
-    {"LineStipple", hint(kSmall), hint(kSmall),
+    {"LineStipple", "line", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LineStipple, GLint(a.v[0]), a.pattern); }},
-    {"MatrixMode", hint(kMatrixModes), hint(kSmall),
+    {"MatrixMode", "transform", hint(kMatrixModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(MatrixMode, a.e); }},
-    {"LoadIdentity", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(LoadIdentity); }},
-    {"PushMatrix", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PushMatrix); }},
-    {"PopMatrix", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PopMatrix); }},
-    {"LoadMatrixf", hint(kSmall), hint(kSmall),
+    {"LoadIdentity", "transform", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(LoadIdentity); }},
+    {"PushMatrix", "transform", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PushMatrix); }},
+    {"PopMatrix", "transform", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PopMatrix); }},
+    {"LoadMatrixf", "transform", hint(kSmall), hint(kSmall),
      [](const Args &, const ZVDispatchTable *gl) { BOTH(LoadMatrixf, reinterpret_cast<const GLfloat *>(scratch)); }},
-    {"MultTransposeMatrixdARB", hint(kSmall), hint(kSmall),
+    {"MultTransposeMatrixdARB", "transform", hint(kSmall), hint(kSmall),
      [](const Args &, const ZVDispatchTable *gl) {
          BOTH(MultTransposeMatrixdARB, reinterpret_cast<const GLdouble *>(scratch));
      }},
-    {"Translatef", hint(kSmall), hint(kSmall),
+    {"Translatef", "transform", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Translatef, a.f, GLfloat(a.v[0]), 1.0f); }},
-    {"Rotated", hint(kSmall), hint(kSmall),
+    {"Rotated", "transform", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Rotated, a.f, GLdouble(a.v[0]), 0.0, 1.0); }},
-    {"Scalef", hint(kSmall), hint(kSmall),
+    {"Scalef", "transform", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Scalef, a.f, 1.0f, GLfloat(a.v[1])); }},
-    {"Frustum", hint(kSmall), hint(kSmall),
+    {"Frustum", "transform", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(Frustum, -1.0, GLdouble(a.f), -1.0, 1.0, GLdouble(GLint(a.v[0])), GLdouble(GLint(a.v[1])));
      }},
-    {"Ortho", hint(kSmall), hint(kSmall),
+    {"Ortho", "transform", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(Ortho, -1.0, GLdouble(a.f), -1.0, 1.0, GLdouble(GLint(a.v[0])), GLdouble(GLint(a.v[1])));
      }},
-    {"ClipPlane", hint(kClipPlanes), hint(kSmall),
+    {"ClipPlane", "transform", hint(kClipPlanes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClipPlane, a.e, reinterpret_cast<const GLdouble *>(scratch)); }},
-    {"GetClipPlane", hint(kClipPlanes), hint(kSmall),
+    {"GetClipPlane", "transform", hint(kClipPlanes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetClipPlane, a.e, reinterpret_cast<GLdouble *>(results)); }},
-    {"Viewport", hint(kSmall), hint(kSmall),
+    {"Viewport", "viewport", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(Viewport, GLint(a.v[0]), GLint(a.v[1]), GLsizei(a.v[2]), GLsizei(a.e2));
      }},
-    {"DepthRange", hint(kSmall), hint(kSmall),
+    {"DepthRange", "viewport", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthRange, GLclampd(a.f), GLclampd(a.v[0])); }},
-    {"Scissor", hint(kSmall), hint(kSmall),
+    {"Scissor", "viewport", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(Scissor, GLint(a.v[0]), GLint(a.v[1]), GLsizei(a.v[2]), GLsizei(a.e2));
      }},
-    {"CullFace", hint(kFaces), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(CullFace, a.e); }},
-    {"FrontFace", hint(kFaces), hint(kSmall),
+    {"CullFace", "polygon", hint(kFaces), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(CullFace, a.e); }},
+    {"FrontFace", "polygon", hint(kFaces), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(FrontFace, a.e); }},
-    {"PolygonMode", hint(kFaces), hint(kPolygonModes),
+    {"PolygonMode", "polygon", hint(kFaces), hint(kPolygonModes),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PolygonMode, a.e, a.e2); }},
-    {"PolygonOffset", hint(kSmall), hint(kSmall),
+    {"PolygonOffset", "polygon", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PolygonOffset, a.f, GLfloat(a.v[0])); }},
     // With a pixel buffer bound the pointer is an offset into it.
-    {"PolygonStipple", hint(kSmall), hint(kSmall),
+    {"PolygonStipple", "polygon", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          const bool offset = zvStateIsBufferBound(GL_PIXEL_UNPACK_BUFFER_ARB);
          BOTH(PolygonStipple, static_cast<const GLubyte *>(offset ? a.p : scratch));
      }},
-    {"GetPolygonStipple", hint(kSmall), hint(kSmall),
+    {"GetPolygonStipple", "polygon", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          const bool offset = zvStateIsBufferBound(GL_PIXEL_PACK_BUFFER_ARB);
          BOTH(GetPolygonStipple, offset ? static_cast<GLubyte *>(const_cast<void *>(a.p)) : results);
      }},
-    {"PointSize", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(PointSize, a.f); }},
-    {"PointParameterfARB", hint(kPointNames), hint(kOrigins),
+    {"PointSize", "point", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(PointSize, a.f); }},
+    {"PointParameterfARB", "point", hint(kPointNames), hint(kOrigins),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(PointParameterfARB, a.e, a.v[0] % 2 ? GLfloat(a.e2) : a.f);
      }},
-    {"PointParameterfvARB", hint(kPointNames), hint(kOrigins),
+    {"PointParameterfvARB", "point", hint(kPointNames), hint(kOrigins),
      [](const Args &a, const ZVDispatchTable *gl) {
          const GLfloat v[3] = {a.v[0] % 2 ? GLfloat(a.e2) : a.f, a.f, 1.0f};
          BOTH(PointParameterfvARB, a.e, v);
      }},
-    {"Fogf", hint(kFogNames), hint(kFogValues),
+    {"Fogf", "fog", hint(kFogNames), hint(kFogValues),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Fogf, a.e, a.v[0] & 1 ? float(a.e2) : a.f); }},
-    {"Fogi", hint(kFogNames), hint(kFogValues),
+    {"Fogi", "fog", hint(kFogNames), hint(kFogValues),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Fogi, a.e, GLint(a.e2)); }},
-    {"Fogfv", hint(kFogNames), hint(kFogValues),
+    {"Fogfv", "fog", hint(kFogNames), hint(kFogValues),
      [](const Args &a, const ZVDispatchTable *gl) {
          const GLfloat v[4] = {a.v[0] & 1 ? float(a.e2) : a.f, a.f, 0.5f, 1.0f};
          BOTH(Fogfv, a.e, v);
      }},
-    {"Fogiv", hint(kFogNames), hint(kFogValues),
+    {"Fogiv", "fog", hint(kFogNames), hint(kFogValues),
      [](const Args &a, const ZVDispatchTable *gl) {
          const GLint v[4] = {GLint(a.e2), GLint(a.v[1]), GLint(a.v[2]), 0};
          BOTH(Fogiv, a.e, v);
      }},
-    {"Hint", hint(kHintNames), hint(kHintModes),
+    {"Hint", "hint", hint(kHintNames), hint(kHintModes),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Hint, a.e, a.e2); }},
-    {"SampleCoverageARB", hint(kSmall), hint(kSmall),
+    {"SampleCoverageARB", "multisample", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(SampleCoverageARB, a.f, GLboolean(a.e2 & 1)); }},
     // A list is closed at once: between NewList and EndList Mesa would
     // compile the calls that follow instead of running them.
-    {"NewList", hint(kListModes), hint(kSmall),
+    {"NewList", "lists", hint(kListModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(NewList, a.v[0], a.e);
          BOTH(EndList);
      }},
-    {"EndList", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(EndList); }},
-    {"GenLists", hint(kSmall), hint(kSmall),
+    {"EndList", "lists", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(EndList); }},
+    {"GenLists", "lists", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          // Only negative ranges: generated names would differ.
          BOTH(GenLists, -(a.n & 7) - 1);
      }},
-    {"DeleteLists", hint(kSmall), hint(kSmall),
+    {"DeleteLists", "lists", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteLists, a.v[0], GLsizei(a.v[1])); }},
-    {"IsList", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsList, a.v[0]); }},
-    {"ListBase", hint(kSmall), hint(kSmall),
+    {"IsList", "lists", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsList, a.v[0]); }},
+    {"ListBase", "lists", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ListBase, a.v[0]); }},
     // Colour buffer and stencil; further enums of a call are picked from
     // their list by the counts. Draw and read buffer stay out: the harness
     // renders into a framebuffer object that the tracker does not know.
-    {"AlphaFunc", hint(kCompareFuncs), hint(kSmall),
+    {"AlphaFunc", "buffer", hint(kCompareFuncs), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(AlphaFunc, a.e, a.f); }},
-    {"DepthFunc", hint(kCompareFuncs), hint(kSmall),
+    {"DepthFunc", "buffer", hint(kCompareFuncs), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthFunc, a.e); }},
-    {"BlendFunc", hint(kBlendFactors), hint(kBlendFactors),
+    {"BlendFunc", "buffer", hint(kBlendFactors), hint(kBlendFactors),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendFunc, a.e, a.e2); }},
-    {"BlendFuncSeparateEXT", hint(kBlendFactors), hint(kBlendFactors),
+    {"BlendFuncSeparateEXT", "buffer", hint(kBlendFactors), hint(kBlendFactors),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(BlendFuncSeparateEXT, a.e, a.e2, kBlendFactors[a.v[0] % std::size(kBlendFactors)],
               kBlendFactors[a.v[1] % std::size(kBlendFactors)]);
      }},
-    {"BlendColorEXT", hint(kSmall), hint(kSmall),
+    {"BlendColorEXT", "buffer", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendColorEXT, a.f, a.f, 0.5f, a.f); }},
-    {"BlendEquationEXT", hint(kEquations), hint(kSmall),
+    {"BlendEquationEXT", "buffer", hint(kEquations), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BlendEquationEXT, a.e); }},
-    {"LogicOp", hint(kLogicOps), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(LogicOp, a.e); }},
-    {"IndexMask", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IndexMask, a.e); }},
-    {"ColorMask", hint(kSmall), hint(kSmall),
+    {"LogicOp", "buffer", hint(kLogicOps), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(LogicOp, a.e); }},
+    {"IndexMask", "buffer", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(IndexMask, a.e); }},
+    {"ColorMask", "buffer", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(ColorMask, GLboolean(a.e & 1), GLboolean(a.e2 & 1), GLboolean(a.v[0] & 1), GLboolean(a.v[1] & 1));
      }},
-    {"ClearColor", hint(kSmall), hint(kSmall),
+    {"ClearColor", "buffer", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearColor, a.f, 0.25f, a.f, 1.0f); }},
-    {"ClearIndex", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearIndex, a.f); }},
-    {"ClearDepth", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearDepth, a.f); }},
-    {"ClearAccum", hint(kSmall), hint(kSmall),
+    {"ClearIndex", "buffer", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearIndex, a.f); }},
+    {"ClearDepth", "buffer", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearDepth, a.f); }},
+    {"ClearAccum", "buffer", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearAccum, a.f, -a.f, 0.5f, a.f); }},
-    {"DepthMask", hint(kSmall), hint(kSmall),
+    {"DepthMask", "buffer", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DepthMask, GLboolean(a.e & 1)); }},
-    {"StencilFunc", hint(kCompareFuncs), hint(kSmall),
+    {"StencilFunc", "stencil", hint(kCompareFuncs), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(StencilFunc, a.e, GLint(a.v[0]), a.e2); }},
-    {"StencilFuncSeparate", hint(kFaces), hint(kCompareFuncs),
+    {"StencilFuncSeparate", "stencil", hint(kFaces), hint(kCompareFuncs),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(StencilFuncSeparate, a.e, a.e2, GLint(a.v[0]), a.v[1]);
      }},
-    {"StencilOp", hint(kStencilOps), hint(kStencilOps),
+    {"StencilOp", "stencil", hint(kStencilOps), hint(kStencilOps),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(StencilOp, a.e, a.e2, kStencilOps[a.v[0] % std::size(kStencilOps)]);
      }},
-    {"StencilOpSeparate", hint(kFaces), hint(kStencilOps),
+    {"StencilOpSeparate", "stencil", hint(kFaces), hint(kStencilOps),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(StencilOpSeparate, a.e, a.e2, kStencilOps[a.v[0] % std::size(kStencilOps)],
               kStencilOps[a.v[1] % std::size(kStencilOps)]);
      }},
-    {"ClearStencil", hint(kSmall), hint(kSmall),
+    {"ClearStencil", "stencil", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ClearStencil, GLint(a.v[0])); }},
-    {"StencilMask", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(StencilMask, a.e); }},
-    {"ActiveStencilFaceEXT", hint(kFaces), hint(kSmall),
+    {"StencilMask", "stencil", hint(kSmall), hint(kSmall), [](const Args &a, const ZVDispatchTable *gl) { BOTH(StencilMask, a.e); }},
+    {"ActiveStencilFaceEXT", "stencil", hint(kFaces), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ActiveStencilFaceEXT, a.e); }},
-    {"PixelTransferf", hint(kTransferNames), hint(kSmall),
+    {"PixelTransferf", "pixel", hint(kTransferNames), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelTransferf, a.e, a.f); }},
-    {"PixelTransferi", hint(kTransferNames), hint(kSmall),
+    {"PixelTransferi", "pixel", hint(kTransferNames), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelTransferi, a.e, GLint(a.v[0])); }},
-    {"PixelZoom", hint(kSmall), hint(kSmall),
+    {"PixelZoom", "pixel", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PixelZoom, a.f, -a.f); }},
     // The entries come from client memory (an unpack buffer bound takes the
     // pointer as an offset, out of its range).
-    {"PixelMapfv", hint(kPixelMaps), hint(kMapSizes),
+    {"PixelMapfv", "pixel", hint(kPixelMaps), hint(kMapSizes),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(PixelMapfv, a.e, GLsizei(a.e2), reinterpret_cast<const GLfloat *>(scratch));
      }},
-    {"GetPixelMapfv", hint(kPixelMaps), hint(kSmall),
+    {"GetPixelMapfv", "pixel", hint(kPixelMaps), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetPixelMapfv, a.e, reinterpret_cast<GLfloat *>(results)); }},
-    {"Bitmap", hint(kSmall), hint(kSmall),
+    {"Bitmap", "pixel", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(Bitmap, GLsizei(a.v[0] % 4) - 1, GLsizei(a.v[1] % 4), 0.0f, 0.0f, a.f, 1.0f, scratch);
      }},
     // Strides held below 64 keep the points read inside the scratch memory.
-    {"Map1f", hint(kMap1Targets), hint(kSmall),
+    {"Map1f", "evaluator", hint(kMap1Targets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(Map1f, a.e, 0.0f, a.f, std::min<GLint>(GLint(a.v[0]), 64), GLint(a.v[1]),
               a.v[2] % 5 ? reinterpret_cast<const GLfloat *>(scratch) : nullptr);
      }},
-    {"Map2f", hint(kMap2Targets), hint(kSmall),
+    {"Map2f", "evaluator", hint(kMap2Targets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(Map2f, a.e, 0.0f, 1.0f, std::min<GLint>(GLint(a.v[0]), 64), GLint(a.v[1]), a.f, 2.0f,
               std::min<GLint>(GLint(a.v[2]), 64), GLint(a.e2 % 32), reinterpret_cast<const GLfloat *>(scratch));
      }},
-    {"MapGrid1f", hint(kSmall), hint(kSmall),
+    {"MapGrid1f", "evaluator", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(MapGrid1f, GLint(a.v[0]), a.f, 1.0f); }},
-    {"MapGrid2f", hint(kSmall), hint(kSmall),
+    {"MapGrid2f", "evaluator", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(MapGrid2f, GLint(a.v[0]), a.f, 1.0f, GLint(a.v[1]), 1.0f, a.f);
      }},
-    {"GetMapfv", hint(kMap1Targets), hint(kMapQueries),
+    {"GetMapfv", "evaluator", hint(kMap1Targets), hint(kMapQueries),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetMapfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results)); }},
     // Begin is closed at once: a latch cannot be read between Begin and End.
-    {"Begin", hint(kModes), hint(kSmall),
+    {"Begin", "current", hint(kModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(Begin, a.e);
          BOTH(End);
      }},
-    {"End", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(End); }},
-    {"ShadeModel", hint(kShadeModes), hint(kSmall),
+    {"End", "current", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(End); }},
+    {"ShadeModel", "lighting", hint(kShadeModes), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ShadeModel, a.e); }},
-    {"ColorMaterial", hint(kFaces), hint(kMaterialPnames),
+    {"ColorMaterial", "lighting", hint(kFaces), hint(kMaterialPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ColorMaterial, a.e, a.e2); }},
-    {"LightModelf", hint(kModelPnames), hint(kModelValues),
+    {"LightModelf", "lighting", hint(kModelPnames), hint(kModelValues),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModelf, a.e, a.f); }},
-    {"LightModeli", hint(kModelPnames), hint(kModelValues),
+    {"LightModeli", "lighting", hint(kModelPnames), hint(kModelValues),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModeli, a.e, GLint(a.e2)); }},
-    {"LightModelfv", hint(kModelPnames), hint(kSmall),
+    {"LightModelfv", "lighting", hint(kModelPnames), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModelfv, a.e, a.fv); }},
-    {"LightModeliv", hint(kModelPnames), hint(kSmall),
+    {"LightModeliv", "lighting", hint(kModelPnames), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(LightModeliv, a.e, a.iv); }},
-    {"Lightf", hint(kLights), hint(kLightPnames),
+    {"Lightf", "lighting", hint(kLights), hint(kLightPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightf, a.e, a.e2, a.f); }},
-    {"Lighti", hint(kLights), hint(kLightPnames),
+    {"Lighti", "lighting", hint(kLights), hint(kLightPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lighti, a.e, a.e2, a.iv[0]); }},
-    {"Lightfv", hint(kLights), hint(kLightPnames),
+    {"Lightfv", "lighting", hint(kLights), hint(kLightPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightfv, a.e, a.e2, a.fv); }},
-    {"Lightiv", hint(kLights), hint(kLightPnames),
+    {"Lightiv", "lighting", hint(kLights), hint(kLightPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Lightiv, a.e, a.e2, a.iv); }},
-    {"Materialf", hint(kFaces), hint(kMaterialPnames),
+    {"Materialf", "lighting", hint(kFaces), hint(kMaterialPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialf, a.e, a.e2, a.f); }},
-    {"Materiali", hint(kFaces), hint(kMaterialPnames),
+    {"Materiali", "lighting", hint(kFaces), hint(kMaterialPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materiali, a.e, a.e2, a.iv[0]); }},
-    {"Materialfv", hint(kFaces), hint(kMaterialPnames),
+    {"Materialfv", "lighting", hint(kFaces), hint(kMaterialPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialfv, a.e, a.e2, a.fv); }},
-    {"Materialiv", hint(kFaces), hint(kMaterialPnames),
+    {"Materialiv", "lighting", hint(kFaces), hint(kMaterialPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(Materialiv, a.e, a.e2, a.iv); }},
-    {"GetLightfv", hint(kLights), hint(kLightPnames),
+    {"GetLightfv", "lighting", hint(kLights), hint(kLightPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetLightfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
      }},
-    {"GetLightiv", hint(kLights), hint(kLightPnames),
+    {"GetLightiv", "lighting", hint(kLights), hint(kLightPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetLightiv, a.e, a.e2, reinterpret_cast<GLint *>(results)); }},
-    {"GetMaterialfv", hint(kFaces), hint(kMaterialPnames),
+    {"GetMaterialfv", "lighting", hint(kFaces), hint(kMaterialPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetMaterialfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
      }},
-    {"GetMaterialiv", hint(kFaces), hint(kMaterialPnames),
+    {"GetMaterialiv", "lighting", hint(kFaces), hint(kMaterialPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetMaterialiv, a.e, a.e2, reinterpret_cast<GLint *>(results));
      }},
     // -- texture
-    {"BindTexture", hint(kTexTargets), hint(kSmall),
+    {"BindTexture", "texture", hint(kTexTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindTexture, a.e, a.v[0] % 6); }},
-    {"ActiveTextureARB", hint(kUnits), hint(kSmall),
+    {"ActiveTextureARB", "texture", hint(kUnits), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ActiveTextureARB, a.e); }},
-    {"TexParameteri", hint(kTexTargets), hint(kTexParamPnames),
+    {"TexParameteri", "texture", hint(kTexTargets), hint(kTexParamPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(TexParameteri, a.e, a.e2, GLint(kTexValues[a.v[0] % std::size(kTexValues)]));
      }},
-    {"TexParameterf", hint(kTexTargets), hint(kTexParamPnames),
+    {"TexParameterf", "texture", hint(kTexTargets), hint(kTexParamPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexParameterf, a.e, a.e2, a.f); }},
-    {"TexParameterfv", hint(kTexTargets), hint(kTexParamPnames),
+    {"TexParameterfv", "texture", hint(kTexTargets), hint(kTexParamPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexParameterfv, a.e, a.e2, a.fv); }},
-    {"TexParameteriv", hint(kTexTargets), hint(kTexParamPnames),
+    {"TexParameteriv", "texture", hint(kTexTargets), hint(kTexParamPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexParameteriv, a.e, a.e2, a.iv); }},
-    {"TexEnvi", hint(kTexEnvTargets), hint(kTexEnvPnames),
+    {"TexEnvi", "texture", hint(kTexEnvTargets), hint(kTexEnvPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(TexEnvi, a.e, a.e2, GLint(kTexValues[a.v[0] % std::size(kTexValues)]));
      }},
-    {"TexEnvf", hint(kTexEnvTargets), hint(kTexEnvPnames),
+    {"TexEnvf", "texture", hint(kTexEnvTargets), hint(kTexEnvPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexEnvf, a.e, a.e2, a.f); }},
-    {"TexEnvfv", hint(kTexEnvTargets), hint(kTexEnvPnames),
+    {"TexEnvfv", "texture", hint(kTexEnvTargets), hint(kTexEnvPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexEnvfv, a.e, a.e2, a.fv); }},
-    {"TexGeni", hint(kTexCoords), hint(kTexGenPnames),
+    {"TexGeni", "texture", hint(kTexCoords), hint(kTexGenPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(TexGeni, a.e, a.e2, GLint(kTexValues[a.v[0] % std::size(kTexValues)]));
      }},
-    {"TexGenfv", hint(kTexCoords), hint(kTexGenPnames),
+    {"TexGenfv", "texture", hint(kTexCoords), hint(kTexGenPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexGenfv, a.e, a.e2, a.fv); }},
-    {"GetTexParameteriv", hint(kTexTargets), hint(kTexParamPnames),
+    {"GetTexParameteriv", "texture", hint(kTexTargets), hint(kTexParamPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetTexParameteriv, a.e, a.e2, reinterpret_cast<GLint *>(results));
      }},
-    {"GetTexEnvfv", hint(kTexEnvTargets), hint(kTexEnvPnames),
+    {"GetTexEnvfv", "texture", hint(kTexEnvTargets), hint(kTexEnvPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetTexEnvfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
      }},
-    {"GetTexGeniv", hint(kTexCoords), hint(kTexGenPnames),
+    {"GetTexGeniv", "texture", hint(kTexCoords), hint(kTexGenPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetTexGeniv, a.e, a.e2, reinterpret_cast<GLint *>(results));
      }},
-    {"GetTexLevelParameteriv", hint(kTexTargets), hint(kTexLevelPnames),
+    {"GetTexLevelParameteriv", "texture", hint(kTexTargets), hint(kTexLevelPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetTexLevelParameteriv, a.e, GLint(a.v[0] % 16) - 1, a.e2, reinterpret_cast<GLint *>(results));
      }},
-    // The image calls read and write client memory: the pixel buffers are
-    // unbound first on both sides. (Two-dimensional definitions are left
-    // out: some sequences of them crash Mesa's llvmpipe.)
-    {"TexImage1D", hint(kTexTargets), hint(kTexFormats),
+    // The image calls read client memory from the start of the scratch
+    // area only (unpackFromScratch); definitions without data read nothing.
+    {"TexImage1D", "texture", hint(kTexTargets), hint(kTexFormats),
      [](const Args &a, const ZVDispatchTable *gl) {
-         BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+         unpackFromScratch(gl);
          BOTH(TexImage1D, a.e, GLint(a.v[0] % 16) - 1, GL_RGBA, kTexSizes[a.v[1] % std::size(kTexSizes)],
               GLint(a.name % 3), a.e2, GL_UNSIGNED_BYTE, nullptr);
      }},
-    {"TexSubImage2D", hint(kTexTargets), hint(kSmall),
+    {"TexImage2D", "texture", hint(kTexTargets), hint(kTexFormats),
      [](const Args &a, const ZVDispatchTable *gl) {
-         BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+         unpackFromScratch(gl);
+         BOTH(TexImage2D, a.e, GLint(a.v[0] % 16) - 1, GLint(kTexFormats[(a.n & 7) % std::size(kTexFormats)]),
+              kTexSizes[a.v[1] % std::size(kTexSizes)], kTexSizes[a.v[2] % std::size(kTexSizes)], GLint(a.name % 3),
+              a.e2, GL_UNSIGNED_BYTE, a.pattern & 1 ? scratch : nullptr);
+     }},
+    {"TexImage3D", "texture", hint(kTexTargets), hint(kTexFormats),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         unpackFromScratch(gl);
+         BOTH(TexImage3D, a.e, GLint(a.v[0] % 16) - 1, GL_RGBA, kTexSizes[a.v[1] % std::size(kTexSizes)],
+              kTexSizes[a.v[2] % std::size(kTexSizes)], GLsizei(a.pattern % 3), GLint(a.name % 3), a.e2,
+              GL_UNSIGNED_BYTE, nullptr);
+     }},
+    {"TexSubImage1D", "texture", hint(kTexTargets), hint(kTexFormats),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         unpackFromScratch(gl);
+         BOTH(TexSubImage1D, a.e, GLint(a.v[0] % 4), GLint(a.v[1] % 20) - 2,
+              kTexSizes[a.v[2] % std::size(kTexSizes)], a.e2, GL_UNSIGNED_BYTE, scratch);
+     }},
+    {"TexSubImage2D", "texture", hint(kTexTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         unpackFromScratch(gl);
          BOTH(TexSubImage2D, a.e, GLint(a.v[0] % 4), GLint(a.v[1] % 20) - 2, 0,
               kTexSizes[a.v[2] % std::size(kTexSizes)], 1, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
      }},
-    {"GetTexImage", hint(kTexTargets), hint(kTexFormats),
+    {"TexSubImage3D", "texture", hint(kTexTargets), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         unpackFromScratch(gl);
+         BOTH(TexSubImage3D, a.e, GLint(a.v[0] % 4), GLint(a.v[1] % 20) - 2, 0, GLint(a.pattern % 3) - 1,
+              kTexSizes[a.v[2] % std::size(kTexSizes)], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
+     }},
+    {"CopyTexImage2D", "texture", hint(kTexTargets), hint(kTexFormats),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(CopyTexImage2D, a.e, GLint(a.v[0] % 16) - 1, a.e2, 0, 0, kTexSizes[a.v[1] % std::size(kTexSizes)],
+              kTexSizes[a.v[2] % std::size(kTexSizes)], GLint(a.name % 3));
+     }},
+    // The image size is the right one for the block format now and then,
+    // and never more than the scratch area holds.
+    {"CompressedTexImage2DARB", "texture", hint(kTexTargets), hint(kCompressedFormats),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         unpackFromScratch(gl);
+         const GLsizei w = kTexSizes[a.v[1] % std::size(kTexSizes)], h = kTexSizes[a.v[2] % std::size(kTexSizes)];
+         const GLsizei blocks = ((w + 3) / 4) * ((h + 3) / 4) * (a.e2 == GL_COMPRESSED_RGB_S3TC_DXT1_EXT ? 8 : 16);
+         const GLsizei size = a.pattern % 2 ? blocks : GLsizei(std::min<int64_t>(a.size, kScratch));
+         BOTH(CompressedTexImage2DARB, a.e, GLint(a.v[0] % 16) - 1, a.e2, w, h, GLint(a.name % 3), size, scratch);
+     }},
+    {"GenTextures", "texture", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         // Only counts of 0 or less: generated names would differ.
+         BOTH(GenTextures, a.n > 0 ? -a.n : a.n, reinterpret_cast<GLuint *>(results));
+     }},
+    {"DeleteTextures", "texture", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         GLuint ids[8];
+         for (int i = 0; i < 8; i++)
+             ids[i] = a.names[i] % 6;
+         BOTH(DeleteTextures, a.n, ids);
+     }},
+    {"IsTexture", "texture", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsTexture, a.v[0] % 6); }},
+    {"PrioritizeTextures", "texture", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         GLuint ids[8];
+         for (int i = 0; i < 8; i++)
+             ids[i] = a.names[i] % 6;
+         const GLclampf priorities[8] = {a.f, 0.5f, a.fv[0], a.fv[1], 1.0f, 0.0f, a.fv[2], a.fv[3]};
+         BOTH(PrioritizeTextures, a.n, ids, priorities);
+     }},
+    {"AreTexturesResident", "texture", hint(kSmall), hint(kSmall),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         GLuint ids[8];
+         for (int i = 0; i < 8; i++)
+             ids[i] = a.names[i] % 6;
+         BOTH(AreTexturesResident, a.n, ids, reinterpret_cast<GLboolean *>(results));
+     }},
+    {"TexGend", "texture", hint(kTexCoords), hint(kTexGenPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(TexGend, a.e, a.e2, GLdouble(kTexValues[a.v[0] % std::size(kTexValues)]));
+     }},
+    {"TexEnviv", "texture", hint(kTexEnvTargets), hint(kTexEnvPnames),
+     [](const Args &a, const ZVDispatchTable *gl) { BOTH(TexEnviv, a.e, a.e2, a.iv); }},
+    {"GetTexParameterfv", "texture", hint(kTexTargets), hint(kTexParamPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetTexParameterfv, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
+     }},
+    {"GetTexEnviv", "texture", hint(kTexEnvTargets), hint(kTexEnvPnames),
+     [](const Args &a, const ZVDispatchTable *gl) {
+         BOTH(GetTexEnviv, a.e, a.e2, reinterpret_cast<GLint *>(results));
+     }},
+    {"GetTexImage", "texture", hint(kTexTargets), hint(kTexFormats),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(BindBufferARB, GL_PIXEL_PACK_BUFFER_ARB, 0);
+         for (GLenum pname : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_IMAGE_HEIGHT,
+                              GL_PACK_SKIP_IMAGES})
+             BOTH(PixelStorei, pname, 0);
          if (gl)
              gl->GetTexImage(a.e, GLint(a.v[0] % 16) - 1, a.e2, GL_UNSIGNED_BYTE, results);
          else
@@ -632,118 +736,118 @@ const DiffCall kDiffCalls[] = {
     {"PrioritizeTextures", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PrioritizeTextures, a.n, a.names, a.fv); }},
     // -- program and occlusion
-    {"GenProgramsARB", hint(kSmall), hint(kSmall),
+    {"GenProgramsARB", "program", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GenProgramsARB, a.n, reinterpret_cast<GLuint *>(results)); }},
-    {"DeleteProgramsARB", hint(kSmall), hint(kSmall),
+    {"DeleteProgramsARB", "program", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          GLuint ids[8];
          for (int i = 0; i < 8; i++)
              ids[i] = a.names[i] % 8;
          BOTH(DeleteProgramsARB, a.n, ids);
      }},
-    {"IsProgramARB", hint(kSmall), hint(kSmall),
+    {"IsProgramARB", "program", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsProgramARB, a.v[0] % 8); }},
-    {"BindProgramARB", hint(kProgramTargets), hint(kSmall),
+    {"BindProgramARB", "program", hint(kProgramTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindProgramARB, a.e, a.v[0] % 8); }},
-    {"ProgramStringARB", hint(kProgramTargets), hint(kProgramFormats),
+    {"ProgramStringARB", "program", hint(kProgramTargets), hint(kProgramFormats),
      [](const Args &a, const ZVDispatchTable *gl) {
          const char *text = kProgramTexts[a.v[1] % std::size(kProgramTexts)];
          // Mesa reads a negative length as a huge one: lengths stay at 0 and above.
          const GLsizei len = a.v[2] % 5 ? GLsizei(std::strlen(text)) : GLsizei(a.v[2] % 12);
          BOTH(ProgramStringARB, a.e, a.e2, std::min(len, GLsizei(std::strlen(text))), text);
      }},
-    {"GetProgramivARB", hint(kProgramTargets), hint(kProgramPnames),
+    {"GetProgramivARB", "program", hint(kProgramTargets), hint(kProgramPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetProgramivARB, a.e, a.e2, reinterpret_cast<GLint *>(results));
      }},
-    {"GetProgramStringARB", hint(kProgramTargets), hint(kProgramPnames),
+    {"GetProgramStringARB", "program", hint(kProgramTargets), hint(kProgramPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetProgramStringARB, a.e, a.e2, results); }},
-    {"ProgramEnvParameter4fvARB", hint(kProgramTargets), hint(kParameterIndices),
+    {"ProgramEnvParameter4fvARB", "program", hint(kProgramTargets), hint(kParameterIndices),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(ProgramEnvParameter4fvARB, a.e, a.e2, a.fv); }},
-    {"GetProgramEnvParameterfvARB", hint(kProgramTargets), hint(kParameterIndices),
+    {"GetProgramEnvParameterfvARB", "program", hint(kProgramTargets), hint(kParameterIndices),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetProgramEnvParameterfvARB, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
      }},
     // Mesa's bound on a local index wraps round at the largest index (it
     // faults there): that one index is left out.
-    {"ProgramLocalParameter4fvARB", hint(kProgramTargets), hint(kParameterIndices),
+    {"ProgramLocalParameter4fvARB", "program", hint(kProgramTargets), hint(kParameterIndices),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(ProgramLocalParameter4fvARB, a.e, std::min(a.e2, 0xFFFFFFFEu), a.fv);
      }},
-    {"GetProgramLocalParameterfvARB", hint(kProgramTargets), hint(kParameterIndices),
+    {"GetProgramLocalParameterfvARB", "program", hint(kProgramTargets), hint(kParameterIndices),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetProgramLocalParameterfvARB, a.e, std::min(a.e2, 0xFFFFFFFEu), reinterpret_cast<GLfloat *>(results));
      }},
-    {"GetVertexAttribfvARB", hint(kSmall), hint(kAttribPnames),
+    {"GetVertexAttribfvARB", "program", hint(kSmall), hint(kAttribPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetVertexAttribfvARB, a.e, a.e2, reinterpret_cast<GLfloat *>(results));
      }},
-    {"GenQueriesARB", hint(kSmall), hint(kSmall),
+    {"GenQueriesARB", "occlusion", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GenQueriesARB, a.n, reinterpret_cast<GLuint *>(results)); }},
-    {"DeleteQueriesARB", hint(kSmall), hint(kSmall),
+    {"DeleteQueriesARB", "occlusion", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          GLuint ids[8];
          for (int i = 0; i < 8; i++)
              ids[i] = a.names[i] % 8;
          BOTH(DeleteQueriesARB, a.n, ids);
      }},
-    {"IsQueryARB", hint(kSmall), hint(kSmall),
+    {"IsQueryARB", "occlusion", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(IsQueryARB, a.v[0] % 8); }},
-    {"BeginQueryARB", hint(kQueryTargets), hint(kSmall),
+    {"BeginQueryARB", "occlusion", hint(kQueryTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BeginQueryARB, a.e, a.v[0] % 8); }},
-    {"EndQueryARB", hint(kQueryTargets), hint(kSmall),
+    {"EndQueryARB", "occlusion", hint(kQueryTargets), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(EndQueryARB, a.e); }},
-    {"GetQueryivARB", hint(kQueryTargets), hint(kQueryPnames),
+    {"GetQueryivARB", "occlusion", hint(kQueryTargets), hint(kQueryPnames),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GetQueryivARB, a.e, a.e2, reinterpret_cast<GLint *>(results)); }},
-    {"GetQueryObjectivARB", hint(kSmall), hint(kQueryPnames),
+    {"GetQueryObjectivARB", "occlusion", hint(kSmall), hint(kQueryPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetQueryObjectivARB, a.v[0] % 8, a.e2, reinterpret_cast<GLint *>(results));
      }},
-    {"GetQueryObjectuivARB", hint(kSmall), hint(kQueryPnames),
+    {"GetQueryObjectuivARB", "occlusion", hint(kSmall), hint(kQueryPnames),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetQueryObjectuivARB, a.v[0] % 8, a.e2, reinterpret_cast<GLuint *>(results));
      }},
     // -- framebuffer: targets, attachments and queries from one pool; the
     // names Mesa generated and the tracker registered, 0 or an unused one.
     // Textures are 0 (a detach) or a name neither side knows.
-    {"BindFramebufferEXT", hint(kFramebufferEnums), hint(kSmall),
+    {"BindFramebufferEXT", "framebuffer", hint(kFramebufferEnums), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindFramebufferEXT, a.e, a.fb); }},
-    {"BindRenderbufferEXT", hint(kFramebufferEnums), hint(kSmall),
+    {"BindRenderbufferEXT", "framebuffer", hint(kFramebufferEnums), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(BindRenderbufferEXT, a.e, a.rb); }},
-    {"DeleteFramebuffersEXT", hint(kSmall), hint(kSmall),
+    {"DeleteFramebuffersEXT", "framebuffer", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteFramebuffersEXT, a.n > 0 ? 1 : a.n, &a.fb); }},
-    {"DeleteRenderbuffersEXT", hint(kSmall), hint(kSmall),
+    {"DeleteRenderbuffersEXT", "framebuffer", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(DeleteRenderbuffersEXT, a.n > 0 ? 1 : a.n, &a.rb); }},
-    {"GenFramebuffersEXT", hint(kSmall), hint(kSmall),
+    {"GenFramebuffersEXT", "framebuffer", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GenFramebuffersEXT, a.n > 0 ? -a.n : a.n, reinterpret_cast<GLuint *>(results));
      }},
-    {"RenderbufferStorageEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+    {"RenderbufferStorageEXT", "framebuffer", hint(kFramebufferEnums), hint(kFramebufferEnums),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(RenderbufferStorageEXT, a.e, a.e2, GLsizei(a.v[0]), GLsizei(a.v[1]));
      }},
-    {"GetRenderbufferParameterivEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+    {"GetRenderbufferParameterivEXT", "framebuffer", hint(kFramebufferEnums), hint(kFramebufferEnums),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetRenderbufferParameterivEXT, a.e, a.e2, reinterpret_cast<GLint *>(results));
      }},
-    {"FramebufferTexture2DEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+    {"FramebufferTexture2DEXT", "framebuffer", hint(kFramebufferEnums), hint(kFramebufferEnums),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(FramebufferTexture2DEXT, a.e, a.e2, kFramebufferEnums[a.v[0] % std::size(kFramebufferEnums)],
               a.v[2] % 2 ? 0u : 77u, GLint(a.v[1]));
      }},
-    {"FramebufferRenderbufferEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+    {"FramebufferRenderbufferEXT", "framebuffer", hint(kFramebufferEnums), hint(kFramebufferEnums),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(FramebufferRenderbufferEXT, a.e, a.e2, GL_RENDERBUFFER_EXT, a.rb);
      }},
-    {"GetFramebufferAttachmentParameterivEXT", hint(kFramebufferEnums), hint(kFramebufferEnums),
+    {"GetFramebufferAttachmentParameterivEXT", "framebuffer", hint(kFramebufferEnums), hint(kFramebufferEnums),
      [](const Args &a, const ZVDispatchTable *gl) {
          BOTH(GetFramebufferAttachmentParameterivEXT, a.e, a.e2,
               kFramebufferEnums[a.v[0] % std::size(kFramebufferEnums)], reinterpret_cast<GLint *>(results));
      }},
     // -- attrib
-    {"PushAttrib", hint(kAttribMasks), hint(kSmall),
+    {"PushAttrib", "attrib", hint(kAttribMasks), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(PushAttrib, a.e); }},
-    {"PopAttrib", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PopAttrib); }},
+    {"PopAttrib", "attrib", hint(kSmall), hint(kSmall), [](const Args &, const ZVDispatchTable *gl) { BOTH(PopAttrib); }},
 };
 
 #undef BOTH
@@ -758,6 +862,7 @@ const char *errorName(GLenum e)
     case GL_STACK_OVERFLOW: return "STACK_OVERFLOW";
     case GL_STACK_UNDERFLOW: return "STACK_UNDERFLOW";
     case GL_OUT_OF_MEMORY: return "OUT_OF_MEMORY";
+    case GL_INVALID_FRAMEBUFFER_OPERATION_EXT: return "INVALID_FRAMEBUFFER_OPERATION";
     default: return "other";
     }
 }
@@ -957,29 +1062,244 @@ protected:
     bool compare(size_t index, const Args &a, bool inBeginEnd)
     {
         const DiffCall &c = kDiffCalls[index];
-        if (inBeginEnd) {
+        mark('T', index);
+        if (inBeginEnd)
             zvStateBegin(GL_POINTS);
-            mesa.Begin(GL_POINTS);
-        }
         c.run(a, nullptr);
+        if (inBeginEnd)
+            zvStateEnd();  // the first error latched wins on both sides
+        const GLenum t = zvStateGetError();
+        mark('M', index);
+        if (inBeginEnd)
+            mesa.Begin(GL_POINTS);
         c.run(a, &mesa);
-        if (inBeginEnd) {
-            // The first error latched wins on both sides.
-            zvStateEnd();
+        if (inBeginEnd)
             mesa.End();
-        }
-        GLenum t = zvStateGetError();
-        GLenum m = mesa.GetError();
+        const GLenum m = mesa.GetError();
+        mark('D', index);
         if (t == m)
             return true;
         // Both rejected, with other errors: the checks run in another order.
         const bool accepted = t == GL_NO_ERROR || m == GL_NO_ERROR;
-        std::string key = std::string(inBeginEnd ? "(in Begin/End) " : "") + c.name + ": tracker " + errorName(t) +
-                          ", Mesa " + errorName(m);
-        Finding &f = (accepted ? findings : otherErrors)[key];
-        if (f.count++ == 0)
-            f.example = argsText(a);
+        record(accepted, c.group,
+               std::string(inBeginEnd ? "(in Begin/End) " : "") + c.name + ": tracker " + errorName(t) + ", Mesa " +
+                   errorName(m),
+               argsText(a));
         return !accepted;
+    }
+
+    // A disagreement: into the lists here, or, in a sequence's process,
+    // onto the pipe to the parent.
+    void record(bool accepted, const std::string &group, const std::string &key, const std::string &example)
+    {
+        if (reportFd >= 0) {
+            send("F " + std::to_string(accepted) + " " + group + "\t" + key + "\t" + example + "\n");
+            return;
+        }
+        Finding &f = (accepted ? findings : otherErrors)[group + "\t" + key];
+        if (f.count++ == 0)
+            f.example = example;
+    }
+
+    void send(const std::string &line) const
+    {
+        if (reportFd < 0)
+            return;
+        for (size_t done = 0; done < line.size();) {
+            const ssize_t n = write(reportFd, line.data() + done, line.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+    // Which side of which call runs now, for a crash to be told apart.
+    void mark(char side, size_t index) const
+    {
+        if (reportFd >= 0)
+            send(std::string(1, side) + " " + std::to_string(index) + "\n");
+    }
+
+    // One random sequence, the same for a given number whatever ran before.
+    int runSequence(int number)
+    {
+        rng.seed(kSeed + static_cast<unsigned>(number));
+        int calls = 0;
+        for (int k = 0; k < kLength; k++) {
+            size_t index = rng() % std::size(kDiffCalls);
+            // Now and then the call is made between Begin and End.
+            bool inBeginEnd = rng() % 8 == 0;
+            Args a = makeArgs(kDiffCalls[index]);
+            calls++;
+            if (!compare(index, a, inBeginEnd))
+                break;
+        }
+        return calls;
+    }
+
+    // Runs sequence `number` in a child process, from both sides' state
+    // here, and takes in what it reports. A child that ends without
+    // reporting its end crashed (or hung, and was ended after a minute):
+    // the side it was running is named. Returns the calls it made.
+    int runIsolated(int number)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 0;
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            reportFd = fds[1];
+            const int calls = runSequence(number);
+            send("E " + std::to_string(calls) + "\n");
+            _exit(0);
+        }
+        close(fds[1]);
+        int calls = 0;
+        bool ended = false, hung = false;
+        char side = 0;
+        size_t index = 0;
+        std::string pending;
+        char chunk[4096];
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 60000) <= 0) {
+                hung = true;
+                kill(pid, SIGKILL);
+                break;
+            }
+            const ssize_t n = read(fds[0], chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            pending.append(chunk, static_cast<size_t>(n));
+            for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1)) {
+                const std::string line = pending.substr(0, eol);
+                if (line[0] == 'T' || line[0] == 'M' || line[0] == 'D') {
+                    side = line[0];
+                    index = std::stoul(line.substr(2));
+                } else if (line[0] == 'E') {
+                    ended = true;
+                    calls = std::stoi(line.substr(2));
+                } else if (line[0] == 'F') {
+                    const size_t tab1 = line.find('\t', 4), tab2 = line.find('\t', tab1 + 1);
+                    Finding &f = (line[2] == '1' ? findings : otherErrors)[line.substr(4, tab2 - 4)];
+                    if (f.count++ == 0)
+                        f.example = line.substr(tab2 + 1);
+                }
+            }
+        }
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!ended) {
+            const DiffCall &c = kDiffCalls[index];
+            const char *who = side == 'M' ? "Mesa" : side == 'T' ? "the tracker" : "the harness";
+            Finding &f = crashes[std::string(c.group) + "\t" + c.name + ": " + (hung ? "hung in " : "crashed in ") +
+                                 who];
+            if (f.count++ == 0)
+                f.example = "sequence " + std::to_string(number) + ", " +
+                            (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                 : "exit " + std::to_string(WEXITSTATUS(status)));
+            if (side == 'T' || side == 'D' || side == 0)
+                trackerCrashes++;
+        }
+        return calls;
+    }
+
+    // The listing of the disagreements that are kept (fuzz/differential-kept.txt):
+    // "group | call and errors | why", one a line.
+    static std::string listingPath()
+    {
+        std::string path = __FILE__;
+        const size_t at = path.rfind("tests/gl/");
+        return (at == std::string::npos ? std::string("../") : path.substr(0, at)) + "fuzz/differential-kept.txt";
+    }
+
+    static std::map<std::string, std::string> readListing(const std::string &path)
+    {
+        std::map<std::string, std::string> kept;
+        FILE *f = std::fopen(path.c_str(), "r");
+        if (!f)
+            return kept;
+        char line[1024];
+        while (std::fgets(line, sizeof line, f)) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            const size_t bar1 = text.find(" | "), bar2 = text.find(" | ", bar1 + 3);
+            if (text.empty() || text[0] == '#' || bar2 == std::string::npos)
+                continue;
+            kept[text.substr(0, bar1) + "\t" + text.substr(bar1 + 3, bar2 - bar1 - 3)] = text.substr(bar2 + 3);
+        }
+        std::fclose(f);
+        return kept;
+    }
+
+    // The listing's line for a disagreement: its own, or the group's line
+    // for every call with these two errors ("*" for the call's name).
+    static std::map<std::string, std::string>::const_iterator keptLine(const std::map<std::string, std::string> &kept,
+                                                                       const std::string &key)
+    {
+        auto line = kept.find(key);
+        if (line != kept.end())
+            return line;
+        const std::string prefix = "(in Begin/End) ";
+        const size_t tab = key.find('\t');
+        size_t name = tab + 1;
+        if (key.compare(name, prefix.size(), prefix) == 0)
+            name += prefix.size();
+        const size_t colon = key.find(':', name);
+        return colon == std::string::npos ? kept.end() : kept.find(key.substr(0, name) + "*" + key.substr(colon));
+    }
+
+    // Prints the disagreements group by group with the reason each is kept,
+    // or "NOT LISTED"; returns how many kinds are not listed.
+    int printByGroup(const std::map<std::string, std::string> &kept) const
+    {
+        std::map<std::string, std::vector<std::pair<std::string, const Finding *>>> groups;
+        for (const auto *list : {&findings, &otherErrors, &crashes})
+            for (const auto &[key, f] : *list)
+                groups[key.substr(0, key.find('\t'))].push_back({key, &f});
+        int unlisted = 0;
+        for (const DiffCall &c : kDiffCalls)
+            groups.try_emplace(c.group);
+        for (const auto &[group, list] : groups) {
+            std::printf("[ differential ] %s: %zu kinds of disagreement\n", group.c_str(), list.size());
+            for (const auto &[key, f] : list) {
+                const auto reason = keptLine(kept, key);
+                unlisted += reason == kept.end();
+                std::printf("[ differential ] %6d  %s\n[ differential ]         e.g. %s\n[ differential ]         %s%s\n",
+                            f->count, key.substr(key.find('\t') + 1).c_str(), f->example.c_str(),
+                            reason == kept.end() ? "NOT LISTED" : "kept: ",
+                            reason == kept.end() ? "" : reason->second.c_str());
+            }
+        }
+        return unlisted;
+    }
+
+    // Writes the listing anew at `path`: the lines already there (another
+    // test of the same run wrote them) and every disagreement seen here,
+    // with the reason the old listing gives it.
+    void writeListing(const std::string &path, const std::map<std::string, std::string> &kept) const
+    {
+        std::map<std::string, std::string> lines = readListing(path);
+        FILE *f = std::fopen(path.c_str(), "w");
+        if (!f)
+            return;
+        std::fprintf(f, "%s", kListingHeader);
+        for (const auto *list : {&findings, &otherErrors, &crashes})
+            for (const auto &[key, finding] : *list) {
+                const auto reason = keptLine(kept, key);
+                if (reason == kept.end())
+                    lines[key] = "(reason to be written)";
+                else
+                    lines[reason->first] = reason->second;
+            }
+        for (const auto &[key, reason] : lines)
+            std::fprintf(f, "%s | %s | %s\n", key.substr(0, key.find('\t')).c_str(),
+                         key.substr(key.find('\t') + 1).c_str(), reason.c_str());
+        std::fclose(f);
     }
 
     static int print(const char *title, const std::map<std::string, Finding> &list)
@@ -994,13 +1314,37 @@ protected:
         return total;
     }
 
-    MesaGL gl;
+    static constexpr unsigned kSeed = 20240611;
+    static constexpr int kLength = 8;
+    static constexpr const char *kListingHeader =
+        "# The disagreements on the error between the state tracker and Mesa that the\n"
+        "# differential run (tests/gl/test_differential.cpp) finds and that are kept,\n"
+        "# one a line: group | call and the two errors | why the tracker does what it\n"
+        "# does. The run prints each disagreement with its reason, or NOT LISTED.\n"
+        "# Written anew, with the reasons of the lines that remain, by\n"
+        "#   rm -f /tmp/kept && ZV_DIFFERENTIAL_LISTING=/tmp/kept \\\n"
+        "#       build/tests/zv_gl_tests --gtest_filter='Differential.*' && mv /tmp/kept fuzz/differential-kept.txt\n"
+        "# (new lines say \"(reason to be written)\").\n"
+        "#\n"
+        "# Groups of the fuzzer's call table the run does not compare: regcombiner\n"
+        "# (Mesa has no NV register combiners) and the NV program calls (no NV vertex\n"
+        "# or fragment programs in Mesa); contexts, sharing, diff and switch,\n"
+        "# framebuffer images, the hardware query, limits, errors, the host's calls\n"
+        "# and the array stage record no GL error that a real GL answers alike. The\n"
+        "# GLSL calls are compared by GLSLDifferential.TrackerLogsWhereMesaRefuses.\n";
+
+    int reportFd = -1;
+    int trackerCrashes = 0;
+    std::map<std::string, Finding> crashes;
+    // A pbuffer surface: framebuffer 0, where the tracker's contexts start,
+    // is complete on Mesa too, so Begin draws instead of failing.
+    MesaGL gl{MesaGLOptions{.pbuffer = true}};
     ZVDispatchTable mesa{};
     ZVContext *ctx = nullptr;
     GLuint names[4] = {};
     GLuint fbNames[4] = {};
     GLuint rbNames[4] = {};
-    std::mt19937 rng{20240611};
+    std::mt19937 rng{kSeed};
     std::map<std::string, Finding> findings;
     std::map<std::string, Finding> otherErrors;
 };
@@ -1050,37 +1394,42 @@ TEST_F(Differential, StackDepthAndMappedBuffers)
         if (compare(index(call), a, false) && std::string(call) == "UnmapBufferARB")
             compare(index(call), a, false);
     }
-    print("accepted by one side, rejected by the other", findings);
-    print("rejected by both with different errors", otherErrors);
+    const std::map<std::string, std::string> kept = readListing(listingPath());
+    printByGroup(kept);
+    if (const char *path = std::getenv("ZV_DIFFERENTIAL_LISTING"))
+        writeListing(path, kept);
 }
 
+// Every sequence runs in a process of its own, forked from the state that
+// reset() gives both sides: a crash ends only its sequence and is reported
+// with the side that was running, and no sequence sees what another left.
 TEST_F(Differential, TrackerAndMesaRejectTheSameCalls)
 {
     constexpr int kSequences = 6000;
-    constexpr int kLength = 8;
-    int calls = 0;
-    for (int s = 0; s < kSequences; s++) {
-        reset();
-        for (int k = 0; k < kLength; k++) {
-            size_t index = rng() % std::size(kDiffCalls);
-            // Now and then the call is made between Begin and End.
-            bool inBeginEnd = rng() % 8 == 0;
-            Args a = makeArgs(kDiffCalls[index]);
-            calls++;
-            if (!compare(index, a, inBeginEnd))
-                break;
-        }
-    }
     reset();
+    int calls = 0;
+    for (int s = 0; s < kSequences; s++)
+        calls += runIsolated(s);
 
-    std::printf("[ differential ] %d calls in %d sequences (first example of each kind)\n", calls, kSequences);
-    int total = print("accepted by one side, rejected by the other", findings);
-    int order = print("rejected by both with different errors", otherErrors);
-    std::printf("[ differential ] %zu kinds, %d disagreements; %zu kinds, %d different errors\n", findings.size(),
-                total, otherErrors.size(), order);
+    std::printf("[ differential ] %d calls in %d sequences (first example of each kind), by group:\n", calls,
+                kSequences);
+    const std::map<std::string, std::string> kept = readListing(listingPath());
+    const int unlisted = printByGroup(kept);
+    int total = 0, order = 0;
+    for (const auto &[key, f] : findings)
+        total += f.count;
+    for (const auto &[key, f] : otherErrors)
+        order += f.count;
+    std::printf("[ differential ] %zu kinds, %d disagreements; %zu kinds, %d different errors; %zu kinds of crash; "
+                "%d kinds not listed in %s\n",
+                findings.size(), total, otherErrors.size(), order, crashes.size(), unlisted, listingPath().c_str());
+    if (const char *path = std::getenv("ZV_DIFFERENTIAL_LISTING"))
+        writeListing(path, kept);
     RecordProperty("disagreements", total);
-    // The run reports; it fails only if the two sides never agreed at all.
+    // The run reports; it fails only if the two sides never agreed at all,
+    // or if the tracker's side crashed.
     EXPECT_LT(total + order, calls);
+    EXPECT_EQ(0, trackerCrashes) << "the tracker crashed in a sequence (see the list above)";
 }
 
 // ---------------------------------------------------------------------------
