@@ -1080,10 +1080,9 @@ void glslResyncCall(Input &in, World &)
 }
 
 // The GLSL walk callbacks called by the embedding code with a null walk
-// argument, on which they work on the current context. The entries are off
-// (their selectors are skipped) until the callbacks take the current
-// context for a null argument; a null argument crashes before that.
-constexpr bool kNullWalkArgument = false;
+// argument, on which they work on the current context. Turning the entries
+// off skips their selectors.
+constexpr bool kNullWalkArgument = true;
 constexpr unsigned kNullWalkFlags = kNullWalkArgument ? 0u : F_OFF;
 
 // The fake release of a link snapshot's copy whose shader outlives it: the

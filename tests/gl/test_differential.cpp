@@ -733,8 +733,6 @@ const DiffCall kDiffCalls[] = {
          else
              zvStateGetTexImage(a.e, GLint(a.v[0] % 16) - 1, a.e2, GL_UNSIGNED_BYTE, results);
      }},
-    {"PrioritizeTextures", hint(kSmall), hint(kSmall),
-     [](const Args &a, const ZVDispatchTable *gl) { BOTH(PrioritizeTextures, a.n, a.names, a.fv); }},
     // -- program and occlusion
     {"GenProgramsARB", "program", hint(kSmall), hint(kSmall),
      [](const Args &a, const ZVDispatchTable *gl) { BOTH(GenProgramsARB, a.n, reinterpret_cast<GLuint *>(results)); }},
