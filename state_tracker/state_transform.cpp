@@ -666,8 +666,11 @@ static void visitTextureStacks(TransformPass &p)
     bool sent = false;
     for (GLuint u = 0; u < units; u++)
         sent = resendStack(p, p.from->textureStack[u], p.to->textureStack[u], GL_TEXTURE, &u) || sent;
+    // The diff ends on the to-context's unit, which the from-context then
+    // holds; the switch puts back the unit the real GL had, which the
+    // texture group's switch brings to the target's.
     if (p.unitSelected)
-        selectUnit(p, p.pass.toCtx->texture.activeUnit);
+        selectUnit(p, (p.pass.isSwitch ? p.pass.fromCtx : p.pass.toCtx)->texture.activeUnit);
     if (sent)
         afterSend(p, member);
     zvBitsClearDirty(member, p.pass.nonTargetBits);

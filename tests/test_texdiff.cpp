@@ -134,15 +134,27 @@ TEST_F(TexDiffTest, EyePlanesGoOutUnderAnIdentityModelview)
     EXPECT_EQ(GLenum(GL_MODELVIEW), b->transform.matrixMode);
     EXPECT_EQ(&b->transform.modelViewStack, b->transform.currentStack);
 
-    // The switch always names the modelview before the bracket, and ends on
-    // the target's unit and matrix mode.
+    // The switch names the modelview before the bracket when the real GL is
+    // in another mode, and ends on the target's unit and matrix mode; both
+    // contexts are on unit 0 in the modelview here, so neither is sent.
     zvStateTexGenfv(GL_T, GL_EYE_PLANE, plane);
     zvStateSetCurrent(b);
     const GLfloat other[4] = {0, 1, 0, 0};
     zvStateTexGenfv(GL_T, GL_EYE_PLANE, other);
     doSwitch(b, a);
-    EXPECT_EQ((Calls{"ActiveTextureARB(0x84c0)", "MatrixMode(0x1700)", "PushMatrix()", "LoadIdentity()",
-                     "TexGenfv(0x2001,0x2502,1,0,0,3)", "PopMatrix()", "MatrixMode(0x1700)"}),
+    EXPECT_EQ((Calls{"PushMatrix()", "LoadIdentity()", "TexGenfv(0x2001,0x2502,1,0,0,3)", "PopMatrix()"}), calls());
+    // Into a context in another matrix mode (which the transform group's
+    // switch selected before): the modelview for the bracket, then the
+    // target's mode again.
+    zvStateSetCurrent(a);
+    zvStateMatrixMode(GL_PROJECTION);
+    zvStateSetCurrent(b);
+    zvStateMatrixMode(GL_MODELVIEW);
+    const GLfloat third[4] = {0, 0, 1, 0};
+    zvStateTexGenfv(GL_T, GL_EYE_PLANE, third);
+    doSwitch(b, a);
+    EXPECT_EQ((Calls{"MatrixMode(0x1700)", "PushMatrix()", "LoadIdentity()", "TexGenfv(0x2001,0x2502,1,0,0,3)",
+                     "PopMatrix()", "MatrixMode(0x1701)"}),
               calls());
 }
 
@@ -155,8 +167,9 @@ TEST_F(TexDiffTest, SwitchSendsDifferingNamesThenTheTargetsUnitAndMode)
     zvStateTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     zvStateTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 0.5f);
     doSwitch(a, b);
-    EXPECT_EQ((Calls{"ActiveTextureARB(0x84c1)", "Disable(0xde1)", "BindTexture(0xde1,0)",
-                     "TexEnvi(0x2300,0x2200,8448)", "ActiveTextureARB(0x84c0)", "MatrixMode(0x1700)"}),
+    // The real GL is on a's unit 1 already; the matrix modes are alike.
+    EXPECT_EQ((Calls{"Disable(0xde1)", "BindTexture(0xde1,0)", "TexEnvi(0x2300,0x2200,8448)",
+                     "ActiveTextureARB(0x84c0)"}),
               calls());
     // Nothing of the records changed; the members were refilled.
     EXPECT_EQ(object(a, 5), a->texture.unit[1].bound2D);
