@@ -228,6 +228,10 @@ void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
 static void markCurrentMatrix(ZVContext *g)
 {
     ZVTransformBits *tb = &stateBits->transform;
+    if (g->transform.matrixMode == GL_MODELVIEW) {  // the common case, without the range search
+        zvStateMark(tb->modelviewMatrix, tb->dirty, g);
+        return;
+    }
     const ZVMatrixModeRange *r = findMatrixMode(g, g->transform.matrixMode);
     zvStateMark(r ? tb->*(r->bit) : tb->currentMatrix, tb->dirty, g);
 }
