@@ -28,7 +28,9 @@ struct SwitchRun {
     Texts there, again, back, thereAgain;
 };
 
-SwitchRun switchCalls(void (*set)(ZVContext *))
+// `later`, when given, runs in the changed context after the switch back,
+// while the real GL holds that context's state.
+SwitchRun switchCalls(void (*set)(ZVContext *), void (*later)(ZVContext *) = nullptr)
 {
     zvStateInit();
     zvBufferObjectResetSupportProbe();
@@ -50,6 +52,8 @@ SwitchRun switchCalls(void (*set)(ZVContext *))
     run(changed, fresh, &out.there);
     run(changed, fresh, &out.again);
     run(fresh, changed, &out.back);
+    if (later)
+        later(changed);
     run(changed, fresh, &out.thereAgain);
     zvStateDestroy();
     zvtestFreeCopies(&table);
@@ -239,5 +243,20 @@ TEST(SwitchCalls, OneDifferingMemberSendsItsCallsAndNoOthers)
         // Back and there again: the member's calls refilled its bits.
         EXPECT_EQ(without(r.back, kStillSent).empty(), c.calls.empty());
         expectCalls(r.thereAgain, kStillSent, c.calls);
+    }
+}
+
+// A selector changed while the real GL holds the context: the next switch
+// away selects the target's again, and nothing else.
+TEST(SwitchCalls, ASelectorChangedAfterASwitchIsSelectedBackAtTheNext)
+{
+    const SwitchCase later[] = {
+        {"active texture unit", [](ZVContext *) { zvStateActiveTextureARB(GL_TEXTURE1_ARB); },
+         {"ActiveTextureARB(0x84c0)"}},
+        {"matrix mode", [](ZVContext *) { zvStateMatrixMode(GL_PROJECTION); }, {"MatrixMode(0x1700)"}},
+    };
+    for (const SwitchCase &c : later) {
+        SCOPED_TRACE(c.what);
+        expectCalls(switchCalls(nullptr, c.set).thereAgain, kStillSent, c.calls);
     }
 }
