@@ -154,7 +154,8 @@ bool subImageCheck(ZVContext *g, unsigned d, GLenum target, GLint level, GLint x
         zvStateGetTextureObjectAndImage(g, target, level, obj, img);
     } else {
         *obj = d == 1 ? u->bound1D : u->bound3D;
-        *img = *obj && (*obj)->level[0] ? &(*obj)->level[0][level] : nullptr;
+        ZVTextureLevel *levels = *obj ? zvTextureFace(*obj, 0, g) : nullptr;
+        *img = levels ? &levels[level] : nullptr;
     }
     if (!*obj || !*img)
         CHECK_FAIL(false, GL_INVALID_VALUE, "glTexSubImage%uD(target or level)", d);

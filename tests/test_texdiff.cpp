@@ -193,7 +193,7 @@ TEST_F(TexDiffTest, ObjectDiffDefinesDueLevels)
     t->hwid = 70;
     std::memset(t->paramDirty[0], 0, sizeof(ZVbitvalue));
     zvBitsFill(t->imageDirty);
-    ZVTextureLevel *l = t->level[0];
+    ZVTextureLevel *l = zvTextureFace(t, 0, a);
     l[0].width = 4;
     l[0].height = 2;
     l[0].internalFormat = GL_RGBA8;
@@ -222,7 +222,8 @@ TEST_F(TexDiffTest, ObjectDiffDefinesDueLevels)
     zvStateBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 8);
     ZVTextureObject *cube = object(a, 8);
     cube->hwid = 80;
-    cube->level[5][1].width = cube->level[5][1].height = 2;
+    ZVTextureLevel *face5 = zvTextureFace(cube, 5, a);
+    face5[1].width = face5[1].height = 2;
     rec.clear();
     zvStateTextureObjectDiff(a, all, none, cube, GL_TRUE);
     const Calls got = calls();
@@ -262,10 +263,13 @@ TEST_F(TexDiffTest, DirtyImages)
 {
     zvStateBindTexture(GL_TEXTURE_2D, 6);
     ZVTextureObject *t = object(a, 6);
-    for (int i = 0; i < ZV_MAX_MIPMAP_LEVELS; i++)
-        std::memset(t->level[0][i].levelDirty, 0, sizeof(ZVbitvalue));
+    // No level made yet: none is out of date.
     EXPECT_FALSE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 0));
-    zvBitsSet(t->level[0][a->texture.maxLevel].levelDirty, b->id);
+    ZVTextureLevel *levels = zvTextureFace(t, 0, a);
+    for (int i = 0; i < ZV_MAX_MIPMAP_LEVELS; i++)
+        std::memset(levels[i].levelDirty, 0, sizeof(ZVbitvalue));
+    EXPECT_FALSE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 0));
+    zvBitsSet(levels[a->texture.maxLevel].levelDirty, b->id);
     EXPECT_TRUE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 0));
     EXPECT_FALSE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 8));
     EXPECT_FALSE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 1));
