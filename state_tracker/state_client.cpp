@@ -1009,7 +1009,7 @@ void zvStateClientDestroy(ZVContext *ctx)
 void zvStateClientInitBits(ZVClientBits *bits)
 {
     for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
-        slotBits(bits, i) = static_cast<uint32_t *>(zvCalloc(4096));
+        slotBits(bits, i) = static_cast<uint32_t *>(zvCalloc(ZVSTATECLIENT_ARRAY_BITS_BYTES));
 }
 
 void zvStateClientDestroyBits(ZVClientBits *bits)
