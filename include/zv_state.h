@@ -228,16 +228,20 @@ inline bool zvStateDiffAPISet() { return diff_api.AlphaFunc != nullptr; }
 // (zvStateBitsCoverId), so that it starts out of date in every member.
 extern int zvStateLiveWords;
 
+// Marks one bit value of the dirty-bit record for every context but g.
+inline void zvStateMarkOne(uint32_t *bits, const ZVContext *g)
+{
+    if (zvStateLiveWords == 1)
+        bits[0] = g->negBitId[0];
+    else
+        zvBitsDirty(bits, g->negBitId);
+}
+
 // Marks a member and the group's dirty value for every context but g.
 inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
 {
-    if (zvStateLiveWords == 1) {
-        member[0] = g->negBitId[0];
-        dirty[0] = g->negBitId[0];
-        return;
-    }
-    zvBitsDirty(member, g->negBitId);
-    zvBitsDirty(dirty, g->negBitId);
+    zvStateMarkOne(member, g);
+    zvStateMarkOne(dirty, g);
 }
 
 // Makes the words up to the one of `id` live (see zvStateLiveWords).

@@ -245,7 +245,7 @@ void markLevel(const ZVContext *g, ZVTextureObject *t, ZVTextureLevel *l)
     zvBitsDirty(t->objDirty, g->negBitId);
     zvBitsDirty(t->imageDirty, g->negBitId);
     zvBitsDirty(l->levelDirty, g->negBitId);
-    zvBitsDirty(stateBits->texture.dirty, g->negBitId);
+    zvStateMarkOne(stateBits->texture.dirty, g);
 }
 
 // A byte count the level can hold: the utility's size saturates, and any

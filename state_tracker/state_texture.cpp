@@ -625,7 +625,7 @@ void ZVAPIENTRY zvStateActiveTextureARB(GLenum texture)
         return;
     }
     g->texture.activeUnit = texture - GL_TEXTURE0_ARB;
-    zvBitsDirty(stateBits->texture.dirty, g->negBitId);
+    zvStateMarkOne(stateBits->texture.dirty, g);
     if (g->transform.matrixMode == GL_TEXTURE)
         zvStateMatrixMode(GL_TEXTURE);
 }
