@@ -4,6 +4,8 @@
 #include "arrayspu.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #define ZV_SOURCE_FILE "array/arrayspu"
 
@@ -395,9 +397,107 @@ void emitElementsN(const Plan &plan, GLsizei count, Index index)
     }
 }
 
+// Element i of a draw: `first + i` for DrawArrays, the i-th index for the
+// indexed draws.
+struct ConsecutiveIndex {
+    static constexpr bool kConsecutive = true;
+    int64_t first;
+    int64_t operator()(GLsizei i) const { return first + i; }
+};
+
+// The common layouts: every step's call takes the element's address,
+// alone (the vertex, colour, normal and the like, of any type) or after a
+// unit or attribute index. Such a draw needs no per-step decision: a loop
+// of its own for each number of steps and each pattern of the two shapes
+// (bit j of Shape: step j passes its argument first) sends exactly the
+// calls of emitElement.
+constexpr int kMaxPointerSteps = 5;
+
+bool pointerShaped(StepKind k)
+{
+    return k <= STEP_V_D || (k >= STEP_TEX_S && k <= STEP_ATTRIB_D);
+}
+
+template <unsigned Shape, int N, class Index>
+void emitPointerSteps(const Plan &plan, GLsizei count, Index index)
+{
+    using Plain = void(ZVAPIENTRY *)(const void *);
+    using WithArg = void(ZVAPIENTRY *)(GLuint, const void *);
+    void (*fn[N])(void);
+    const GLubyte *base[N];
+    intptr_t stride[N];
+    GLuint arg[N];
+    for (int j = 0; j < N; j++) {
+        fn[j] = plan.steps[j].fn;
+        base[j] = plan.steps[j].base;
+        stride[j] = plan.steps[j].stride;
+        arg[j] = plan.steps[j].arg;
+    }
+    // Consecutive elements: each address steps by its stride.
+    if constexpr (Index::kConsecutive) {
+        const intptr_t first = static_cast<intptr_t>(index(0));
+        for (int j = 0; j < N; j++)
+            base[j] += first * stride[j];
+    }
+    for (GLsizei i = 0; i < count; i++) {
+        intptr_t k = 0;
+        if constexpr (!Index::kConsecutive)
+            k = static_cast<intptr_t>(index(i));
+        [&]<int... J>(std::integer_sequence<int, J...>) {
+            (
+                [&] {
+                    const GLubyte *p = base[J] + k * stride[J];
+                    if constexpr (Index::kConsecutive)
+                        base[J] += stride[J];
+                    if constexpr ((Shape >> J) & 1u)
+                        reinterpret_cast<WithArg>(fn[J])(arg[J], p);
+                    else
+                        reinterpret_cast<Plain>(fn[J])(p);
+                }(),
+                ...);
+        }(std::make_integer_sequence<int, N>());
+    }
+}
+
+template <class Index>
+using PointerLoop = void (*)(const Plan &, GLsizei, Index);
+
+template <class Index, int N, unsigned... S>
+constexpr std::array<PointerLoop<Index>, sizeof...(S)> pointerLoops(std::integer_sequence<unsigned, S...>)
+{
+    return {&emitPointerSteps<S, N, Index>...};
+}
+
+template <class Index, int N>
+constexpr auto kPointerLoops = pointerLoops<Index, N>(std::make_integer_sequence<unsigned, (1u << N)>());
+
+template <class Index>
+bool emitPointerElements(const Plan &plan, GLsizei count, Index index)
+{
+    if (plan.count < 1 || plan.count > kMaxPointerSteps)
+        return false;
+    unsigned shape = 0;
+    for (int j = 0; j < plan.count; j++) {
+        const StepKind k = plan.steps[j].kind;
+        if (!pointerShaped(k))
+            return false;
+        shape |= unsigned(k >= STEP_TEX_S) << j;
+    }
+    switch (plan.count) {
+    case 1: kPointerLoops<Index, 1>[shape](plan, count, index); break;
+    case 2: kPointerLoops<Index, 2>[shape](plan, count, index); break;
+    case 3: kPointerLoops<Index, 3>[shape](plan, count, index); break;
+    case 4: kPointerLoops<Index, 4>[shape](plan, count, index); break;
+    default: kPointerLoops<Index, 5>[shape](plan, count, index); break;
+    }
+    return true;
+}
+
 template <class Index>
 void emitElements(const Plan &plan, GLsizei count, Index index)
 {
+    if (emitPointerElements(plan, count, index))
+        return;
     switch (plan.count) {
     case 0: return;
     case 1: emitElementsN<1>(plan, count, index); return;
@@ -452,8 +552,7 @@ void ZVAPIENTRY arrayspu_DrawArrays(GLenum mode, GLint first, GLsizei count)
         if (ownArrayElement()) {
             Plan plan;
             buildPlan(currentContext(), &plan, Range{first, static_cast<int64_t>(first) + count - 1});
-            int64_t base = first;
-            emitElements(plan, count, [base](GLsizei i) { return base + i; });
+            emitElements(plan, count, ConsecutiveIndex{first});
         } else {
             // An index past the GLint range wraps around instead of
             // overflowing.
@@ -473,6 +572,7 @@ size_t indexBytes(GLenum type)
 
 template <typename T>
 struct IndexReader {
+    static constexpr bool kConsecutive = false;
     const GLubyte *indices;
     int64_t operator()(GLsizei i) const { return load<T>(indices + sizeof(T) * static_cast<size_t>(i)); }
 };

@@ -22,6 +22,7 @@
 
 #include <EGL/egl.h>
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -304,7 +305,12 @@ struct TrackerRun {
     ~TrackerRun() { library().destroy(); }
 };
 
-void setterTracker(benchmark::State &state, const SetterCase &c, int extraContexts)
+// A setter's argument parity per iteration: alternating (neither side finds
+// the value already set), or always the same (what an application sends
+// every frame, where Mesa returns early).
+uint64_t parity(uint64_t i, bool repeated) { return repeated ? 0 : i; }
+
+void setterTracker(benchmark::State &state, const SetterCase &c, int extraContexts, bool repeated = false)
 {
     if (!libraryReady(state))
         return;
@@ -320,12 +326,12 @@ void setterTracker(benchmark::State &state, const SetterCase &c, int extraContex
     }
     uint64_t i = 0;
     for (auto _ : state)
-        c.call(fn, i++);
+        c.call(fn, parity(i++, repeated));
     if (library().getError() != GL_NO_ERROR)
         state.SkipWithError("the tracker rejected a call");
 }
 
-void setterMesa(benchmark::State &state, const SetterCase &c)
+void setterMesa(benchmark::State &state, const SetterCase &c, bool repeated = false)
 {
     if (!benchMesa(state))
         return;
@@ -336,7 +342,7 @@ void setterMesa(benchmark::State &state, const SetterCase &c)
     }
     uint64_t i = 0;
     for (auto _ : state)
-        c.call(fn, i++);
+        c.call(fn, parity(i++, repeated));
     if (mesaTable().GetError() != GL_NO_ERROR)
         state.SkipWithError("Mesa rejected a call");
 }
@@ -562,12 +568,67 @@ void createDestroy(benchmark::State &state)
     zvStateDestroy();
 }
 
+// The heap in use (the arena's and the mapped blocks') that fresh contexts
+// add, per context, over 100 of them, beside the record's own size: in a
+// process that called zvStateInit, and in one that loaded the stage and set
+// Mesa as the diff table.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void heapPerContext(benchmark::State &state)
+{
+    constexpr int kContexts = 100;
+    std::vector<ZVContext *> contexts;
+    const size_t before = heapInUse();
+    for (int k = 0; k < kContexts; k++)
+        contexts.push_back(zvStateCreateContext(nullptr, 0, nullptr));
+    const double perContext = double(heapInUse() - before) / kContexts;
+    for (ZVContext *c : contexts)
+        zvStateDestroyContext(c);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(perContext);
+    state.counters["heap"] = perContext;
+    state.counters["record"] = static_cast<double>(sizeof(ZVContext));
+    state.counters["over_record"] = perContext - static_cast<double>(sizeof(ZVContext));
+}
+
+void heapAfterInit(benchmark::State &state)
+{
+    zvStateInit();
+    heapPerContext(state);
+    zvStateDestroy();
+}
+
+void heapInStage(benchmark::State &state)
+{
+    if (!benchMesa(state))
+        return;
+    StageRun run(emptyTable());
+    if (!run.ok()) {
+        state.SkipWithError("cannot load the stage");
+        return;
+    }
+    ZVDispatchTable target = mesaTable();
+    target.copies = nullptr;
+    target.copySource = nullptr;
+    zvStateDiffAPI(&target);
+    heapPerContext(state);
+    zvtestFreeCopies(&target);
+}
+
 const bool registered = [] {
     for (const SetterCase &c : kSetters) {
         const std::string base = std::string("Setter/") + c.group + "/" + (c.label ? c.label : c.glName);
         benchmark::RegisterBenchmark((base + "/state_tracker").c_str(),
                                      [&c](benchmark::State &s) { setterTracker(s, c, 0); });
         benchmark::RegisterBenchmark((base + "/mesa").c_str(), [&c](benchmark::State &s) { setterMesa(s, c); });
+        benchmark::RegisterBenchmark((base + "/repeated/state_tracker").c_str(),
+                                     [&c](benchmark::State &s) { setterTracker(s, c, 0, true); });
+        benchmark::RegisterBenchmark((base + "/repeated/mesa").c_str(),
+                                     [&c](benchmark::State &s) { setterMesa(s, c, true); });
     }
     benchmark::RegisterBenchmark("Setter/line/LineWidth/state_tracker_511_contexts",
                                  [](benchmark::State &s) { setterTracker(s, kSetters[0], 509); });
@@ -617,6 +678,8 @@ const bool registered = [] {
                                  [](benchmark::State &s) { makeCurrentTracker(s, pairRows()); });
     benchmark::RegisterBenchmark("MakeCurrent/scene_overlay/mesa", makeCurrentMesa);
     benchmark::RegisterBenchmark("Context/create_destroy", createDestroy);
+    benchmark::RegisterBenchmark("Context/heap/after_state_init", heapAfterInit)->Iterations(1);
+    benchmark::RegisterBenchmark("Context/heap/stage_with_diff_table", heapInStage)->Iterations(1);
     return true;
 }();
 

@@ -222,12 +222,30 @@ inline void zvStateRunFlush(ZVContext *g)
 // The diff dispatch table counts as set up once its AlphaFunc slot is set.
 inline bool zvStateDiffAPISet() { return diff_api.AlphaFunc != nullptr; }
 
+// The words of a bit value that hold live contexts' bits: while every live
+// id is below 32, a mark writes word 0 alone. The words above are set to all
+// ones before a context whose bit lies in them is created
+// (zvStateBitsCoverId), so that it starts out of date in every member.
+extern int zvStateLiveWords;
+
+// Marks one bit value of the dirty-bit record for every context but g.
+inline void zvStateMarkOne(uint32_t *bits, const ZVContext *g)
+{
+    if (zvStateLiveWords == 1)
+        bits[0] = g->negBitId[0];
+    else
+        zvBitsDirty(bits, g->negBitId);
+}
+
 // Marks a member and the group's dirty value for every context but g.
 inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
 {
-    zvBitsDirty(member, g->negBitId);
-    zvBitsDirty(dirty, g->negBitId);
+    zvStateMarkOne(member, g);
+    zvStateMarkOne(dirty, g);
 }
+
+// Makes the words up to the one of `id` live (see zvStateLiveWords).
+void zvStateBitsCoverId(int id);
 
 // The groups' initialisers in the order a context runs them, and the bytes
 // each allocated at the latest context creation.

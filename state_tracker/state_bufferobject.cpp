@@ -562,6 +562,8 @@ GLuint zvStateBufferHWIDtoID(GLuint hwid)
 // ---------------------------------------------------------------------------
 // Diff and switch.
 
+static GLuint hwidOf(const ZVBufferObject *obj) { return obj ? obj->hwid : 0; }
+
 static int supportProbe = -1;  // -1 not asked yet, else the answer
 
 bool zvBufferObjectSupported()
@@ -617,6 +619,14 @@ static bool followBinding(ZVContext *from, ZVBufferObject **ref, const ZVBufferO
     return exact;
 }
 
+// Two bindings the real GL cannot tell apart: the same record, or each
+// context's own default object (name 0 is "no buffer" on the real GL).
+static bool sameBinding(const ZVBufferObject *a, const ZVBufferObject *b)
+{
+    auto isDefault = [](const ZVBufferObject *o) { return !o || !o->id; };
+    return a == b || (isDefault(a) && isDefault(b));
+}
+
 // The walk shared by the diff (from follows to) and the switch (from stays,
 // every issued call fills the bits it answers).
 static void syncBindings(ZVBufferObjectBits *bb, const uint32_t *bitID, ZVContext *from, ZVContext *to,
@@ -641,7 +651,7 @@ static void syncBindings(ZVBufferObjectBits *bb, const uint32_t *bitID, ZVContex
         uint32_t *bit = bb->*(s.bit);
         if (any(bit)) {
             bool done = true;
-            if (*fromRef != toObj) {
+            if (!sameBinding(*fromRef, toObj)) {
                 GLuint hwid = toObj ? toObj->hwid : 0;
                 diff_api.BindBufferARB(s.target, hwid);
                 if (isSwitch) {
@@ -688,8 +698,6 @@ static void resyncUploadWalk(unsigned long, void *data, void *arg)
             dropCopy(pBufferObj);
     }
 }
-
-static GLuint hwidOf(const ZVBufferObject *obj) { return obj ? obj->hwid : 0; }
 
 // The pointer calls of the arrays 0 to 6 (vertex, colour, fog coordinate,
 // secondary colour, edge flag, colour index, normal), by array index.

@@ -231,7 +231,7 @@ void setPointer(ZVContext *g, int slot, GLint size, GLenum type, GLboolean norma
 
     ZVClientBits *bits = &stateBits->client;
     zvStateMark(bits->clientPointer, bits->dirty, g);
-    zvBitsDirty(slotBits(bits, slot), g->negBitId);
+    zvStateMarkOne(slotBits(bits, slot), g);
 }
 
 // A pointer call on the current context: the flush, the call's own checks
@@ -374,7 +374,7 @@ void setInterleaved(ZVContext *g, int slot, bool present, GLsizei stride, const 
     cp->type = type;
     cp->elementSize = size * zvClientTypeBytes(type);
     setArrayBuffer(cp, g->bufferobject.boundArray);
-    zvBitsDirty(slotBits(&stateBits->client, slot), g->negBitId);
+    zvStateMarkOne(slotBits(&stateBits->client, slot), g);
 }
 
 // ---------------------------------------------------------------------------
@@ -683,7 +683,7 @@ void ZVAPIENTRY zvStateClientActiveTextureARB(GLenum texture)
         return;
     }
     g->client.clientActiveUnit = static_cast<GLint>(texture - GL_TEXTURE0_ARB);
-    zvBitsDirty(stateBits->client.dirty, g->negBitId);
+    zvStateMarkOne(stateBits->client.dirty, g);
 }
 
 // ---------------------------------------------------------------------------
@@ -767,7 +767,7 @@ void ZVAPIENTRY zvStateInterleavedArrays(GLenum format, GLsizei stride, const GL
     const InterleavedFormat &f = kInterleavedFormats[format - GL_V2F];
     ZVClientBits *bits = &stateBits->client;
     zvStateMark(bits->clientPointer, bits->dirty, g);
-    zvBitsDirty(bits->enableClientState, g->negBitId);
+    zvStateMarkOne(bits->enableClientState, g);
 
     const GLint vertexElement = 4 * f.vertexSize;
     if (stride == 0)
@@ -1097,7 +1097,7 @@ void zvStateClientDestroy(ZVContext *ctx)
 void zvStateClientInitBits(ZVClientBits *bits)
 {
     for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
-        slotBits(bits, i) = static_cast<uint32_t *>(zvCalloc(4096));
+        slotBits(bits, i) = static_cast<uint32_t *>(zvCalloc(ZVSTATECLIENT_ARRAY_BITS_BYTES));
 }
 
 void zvStateClientDestroyBits(ZVClientBits *bits)

@@ -22,6 +22,72 @@ ZVSharedState *globalShared;
 // creates contexts, so the table is updated under this lock.
 static ZVmutex contextTableLock = ZV_MUTEX_INITIALIZER;
 
+int zvStateLiveWords = ZV_MAX_BITARRAY;
+
+// Every bit value of the dirty-bit record, as runs of values: the groups'
+// sub-records (but their pointers) and the arrays the pointers lead to.
+namespace {
+struct BitRun {
+    uint32_t *first;
+    size_t count;
+};
+
+template <class B>
+constexpr size_t valuesIn()
+{
+    static_assert(sizeof(B) % sizeof(ZVbitvalue) == 0, "a sub-record of bit values alone");
+    return sizeof(B) / sizeof(ZVbitvalue);
+}
+
+template <class F>
+void forEachBitRun(ZVStateBits *b, F f)
+{
+    auto run = [&](void *first, size_t count) { f(BitRun{static_cast<uint32_t *>(first), count}); };
+    run(&b->attrib, valuesIn<ZVAttribBits>());
+    run(&b->buffer, valuesIn<ZVBufferBits>());
+    run(&b->bufferobject, valuesIn<ZVBufferObjectBits>());
+    run(&b->client, offsetof(ZVClientBits, vertexArray) / sizeof(ZVbitvalue));
+    for (int i = 0; i < ZVSTATECLIENT_MAX_VERTEXARRAYS; i++)
+        if ((&b->client.vertexArray)[i])
+            run((&b->client.vertexArray)[i], ZVSTATECLIENT_ARRAY_BITS_BYTES / sizeof(ZVbitvalue));
+    run(&b->current, valuesIn<ZVCurrentBits>());
+    run(&b->evaluator, valuesIn<ZVEvaluatorBits>());
+    run(&b->fog, valuesIn<ZVFogBits>());
+    run(&b->hint, valuesIn<ZVHintBits>());
+    run(&b->lighting, offsetof(ZVLightingBits, light) / sizeof(ZVbitvalue));
+    if (b->lighting.light)
+        run(b->lighting.light, ZV_MAX_LIGHTS * valuesIn<ZVLightBits>());
+    run(&b->line, valuesIn<ZVLineBits>());
+    run(&b->lists, valuesIn<ZVListsBits>());
+    run(&b->multisample, valuesIn<ZVMultisampleBits>());
+    run(&b->occlusion, valuesIn<ZVOcclusionBits>());
+    run(&b->pixel, valuesIn<ZVPixelBits>());
+    run(&b->point, valuesIn<ZVPointBits>());
+    run(&b->polygon, valuesIn<ZVPolygonBits>());
+    run(&b->program, valuesIn<ZVProgramBits>());
+    run(&b->regcombiner, valuesIn<ZVRegCombinerBits>());
+    run(&b->stencil, valuesIn<ZVStencilBits>());
+    run(&b->texture, valuesIn<ZVTextureBits>());
+    run(&b->transform.dirty, 1);
+    run(&b->transform.matrixMode,
+        (sizeof(ZVTransformBits) - offsetof(ZVTransformBits, matrixMode)) / sizeof(ZVbitvalue));
+    run(&b->viewport, valuesIn<ZVViewportBits>());
+}
+}  // namespace
+
+void zvStateBitsCoverId(int id)
+{
+    const int words = id / 32 + 1;
+    if (!stateBits || words <= zvStateLiveWords)
+        return;
+    forEachBitRun(stateBits, [&](BitRun r) {
+        for (size_t v = 0; v < r.count; v++)
+            for (int w = zvStateLiveWords; w < words; w++)
+                r.first[v * ZV_MAX_BITARRAY + size_t(w)] = ~0u;
+    });
+    zvStateLiveWords = words;
+}
+
 static bool currentContextKeyReady;
 static GLboolean diffOnMakeCurrent = GL_TRUE;
 
@@ -364,6 +430,7 @@ static ZVContext *createContextInSlot(int id, GLint visualBits, ZVContext *share
         zvWarning("failed to allocate context");
         return nullptr;
     }
+    zvStateBitsCoverId(id);
     ctx->id = id;
     ctx->tlsRefCount = 1;
     ctx->enmTlsRefState = ORVXTLSREFDATA_STATE_LIVE;
@@ -488,6 +555,8 @@ void zvStateInit(void)
         stateBits = static_cast<ZVStateBits *>(zvCalloc(sizeof(ZVStateBits)));
         zvStateClientInitBits(&stateBits->client);
         zvStateLightingInitBits(&stateBits->lighting);
+        // Fresh bit values: no word is live yet but the default context's.
+        zvStateLiveWords = 1;
     }
     for (auto &slot : g_pAvailableContexts)
         slot = nullptr;
@@ -520,6 +589,7 @@ void zvStateDestroy(void)
         zvStateLightingDestroyBits(&stateBits->lighting);
         zvFree(stateBits);
         stateBits = nullptr;
+        zvStateLiveWords = ZV_MAX_BITARRAY;
     }
     dropCurrentContext();
     for (int i = ZV_MAX_CONTEXTS - 1; i >= 0; i--) {

@@ -313,10 +313,10 @@ void markLight(const ZVContext *g, int i, ZVbitvalue ZVLightBits::*member)
 {
     ZVLightingBits *lb = &stateBits->lighting;
     if (lb->light) {
-        zvBitsDirty(lb->light[i].*member, g->negBitId);
-        zvBitsDirty(lb->light[i].dirty, g->negBitId);
+        zvStateMarkOne(lb->light[i].*member, g);
+        zvStateMarkOne(lb->light[i].dirty, g);
     }
-    zvBitsDirty(lb->dirty, g->negBitId);
+    zvStateMarkOne(lb->dirty, g);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,8 @@ namespace {
 struct TexturePass {
     ZVDiffPass pass;
     ZVTextureBits *bits;
-    GLint unit;  // the unit selected on the real GL; -1 when not known (switch)
+    GLint unit;   // the unit selected on the real GL
+    GLenum mode;  // the matrix mode of the real GL (switch)
 };
 static_assert(std::is_standard_layout_v<TexturePass> && offsetof(TexturePass, pass) == 0);
 
@@ -133,7 +134,10 @@ void sendEyePlanes(const UnitView &to, const ZVDiffPass &pass)
 {
     selectViewUnit(pass);
     if (pass.isSwitch) {
-        diff_api.MatrixMode(GL_MODELVIEW);
+        GLenum &mode = texturePass(pass).mode;
+        if (mode != GL_MODELVIEW)
+            diff_api.MatrixMode(GL_MODELVIEW);
+        mode = GL_MODELVIEW;
     } else if (pass.fromCtx->transform.matrixMode != GL_MODELVIEW) {
         diff_api.MatrixMode(GL_MODELVIEW);
         pass.fromCtx->transform.matrixMode = GL_MODELVIEW;
@@ -415,17 +419,27 @@ void zvStateTextureSwitch(ZVTextureBits *bits, const uint32_t *targetBits, ZVCon
     TexturePass p;
     zvDiffPassInit(&p.pass, true, targetBits, fromCtx, toCtx);
     p.bits = bits;
-    p.unit = -1;
+    // The real GL holds the from-context's unit (a switch that selects
+    // another one for its own calls puts it back) and, the transform group
+    // being switched already, the to-context's matrix mode.
+    p.unit = static_cast<GLint>(fromCtx->texture.activeUnit);
+    p.mode = toCtx->transform.matrixMode;
     const GLuint units = zvTextureUnitCount(fromCtx);
     for (GLuint u = 0; u < units; u++) {
         walkUnit(p, kEnableMember, u);
         switchBindings(p, u);
         walkUnit(p, kGenMembers, u);
     }
-    // The real GL ends on the target's unit and matrix mode whatever was sent.
-    if (p.unit != static_cast<GLint>(toCtx->texture.activeUnit))
+    // The real GL ends on the target's unit and matrix mode. A unit other
+    // than the from-context's is a change every other context compares
+    // again.
+    if (p.unit != static_cast<GLint>(toCtx->texture.activeUnit)) {
         diff_api.ActiveTextureARB(GL_TEXTURE0_ARB + toCtx->texture.activeUnit);
-    diff_api.MatrixMode(toCtx->transform.matrixMode);
+        if (fromCtx->texture.activeUnit != toCtx->texture.activeUnit)
+            zvBitsFill(bits->dirty);
+    }
+    if (p.mode != toCtx->transform.matrixMode)
+        diff_api.MatrixMode(toCtx->transform.matrixMode);
     // As every group's switch, this one is done for the target: a second
     // identical switch finds nothing to do.
     zvBitsClearDirty(bits->dirty, p.pass.nonTargetBits);

@@ -156,7 +156,8 @@ bool subImageCheck(ZVContext *g, unsigned d, GLenum target, GLint level, GLint x
         zvStateGetTextureObjectAndImage(g, target, level, obj, img);
     } else {
         *obj = d == 1 ? u->bound1D : u->bound3D;
-        *img = *obj && (*obj)->level[0] ? &(*obj)->level[0][level] : nullptr;
+        ZVTextureLevel *levels = *obj ? zvTextureFace(*obj, 0, g) : nullptr;
+        *img = levels ? &levels[level] : nullptr;
     }
     if (!*obj || !*img)
         CHECK_FAIL(false, GL_INVALID_VALUE, "glTexSubImage%uD(target or level)", d);
@@ -248,7 +249,7 @@ void markLevel(const ZVContext *g, ZVTextureObject *t, ZVTextureLevel *l)
     zvBitsDirty(t->objDirty, g->negBitId);
     zvBitsDirty(t->imageDirty, g->negBitId);
     zvBitsDirty(l->levelDirty, g->negBitId);
-    zvBitsDirty(stateBits->texture.dirty, g->negBitId);
+    zvStateMarkOne(stateBits->texture.dirty, g);
 }
 
 // A byte count the level can hold: the utility's size saturates, and any

@@ -304,7 +304,7 @@ void ZVAPIENTRY zvStateTexParameterfv(GLenum target, GLenum pname, const GLfloat
     zvBitsDirty(t->objDirty, g->negBitId);
     for (GLuint u = 0; u < zvTextureUnitCount(g); u++)
         zvBitsDirty(t->paramDirty[u], g->negBitId);
-    zvBitsDirty(stateBits->texture.dirty, g->negBitId);
+    zvStateMarkOne(stateBits->texture.dirty, g);
 }
 
 void ZVAPIENTRY zvStateTexParameteriv(GLenum target, GLenum pname, const GLint *params)

@@ -147,7 +147,23 @@ GLint levelOfLimit(GLint limit)
     return std::min(shifts - 1, ZV_MAX_MIPMAP_LEVELS - 1);
 }
 
-// Gives a record whose faces are allocated its initial state in place:
+// The level descriptions of a face as at creation (level data freed).
+void resetFace(ZVTextureLevel *face, const ZVContext *ctx)
+{
+    const GLint maxLevel = ctx->texture.maxLevel;
+    for (GLint l = 0; l < ZV_MAX_MIPMAP_LEVELS; l++) {
+        zvFree(face[l].pixels);
+        face[l] = ZVTextureLevel{};
+        if (l > maxLevel)
+            continue;
+        face[l].internalFormat = 1;
+        face[l].format = GL_RGBA;
+        face[l].type = GL_UNSIGNED_BYTE;
+        face[l].componentSizes = zvTextureComponentSizes(1, nullptr);
+    }
+}
+
+// Gives a record its initial state in place (its faces, where made):
 // parameters, level descriptions (level data freed), and the context's bits.
 // A rectangle texture has no mipmaps and no repeating wraps: it starts with
 // a linear minification filter and its coordinates clamped to the edge.
@@ -177,23 +193,12 @@ void resetObject(ZVTextureObject *t, const ZVContext *ctx)
     t->compareFailValue = 0.0f;
     t->generateMipmap = GL_FALSE;
     rectangleDefaults(t);
-    const GLint maxLevel = ctx->texture.maxLevel;
-    ZV_CHECK_TEXT(maxLevel, "t->maxLevel", ZV_SOURCE_FILE);
-    ZV_CHECK_TEXT(maxLevel < ZV_MAX_MIPMAP_LEVELS, "t->maxLevel < ZV_MAX_MIPMAP_LEVELS", ZV_SOURCE_FILE);
-    for (ZVTextureLevel *face : t->level) {
-        if (!face)
-            continue;
-        for (GLint l = 0; l < ZV_MAX_MIPMAP_LEVELS; l++) {
-            zvFree(face[l].pixels);
-            face[l] = ZVTextureLevel{};
-            if (l > maxLevel)
-                continue;
-            face[l].internalFormat = 1;
-            face[l].format = GL_RGBA;
-            face[l].type = GL_UNSIGNED_BYTE;
-            face[l].componentSizes = zvTextureComponentSizes(1, nullptr);
-        }
-    }
+    ZV_CHECK_TEXT(ctx->texture.maxLevel, "t->maxLevel", ZV_SOURCE_FILE);
+    ZV_CHECK_TEXT(ctx->texture.maxLevel < ZV_MAX_MIPMAP_LEVELS, "t->maxLevel < ZV_MAX_MIPMAP_LEVELS",
+                  ZV_SOURCE_FILE);
+    for (ZVTextureLevel *face : t->level)
+        if (face)
+            resetFace(face, ctx);
     zvBitsOr(t->objDirty, ctx->bitId);
     zvBitsOr(t->imageDirty, ctx->bitId);
     for (ZVbitvalue &p : t->paramDirty)
@@ -203,22 +208,14 @@ void resetObject(ZVTextureObject *t, const ZVContext *ctx)
     zvBitsSet(t->usedBy, ctx->id);
 }
 
-// Gives a zero-filled record its faces and initial state; false (with its
-// faces freed again) when a face array cannot be allocated.
-bool initObject(ZVTextureObject *t, const ZVContext *ctx, GLenum target, GLuint name)
+// Gives a zero-filled record its initial state. Its faces are made at
+// their first use (most objects use one face, many none).
+void initObject(ZVTextureObject *t, const ZVContext *ctx, GLenum target, GLuint name)
 {
     t->target = target;
     t->id = name;
     t->hwid = 0;
-    for (ZVTextureLevel *&face : t->level) {
-        face = static_cast<ZVTextureLevel *>(zvCalloc(sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS));
-        if (!face) {
-            zvStateDeleteTextureObjectData(t);
-            return false;
-        }
-    }
     resetObject(t, ctx);
-    return true;
 }
 
 // An embedded object (a default or a proxy) of a context: its context owns
@@ -226,8 +223,7 @@ bool initObject(ZVTextureObject *t, const ZVContext *ctx, GLenum target, GLuint 
 void initEmbedded(ZVTextureObject *t, const ZVContext *ctx, GLenum target)
 {
     *t = ZVTextureObject{};
-    if (!initObject(t, ctx, target, 0))
-        zvWarning("failed to allocate the levels of a default texture");
+    initObject(t, ctx, target, 0);
     t->refCount = 1;
 }
 
@@ -238,10 +234,7 @@ ZVTextureObject *createObject(ZVContext *ctx, GLuint name)
     auto *t = static_cast<ZVTextureObject *>(zvCalloc(sizeof(ZVTextureObject)));
     if (!t)
         return nullptr;
-    if (!initObject(t, ctx, 0, name)) {
-        zvFree(t);
-        return nullptr;
-    }
+    initObject(t, ctx, 0, name);
     t->refCount = 1;
     zvHashtableAdd(ctx->shared->textureTable, name, t);
     return t;
@@ -650,12 +643,26 @@ void ZVAPIENTRY zvStateActiveTextureARB(GLenum texture)
         return;
     }
     g->texture.activeUnit = texture - GL_TEXTURE0_ARB;
+    zvStateMarkOne(stateBits->texture.dirty, g);
     if (g->transform.matrixMode == GL_TEXTURE)
         zvStateMatrixMode(GL_TEXTURE);
 }
 
 // ---------------------------------------------------------------------------
 // Lookups.
+
+ZVTextureLevel *zvTextureFace(ZVTextureObject *t, int face, const ZVContext *ctx)
+{
+    ZVTextureLevel *&levels = t->level[face];
+    if (!levels) {
+        levels = static_cast<ZVTextureLevel *>(zvCalloc(sizeof(ZVTextureLevel) * ZV_MAX_MIPMAP_LEVELS));
+        if (levels)
+            resetFace(levels, ctx);
+        else
+            zvWarning("failed to allocate the levels of a texture");
+    }
+    return levels;
+}
 
 ZVTextureObject *zvStateTextureGet(GLenum target, GLuint name)
 {
@@ -707,7 +714,8 @@ void zvStateGetTextureObjectAndImage(ZVContext *ctx, GLenum target, GLint level,
     if (img) {
         // A level outside the records gives none, whatever the caller checked.
         const bool inRange = level >= 0 && level < ZV_MAX_MIPMAP_LEVELS;
-        *img = o && hasLevel && inRange && o->level[face] ? &o->level[face][level] : nullptr;
+        ZVTextureLevel *levels = o && hasLevel && inRange ? zvTextureFace(o, face, ctx) : nullptr;
+        *img = levels ? &levels[level] : nullptr;
     }
 }
 

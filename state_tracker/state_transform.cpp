@@ -12,14 +12,60 @@
 // ---------------------------------------------------------------------------
 // Stacks and points.
 
+// A stack's levels are made as pushes reach them: the block holds a
+// header (the number of levels made) and then the levels, and `stack`
+// points at the first level.
+static GLuint levelsMade(const ZVMatrixStack *s)
+{
+    GLuint n;
+    std::memcpy(&n, s->stack - 1, sizeof n);
+    return n;
+}
+
+static ZVmatrix *newLevels(GLuint count)
+{
+    auto *block = static_cast<ZVmatrix *>(zvAlloc(sizeof(ZVmatrix) * (size_t(count) + 1)));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &count, sizeof count);
+    return block + 1;
+}
+
 void zvStateInitMatrixStack(ZVMatrixStack *stack, int maxDepth)
 {
     stack->maxDepth = static_cast<GLuint>(maxDepth);
     stack->depth = 0;
-    stack->stack = static_cast<ZVmatrix *>(zvAlloc(sizeof(ZVmatrix) * static_cast<size_t>(maxDepth)));
+    stack->stack = newLevels(1);
     if (stack->stack)
         zvMatrixInit(stack->stack);
     stack->top = stack->stack;
+}
+
+bool zvStateMatrixStackReserve(ZVMatrixStack *s, GLuint level)
+{
+    if (!s->stack || level >= s->maxDepth)
+        return false;
+    const GLuint made = levelsMade(s);
+    if (level < made)
+        return true;
+    const GLuint count = std::min(s->maxDepth, std::max(level + 1, 2 * made));
+    ZVmatrix *levels = newLevels(count);
+    if (!levels) {
+        zvWarning("transform: cannot allocate %u matrix stack levels", count);
+        return false;
+    }
+    std::memcpy(levels, s->stack, sizeof(ZVmatrix) * made);
+    zvFree(s->stack - 1);
+    s->stack = levels;
+    s->top = levels + s->depth;
+    return true;
+}
+
+static void freeLevels(ZVMatrixStack *s)
+{
+    if (s->stack)
+        zvFree(s->stack - 1);
+    s->stack = s->top = nullptr;
 }
 
 static void matrixElements(const ZVmatrix *m, GLfloat e[16])
@@ -103,15 +149,15 @@ void zvStateTransformInit(ZVContext *ctx)
 void zvStateTransformDestroy(ZVContext *ctx)
 {
     ZVTransformState *t = &ctx->transform;
-    zvFree(t->modelViewStack.stack);
-    zvFree(t->projectionStack.stack);
-    zvFree(t->colorStack.stack);
+    freeLevels(&t->modelViewStack);
+    freeLevels(&t->projectionStack);
+    freeLevels(&t->colorStack);
     // Every texture stack: the unit limit may have changed since creation,
     // and the stacks never made are null.
     for (ZVMatrixStack &s : t->textureStack)
-        zvFree(s.stack);
+        freeLevels(&s);
     for (ZVMatrixStack &s : t->programStack)
-        zvFree(s.stack);
+        freeLevels(&s);
     zvFree(t->clipPlane);
     zvFree(t->clipEnable);
     zvMemZero(t, sizeof *t);
@@ -228,6 +274,10 @@ void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
 static void markCurrentMatrix(ZVContext *g)
 {
     ZVTransformBits *tb = &stateBits->transform;
+    if (g->transform.matrixMode == GL_MODELVIEW) {  // the common case, without the range search
+        zvStateMark(tb->modelviewMatrix, tb->dirty, g);
+        return;
+    }
     const ZVMatrixModeRange *r = findMatrixMode(g, g->transform.matrixMode);
     zvStateMark(r ? tb->*(r->bit) : tb->currentMatrix, tb->dirty, g);
 }
@@ -276,7 +326,7 @@ void ZVAPIENTRY zvStatePushMatrix(void)
             return;
         }
         checkCurrentStack(t);
-        if (!s->stack)
+        if (!zvStateMatrixStackReserve(s, s->depth + 1))
             return;
         s->stack[s->depth + 1] = *s->top;
         s->depth++;
@@ -623,6 +673,8 @@ static GLuint firstDifferentLevel(const ZVMatrixStack &from, const ZVMatrixStack
 // top. The diff form copies what the real GL now holds.
 static void sendStack(ZVMatrixStack &from, const ZVMatrixStack &to, GLuint start, bool isSwitch)
 {
+    if (!isSwitch && !zvStateMatrixStackReserve(&from, to.depth))
+        return;
     for (GLuint depth = from.depth; depth > start; depth--)
         diff_api.PopMatrix();
     for (GLuint i = start; i <= to.depth; i++) {
@@ -696,14 +748,17 @@ static void visitStackRow(TransformPass &p, uint32_t *member, ZVMatrixStack *fro
 }
 
 // One texture stack per unit both contexts have; a unit selected on the way
-// is followed by the target's active unit.
+// is put back afterwards.
 static void visitTextureStacks(TransformPass &p)
 {
     const GLuint units = std::min(textureStackCount(p.pass.fromCtx), textureStackCount(p.pass.toCtx));
     visitStackRow(p, p.bits->textureMatrix, p.from->textureStack, p.to->textureStack, units,
                   [](GLuint, const ZVContext *) -> GLenum { return GL_TEXTURE; }, true);
+    // The diff ends on the to-context's unit, which the from-context then
+    // holds; the switch puts back the unit the real GL had, which the
+    // texture group's switch brings to the target's.
     if (p.unitSelected)
-        selectUnit(p, p.pass.toCtx->texture.activeUnit);
+        selectUnit(p, (p.pass.isSwitch ? p.pass.fromCtx : p.pass.toCtx)->texture.activeUnit);
 }
 
 // The eight program-matrix stacks, each selected by its own matrix mode:

@@ -44,7 +44,7 @@ void ZVAPIENTRY zvStateViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     v->viewportH = height > maxH ? maxH : height;
     v->viewportSet = GL_TRUE;
     zvStateMark(stateBits->viewport.viewport, stateBits->viewport.dirty, g);
-    zvBitsDirty(stateBits->transform.dirty, g->negBitId);
+    zvStateMarkOne(stateBits->transform.dirty, g);
 }
 
 static GLclampd clampUnit(GLclampd value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value); }
@@ -57,7 +57,7 @@ void ZVAPIENTRY zvStateDepthRange(GLclampd znear, GLclampd zfar)
     g->viewport.depthNear = clampUnit(znear);
     g->viewport.depthFar = clampUnit(zfar);
     zvStateMark(stateBits->viewport.depth, stateBits->viewport.dirty, g);
-    zvBitsDirty(stateBits->transform.dirty, g->negBitId);
+    zvStateMarkOne(stateBits->transform.dirty, g);
 }
 
 void ZVAPIENTRY zvStateScissor(GLint x, GLint y, GLsizei width, GLsizei height)

@@ -190,6 +190,74 @@ TEST_F(ArraySPUTest, DrawArraysSendsColourThenVertexPerElement)
     EXPECT_EQ((Texts{"Color4ubv(0,0,255,255)", "Vertex3fv(0,1,0)"}), sent());
 }
 
+// The common layouts (every call takes the element's address, after a unit
+// or attribute index or alone) go through loops of their own: a draw sends
+// exactly what ArrayElement sends for each of its elements, with strides,
+// a first element above 0 and indices in any order, up to five arrays.
+TEST_F(ArraySPUTest, CommonLayoutsSendWhatArrayElementSends)
+{
+    static GLfloat tex[2][24], normal[24], vertex[32];
+    static GLubyte color[32];
+    for (int i = 0; i < 24; i++) {
+        tex[0][i] = GLfloat(i);
+        tex[1][i] = GLfloat(100 + i);
+        normal[i] = GLfloat(-i);
+    }
+    for (int i = 0; i < 32; i++) {
+        vertex[i] = GLfloat(1000 + i);
+        color[i] = GLubyte(3 * i);
+    }
+    gl->VertexPointer(3, GL_FLOAT, 16, vertex);  // a stride above the size
+    gl->EnableClientState(GL_VERTEX_ARRAY);
+    gl->ColorPointer(4, GL_UNSIGNED_BYTE, 0, color);
+    gl->NormalPointer(GL_FLOAT, 0, normal);
+    for (GLenum u : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
+        gl->ClientActiveTextureARB(u);
+        gl->TexCoordPointer(3, GL_FLOAT, 0, tex[u - GL_TEXTURE0_ARB]);
+    }
+    gl->ClientActiveTextureARB(GL_TEXTURE0_ARB);
+    const GLushort indices[] = {5, 0, 7, 2};
+    // One array more per round, the unit 1 texture coordinates before the
+    // colour so that the shapes alternate.
+    auto enable = [&](int round) {
+        if (round == 1)
+            gl->EnableClientState(GL_NORMAL_ARRAY);
+        if (round == 2) {
+            gl->ClientActiveTextureARB(GL_TEXTURE1_ARB);
+            gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl->ClientActiveTextureARB(GL_TEXTURE0_ARB);
+        }
+        if (round == 3)
+            gl->EnableClientState(GL_COLOR_ARRAY);
+        if (round == 4)
+            gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    };
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE(round);
+        enable(round);
+        // What ArrayElement sends for each of the elements, in Begin/End.
+        auto elements = [&](std::initializer_list<GLint> ks) {
+            Texts want{"Begin(0x4)"};
+            for (GLint k : ks) {
+                rec.clear();
+                gl->ArrayElement(k);
+                for (const std::string &t : sent())
+                    want.push_back(t);
+            }
+            want.push_back("End()");
+            rec.clear();
+            return want;
+        };
+        const Texts consecutive = elements({3, 4, 5});
+        gl->DrawArrays(GL_TRIANGLES, 3, 3);
+        EXPECT_EQ(consecutive, sent());
+        const Texts indexed = elements({indices[0], indices[1], indices[2], indices[3]});
+        gl->DrawElements(GL_TRIANGLES, 4, GL_UNSIGNED_SHORT, indices);
+        EXPECT_EQ(indexed, sent());
+        EXPECT_EQ(size_t(2 + 4 * (round + 1)), indexed.size());
+    }
+}
+
 TEST_F(ArraySPUTest, EveryArrayInItsOrder)
 {
     static const GLboolean edge[] = {GL_FALSE};

@@ -1,6 +1,7 @@
 // The client group: pixel store, the vertex arrays and their checks,
 // interleaved formats, the client attribute stack, locking, the pointer
 // queries, buffer references, and the group's diff and switch.
+#include "bit_checks.h"
 #include "log_capture.h"
 #include "recording_table.h"
 #include "zv_current_pointers.h"
@@ -23,13 +24,7 @@ namespace {
 const GLvoid *P(uintptr_t address) { return reinterpret_cast<const GLvoid *>(address); }
 const GLubyte *B(uintptr_t address) { return reinterpret_cast<const GLubyte *>(address); }
 
-bool allBut(const uint32_t *bits, int id)
-{
-    for (int n = 0; n < ZV_MAX_CONTEXTS; n++)
-        if (zvBitsTest(bits, n) != (n != id))
-            return false;
-    return true;
-}
+bool allBut(const uint32_t *bits, int id) { return zvtestAllBut(bits, id); }
 
 bool allSet(const uint32_t *bits)
 {

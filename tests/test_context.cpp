@@ -251,3 +251,32 @@ TEST_F(ContextTest, UpdateColorBitsMarksEveryContext)
         EXPECT_EQ(~0u, stateBits->current.vertexAttrib[ZV_ATTRIB_COLOR0][i]);
     }
 }
+
+// While every id is below 32 a mark writes the first word alone; a context
+// whose bit lies above starts out of date in every member all the same, and
+// marks reach it once it exists.
+TEST_F(ContextTest, ContextAboveTheMarkedWordsStartsOutOfDateEverywhere)
+{
+    installCountingDiffTable();
+    ZVContext *a = zvStateCreateContext(nullptr, VISUAL_RGB, nullptr);
+    zvStateSetCurrent(a);
+    stateBits->line.width[1] = 0;  // what the word held before, for an id that was never live
+    zvStateLineWidth(3);
+    EXPECT_EQ(1, zvStateLiveWords);
+    EXPECT_EQ(0u, stateBits->line.width[1]);
+
+    ZVContext *c40 = zvStateCreateContextEx(nullptr, VISUAL_RGB, nullptr, 40);
+    ASSERT_NE(nullptr, c40);
+    EXPECT_EQ(2, zvStateLiveWords);
+    for (const uint32_t *bits : {stateBits->line.width, stateBits->line.dirty, stateBits->fog.color,
+                                 stateBits->transform.programMatrix, stateBits->lighting.light[7].spot})
+        EXPECT_TRUE(zvBitsTest(bits, 40));
+    zvStateSwitchContext(a, c40);
+    EXPECT_EQ(1, lineWidthCalls);
+
+    // With c40 live, a's next change writes the second word too.
+    stateBits->line.width[1] = 0;
+    zvStateLineWidth(5);
+    EXPECT_TRUE(zvBitsTest(stateBits->line.width, 40));
+    EXPECT_FALSE(zvBitsTest(stateBits->line.width, a->id));
+}

@@ -1,6 +1,7 @@
 // The current group: defaults and marks of a new context, Begin/End
 // bookkeeping, the colour entry points, recovery through hand-built pointer
 // tables, and the group's diff and switch on a recording dispatch table.
+#include "bit_checks.h"
 #include "log_capture.h"
 #include "recording_table.h"
 #include "zv_state.h"
@@ -31,13 +32,7 @@ void setVec(GLfloat *dst, Vec4 v)
 }
 
 // Every bit but the context's own.
-bool othersOnly(const uint32_t *bits, const ZVContext *ctx)
-{
-    for (int i = 0; i < ZV_MAX_BITARRAY; i++)
-        if (bits[i] != ctx->negBitId[i])
-            return false;
-    return true;
-}
+bool othersOnly(const uint32_t *bits, const ZVContext *ctx) { return zvtestAllBut(bits, ctx->id); }
 
 class CurrentTest : public ::testing::Test {
 protected:

@@ -791,6 +791,7 @@ TEST_F(LightingTest, FullModelviewStackGoesWithoutPush)
     for (ZVContext *full : {a, b}) {
         SCOPED_TRACE(full == a ? "mirror full" : "target full");
         ZVMatrixStack &s = full->transform.modelViewStack;
+        ASSERT_TRUE(zvStateMatrixStackReserve(&s, s.maxDepth - 1));
         s.depth = s.maxDepth - 1;
         s.top = s.stack + s.depth;
         zvMatrixInit(s.top);

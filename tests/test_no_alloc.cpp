@@ -398,6 +398,9 @@ TEST_F(NoAllocation, FogHintMultisampleAndListBaseAllocateNothing)
         zvStateSwitchContext(b, a);
         round++;
     };
+    // A texture's levels are made at its first definition: each of the two
+    // textures is defined once before the count.
+    setAndSwitch();
     EXPECT_EQ(0, allocationsOver(setAndSwitch, 20));
     EXPECT_EQ(20u, rec.count(ZV_SLOT_Fogfv) / 2);
     zvStateDestroyContext(b);
@@ -490,6 +493,9 @@ TEST_F(NoAllocation, TextureSettersDiffAndSwitchAllocateNothing)
         zvStateDiffContext(mirror, a);
         round++;
     };
+    // A texture's levels are made at its first definition: each of the two
+    // textures is defined once before the count.
+    setAndSwitch();
     EXPECT_EQ(0, allocationsOver(setAndSwitch, 20));
     EXPECT_LT(0u, rec.count(ZV_SLOT_TexImage2D));
     EXPECT_LT(0u, rec.count(ZV_SLOT_BindTexture));

@@ -1,9 +1,7 @@
 // The calls a switch sends between two fresh contexts that differ in one
-// member of a fixed-function group: that member's calls, the selections
-// and the identity bracket it needs, and nothing else of the group. Every
-// switch also sends what the baseline case (no member differs) shows: the
-// buffer bindings, which are compared by object identity. The polygon
-// stipple, compared like any member, is not among them.
+// member of a group: that member's calls, the selections and the bracket it
+// needs, and nothing else. A switch between alike contexts, and the same
+// switch made a second time, send nothing beyond what kBaseline lists.
 #include "copy_list.h"
 #include "recording_table.h"
 #include "zv_state.h"
@@ -24,9 +22,15 @@ struct SwitchCase {
     Texts calls;                // beyond the baseline; "Name(" or "Name(1," matches any further arguments
 };
 
-// Switches from a context changed by `set` to a fresh one and returns the
-// calls sent.
-Texts switchCalls(void (*set)(ZVContext *))
+// The calls of four switches between a context changed by `set` and a
+// fresh one: there, the same switch again, back, and there once more.
+struct SwitchRun {
+    Texts there, again, back, thereAgain;
+};
+
+// `later`, when given, runs in the changed context after the switch back,
+// while the real GL holds that context's state.
+SwitchRun switchCalls(void (*set)(ZVContext *), void (*later)(ZVContext *) = nullptr)
 {
     zvStateInit();
     zvBufferObjectResetSupportProbe();
@@ -39,9 +43,18 @@ Texts switchCalls(void (*set)(ZVContext *))
     zvStateSetCurrent(changed);
     if (set)
         set(changed);
-    rec.clear();
-    zvStateSwitchContext(changed, fresh);
-    Texts out = rec.texts();
+    SwitchRun out;
+    auto run = [&](ZVContext *from, ZVContext *to, Texts *calls) {
+        rec.clear();
+        zvStateSwitchContext(from, to);
+        *calls = rec.texts();
+    };
+    run(changed, fresh, &out.there);
+    run(changed, fresh, &out.again);
+    run(fresh, changed, &out.back);
+    if (later)
+        later(changed);
+    run(changed, fresh, &out.thereAgain);
     zvStateDestroy();
     zvtestFreeCopies(&table);
     zvBufferObjectResetSupportProbe();
@@ -69,11 +82,11 @@ Texts without(Texts got, const Texts &known)
 
 void mark(ZVbitvalue &member, ZVbitvalue &dirty, ZVContext *c) { zvStateMark(member, dirty, c); }
 
-// What every switch into a fresh context sends: the buffer bindings and the
-// texture group's selection of the target's active unit and matrix mode.
-const Texts kBaseline = {"GetString(0x1f03)",       "BindBufferARB(0x8892,0)",  "BindBufferARB(0x8893,0)",
-                         "BindBufferARB(0x88eb,0)", "BindBufferARB(0x88ec,0)", "ActiveTextureARB(0x84c0)",
-                         "MatrixMode(0x1700)"};
+// The buffer-object support probe, asked at the first switch of the
+// process.
+const Texts kProbe = {"GetString(0x1f03)"};
+
+const Texts kBaseline = kProbe;
 
 GLubyte kStipple[128] = {0x55};
 
@@ -163,18 +176,81 @@ const SwitchCase kCases[] = {
                                 GL_UNSIGNED_IDENTITY_NV, GL_RGB);
      },
      {"CombinerInputNV(0x8551,0x1907,0x8524,0x0,0x8537,0x1907)"}},
+    {"line width", [](ZVContext *) { zvStateLineWidth(3); }, {"LineWidth(1)"}},
+    {"stencil function", [](ZVContext *) { zvStateStencilFunc(GL_LESS, 1, 7); }, {"StencilFunc(0x207,0,"}},
+    {"blend function", [](ZVContext *) { zvStateBlendFunc(GL_ONE, GL_ONE); }, {"BlendFunc(0x1,0x0)"}},
+    {"clear colour", [](ZVContext *) { zvStateClearColor(1, 0, 0, 1); }, {"ClearColor(0,0,0,0)"}},
+    {"depth function", [](ZVContext *) { zvStateDepthFunc(GL_LEQUAL); }, {"DepthFunc(0x201)"}},
+    {"list base", [](ZVContext *) { zvStateListBase(4); }, {"ListBase(0)"}},
+    {"sample coverage", [](ZVContext *) { zvStateSampleCoverageARB(0.5f, GL_TRUE); }, {"SampleCoverageARB(1,0)"}},
+    {"texture environment", [](ZVContext *) { zvStateTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
+     {"TexEnvi(0x2300,0x2200,8448)"}},
+    {"active texture unit", [](ZVContext *) { zvStateActiveTextureARB(GL_TEXTURE2_ARB); },
+     {"ActiveTextureARB(0x84c0)"}},
+    {"texture binding",
+     [](ZVContext *) {
+         zvStateBindTexture(GL_TEXTURE_2D, 3);
+         zvStateTextureGet(GL_TEXTURE_2D, 3)->hwid = 30;
+     },
+     {"BindTexture(0xde1,0)"}},
+    {"buffer binding",
+     [](ZVContext *) {
+         GLuint name = 0;
+         zvStateGenBuffersARB(1, &name);
+         zvStateBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+     },
+     {"BindBufferARB(0x8892,0)"}},
+    {"pixel store", [](ZVContext *) { zvStatePixelStorei(GL_UNPACK_ALIGNMENT, 2); }, {"PixelStorei(0xcf5,4)"}},
+    {"vertex array", [](ZVContext *) { zvStateEnableClientState(GL_VERTEX_ARRAY); },
+     {"DisableClientState(0x8074)"}},
+    {"current colour", [](ZVContext *) { zvStateColor4f(0.5f, 0.5f, 0.5f, 1); }, {"Color4fv(1,1,1,1)"}},
 };
 
 }  // namespace
 
+// `got` is exactly `known` (in any order) followed by `want` in order.
+void expectCalls(const Texts &got, const Texts &known, const Texts &want)
+{
+    const Texts rest = without(got, known);
+    ASSERT_EQ(want.size(), rest.size()) << ::testing::PrintToString(rest);
+    for (size_t i = 0; i < rest.size(); i++)
+        EXPECT_TRUE(matches(want[i], rest[i])) << want[i] << " / " << rest[i];
+}
+
+TEST(SwitchCalls, AlikeContextsAndARepeatedSwitchSendNothing)
+{
+    const SwitchRun r = switchCalls(nullptr);
+    expectCalls(r.there, kBaseline, {});
+    expectCalls(r.again, {}, {});
+    expectCalls(r.back, {}, {});
+    expectCalls(r.thereAgain, {}, {});
+}
+
 TEST(SwitchCalls, OneDifferingMemberSendsItsCallsAndNoOthers)
 {
-    EXPECT_TRUE(without(switchCalls(nullptr), kBaseline).empty());
     for (const SwitchCase &c : kCases) {
         SCOPED_TRACE(c.what);
-        const Texts rest = without(switchCalls(c.set), kBaseline);
-        ASSERT_EQ(c.calls.size(), rest.size()) << ::testing::PrintToString(rest);
-        for (size_t i = 0; i < rest.size(); i++)
-            EXPECT_TRUE(matches(c.calls[i], rest[i])) << c.calls[i] << " / " << rest[i];
+        const SwitchRun r = switchCalls(c.set);
+        expectCalls(r.there, kBaseline, c.calls);
+        // The real GL holds the fresh context's state: nothing to send.
+        expectCalls(r.again, {}, {});
+        // Back and there again: the member's calls refilled its bits.
+        EXPECT_EQ(r.back.empty(), c.calls.empty());
+        expectCalls(r.thereAgain, {}, c.calls);
+    }
+}
+
+// A selector changed while the real GL holds the context: the next switch
+// away selects the target's again, and nothing else.
+TEST(SwitchCalls, ASelectorChangedAfterASwitchIsSelectedBackAtTheNext)
+{
+    const SwitchCase later[] = {
+        {"active texture unit", [](ZVContext *) { zvStateActiveTextureARB(GL_TEXTURE1_ARB); },
+         {"ActiveTextureARB(0x84c0)"}},
+        {"matrix mode", [](ZVContext *) { zvStateMatrixMode(GL_PROJECTION); }, {"MatrixMode(0x1700)"}},
+    };
+    for (const SwitchCase &c : later) {
+        SCOPED_TRACE(c.what);
+        expectCalls(switchCalls(nullptr, c.set).thereAgain, {}, c.calls);
     }
 }

@@ -147,15 +147,27 @@ TEST_F(TexDiffTest, EyePlanesGoOutUnderAnIdentityModelview)
     EXPECT_EQ(GLenum(GL_MODELVIEW), b->transform.matrixMode);
     EXPECT_EQ(&b->transform.modelViewStack, b->transform.currentStack);
 
-    // The switch always names the modelview before the bracket, and ends on
-    // the target's unit and matrix mode.
+    // The switch names the modelview before the bracket when the real GL is
+    // in another mode, and ends on the target's unit and matrix mode; both
+    // contexts are on unit 0 in the modelview here, so neither is sent.
     zvStateTexGenfv(GL_T, GL_EYE_PLANE, plane);
     zvStateSetCurrent(b);
     const GLfloat other[4] = {0, 1, 0, 0};
     zvStateTexGenfv(GL_T, GL_EYE_PLANE, other);
     doSwitch(b, a);
-    EXPECT_EQ((Calls{"ActiveTextureARB(0x84c0)", "MatrixMode(0x1700)", "PushMatrix()", "LoadIdentity()",
-                     "TexGenfv(0x2001,0x2502,1,0,0,3)", "PopMatrix()", "MatrixMode(0x1700)"}),
+    EXPECT_EQ((Calls{"PushMatrix()", "LoadIdentity()", "TexGenfv(0x2001,0x2502,1,0,0,3)", "PopMatrix()"}), calls());
+    // Into a context in another matrix mode (which the transform group's
+    // switch selected before): the modelview for the bracket, then the
+    // target's mode again.
+    zvStateSetCurrent(a);
+    zvStateMatrixMode(GL_PROJECTION);
+    zvStateSetCurrent(b);
+    zvStateMatrixMode(GL_MODELVIEW);
+    const GLfloat third[4] = {0, 0, 1, 0};
+    zvStateTexGenfv(GL_T, GL_EYE_PLANE, third);
+    doSwitch(b, a);
+    EXPECT_EQ((Calls{"MatrixMode(0x1700)", "PushMatrix()", "LoadIdentity()", "TexGenfv(0x2001,0x2502,1,0,0,3)",
+                     "PopMatrix()", "MatrixMode(0x1701)"}),
               calls());
 }
 
@@ -168,9 +180,9 @@ TEST_F(TexDiffTest, SwitchSendsDifferingNamesThenTheTargetsUnitAndMode)
     zvStateTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     zvStateTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 0.5f);
     doSwitch(a, b);
-    EXPECT_EQ((Calls{"ActiveTextureARB(0x84c1)", "Disable(0xde1)", "BindTexture(0xde1,0)",
-                     "TexEnvi(0x2300,0x2200,8448)", "TexEnvf(0x8500,0x8501,0)", "ActiveTextureARB(0x84c0)",
-                     "MatrixMode(0x1700)"}),
+    // The real GL is on a's unit 1 already; the matrix modes are alike.
+    EXPECT_EQ((Calls{"Disable(0xde1)", "BindTexture(0xde1,0)", "TexEnvi(0x2300,0x2200,8448)",
+                     "TexEnvf(0x8500,0x8501,0)", "ActiveTextureARB(0x84c0)"}),
               calls());
     // Nothing of the records changed; the members were refilled.
     EXPECT_EQ(object(a, 5), a->texture.unit[1].bound2D);
@@ -194,7 +206,7 @@ TEST_F(TexDiffTest, ObjectDiffDefinesDueLevels)
     t->hwid = 70;
     std::memset(t->paramDirty[0], 0, sizeof(ZVbitvalue));
     zvBitsFill(t->imageDirty);
-    ZVTextureLevel *l = t->level[0];
+    ZVTextureLevel *l = zvTextureFace(t, 0, a);
     l[0].width = 4;
     l[0].height = 2;
     l[0].internalFormat = GL_RGBA8;
@@ -223,7 +235,8 @@ TEST_F(TexDiffTest, ObjectDiffDefinesDueLevels)
     zvStateBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 8);
     ZVTextureObject *cube = object(a, 8);
     cube->hwid = 80;
-    cube->level[5][1].width = cube->level[5][1].height = 2;
+    ZVTextureLevel *face5 = zvTextureFace(cube, 5, a);
+    face5[1].width = face5[1].height = 2;
     rec.clear();
     zvStateTextureObjectDiff(a, all, none, cube, GL_TRUE);
     const Calls got = calls();
@@ -263,10 +276,13 @@ TEST_F(TexDiffTest, DirtyImages)
 {
     zvStateBindTexture(GL_TEXTURE_2D, 6);
     ZVTextureObject *t = object(a, 6);
-    for (int i = 0; i < ZV_MAX_MIPMAP_LEVELS; i++)
-        std::memset(t->level[0][i].levelDirty, 0, sizeof(ZVbitvalue));
+    // No level made yet: none is out of date.
     EXPECT_FALSE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 0));
-    zvBitsSet(t->level[0][a->texture.maxLevel].levelDirty, b->id);
+    ZVTextureLevel *levels = zvTextureFace(t, 0, a);
+    for (int i = 0; i < ZV_MAX_MIPMAP_LEVELS; i++)
+        std::memset(levels[i].levelDirty, 0, sizeof(ZVbitvalue));
+    EXPECT_FALSE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 0));
+    zvBitsSet(levels[a->texture.maxLevel].levelDirty, b->id);
     EXPECT_TRUE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 0));
     EXPECT_FALSE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 8));
     EXPECT_FALSE(zvStateTextureCheckDirtyImages(b, a, GL_TEXTURE_2D, 1));

@@ -273,7 +273,7 @@ TEST_F(TexImageTest, NamedImagesAndCopies)
     zvStateCopyTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA8, 0, 0, 8, 8, 0);
     EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
     EXPECT_TRUE(logged("glCopyTexImage2D(target=0x8064)"));
-    EXPECT_EQ(0, a->texture.proxy2D.level[0][0].width);
+    EXPECT_TRUE(!a->texture.proxy2D.level[0] || a->texture.proxy2D.level[0][0].width == 0);
     zvStateCopyTexImage2D(GL_TEXTURE_RECTANGLE_NV, 1, GL_RGBA8, 0, 0, 8, 8, 0);
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
 }

@@ -157,7 +157,7 @@ TEST_F(TexParamTest, CoordinateGeneration)
 TEST_F(TexParamTest, LevelQueries)
 {
     GLint iv[2] = {-7, -7};
-    tex->level[0][3].width = 64;
+    zvTextureFace(tex, 0, a)[3].width = 64;
     zvStateGetTexLevelParameteriv(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH, iv);
     EXPECT_EQ(64, iv[0]);
     GLfloat fv = 0;

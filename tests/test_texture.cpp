@@ -40,11 +40,16 @@ TEST_F(TextureTest, ContextStartsOnItsDefaultObjects)
     EXPECT_EQ(GLenum(GL_NEAREST_MIPMAP_LINEAR), d.minFilter);
     EXPECT_EQ(-1000.0f, d.minLod);
     EXPECT_EQ(1000, d.maxMipLevel);
+    // The faces are made at their first use, with the initial descriptions.
+    ZVTextureObject &cube = a->texture.defaultCubeMap;
     for (int f = 0; f < ZV_MAX_TEXTURE_FACES; f++) {
-        ASSERT_NE(nullptr, d.level[f]);
-        EXPECT_EQ(1, d.level[f][13].internalFormat);
-        EXPECT_EQ(0, d.level[f][14].internalFormat);  // past maxLevel
-        EXPECT_EQ(8, d.level[f][0].componentSizes[4]);
+        EXPECT_EQ(nullptr, d.level[f]);
+        const ZVTextureLevel *levels = zvTextureFace(&cube, f, a);
+        ASSERT_NE(nullptr, levels);
+        EXPECT_EQ(levels, d.level[f]);
+        EXPECT_EQ(1, levels[13].internalFormat);
+        EXPECT_EQ(0, levels[14].internalFormat);  // past maxLevel
+        EXPECT_EQ(8, levels[0].componentSizes[4]);
     }
 }
 

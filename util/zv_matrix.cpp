@@ -2,7 +2,9 @@
 // as 16 floats, element (row r, column c) at index c * 4 + r.
 #include "zv_util.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <utility>
@@ -108,10 +110,16 @@ void zvMatrixTranslate(ZVmatrix *m, GLfloat x, GLfloat y, GLfloat z)
     // order, so that the result is the product's to the bit.
     GLfloat f[16];
     std::memcpy(f, m, sizeof f);
-    bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    // A float is finite unless its exponent bits are all ones; the test
+    // over all nineteen values runs without branches.
+    uint32_t u[16];
+    std::memcpy(u, f, sizeof u);
+    auto nonFinite = [](uint32_t bits) { return uint32_t((bits & 0x7f800000u) == 0x7f800000u); };
+    uint32_t bad = nonFinite(std::bit_cast<uint32_t>(x)) | nonFinite(std::bit_cast<uint32_t>(y)) |
+                   nonFinite(std::bit_cast<uint32_t>(z));
     for (int i = 0; i < 16; ++i)
-        finite = finite && std::isfinite(f[i]);
-    if (finite) {
+        bad |= nonFinite(u[i]);
+    if (!bad) {
         for (int i = 0; i < 12; ++i)
             f[i] = f[i] == 0.0f ? 0.0f : f[i];
         for (int row = 0; row < 4; ++row) {

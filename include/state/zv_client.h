@@ -12,6 +12,8 @@ struct ZVCurrentPointerTable;
 
 // Number of vertex arrays; also the bound of the array index below.
 #define ZVSTATECLIENT_MAX_VERTEXARRAYS 31
+// The bytes of bit values each array has (zvStateClientInitBits).
+#define ZVSTATECLIENT_ARRAY_BITS_BYTES 4096
 // Texture-coordinate arrays (one per texture unit) and generic attribute
 // arrays held by the vertex-array block. Walks over units or attributes
 // never pass these, whatever the context's limits say.

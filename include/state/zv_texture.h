@@ -252,6 +252,9 @@ extern const ZVSharedKind zvTextureSharedKind;
 // Gives an object its initial parameters and level descriptions again, in
 // place (how a rejected proxy request leaves the proxy object).
 void zvTextureResetObject(ZVTextureObject *tobj, const ZVContext *ctx);
+// The level descriptions of one face of an object, made at the first use
+// as at the object's creation; null when they cannot be allocated.
+ZVTextureLevel *zvTextureFace(ZVTextureObject *tobj, int face, const ZVContext *ctx);
 
 // Frees every level's data of every face and gives each level the formats
 // of a released image; the sizes stay.

@@ -91,6 +91,9 @@ GLboolean zvStateTransformSelectCurrentStack(ZVContext *ctx);
 ZV_EXPORT void zvStateTransformInit(ZVContext *ctx);
 ZV_EXPORT void zvStateTransformDestroy(ZVContext *ctx);
 ZV_EXPORT void zvStateInitMatrixStack(ZVMatrixStack *stack, int maxDepth);
+// Makes the stack's levels up to `level` (pushes make them as they reach
+// them); false when the level is beyond the stack or cannot be allocated.
+bool zvStateMatrixStackReserve(ZVMatrixStack *stack, GLuint level);
 ZV_EXPORT void zvStateTransformUpdateTransform(ZVTransformState *t);
 ZV_EXPORT void zvStateTransformXformPoint(ZVTransformState *t, GLfloat *p);
 ZV_EXPORT void zvStateTransformXformPointMatrixf(const ZVmatrix *m, GLfloat *p);

@@ -134,7 +134,7 @@ TEST_F(PointGL, SwitchBringsMesaToEachContext)
     zvStateSetCurrent(c);
     counting.reset();
     zvStateMakeCurrent(d);
-    EXPECT_EQ(3u, pointCalls());  // and the texture group's own selection of unit 0
+    EXPECT_EQ(2u, pointCalls());
     EXPECT_EQ(1u, counting.count(ZV_SLOT_TexEnviv));
     expectMesaHolds(d);
 }

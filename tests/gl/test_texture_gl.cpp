@@ -83,7 +83,10 @@ protected:
             zvStateTexGenfv(GL_T, GL_EYE_PLANE, plane);
         }
         zvStateActiveTextureARB(GL_TEXTURE0_ARB + GLenum(seed % 2));
-        zvStateMatrixMode(seed % 2 ? GL_TEXTURE : GL_MODELVIEW);
+        // The records are set while Mesa holds another context's state, so
+        // what reaches Mesa is what the switches into the first context send
+        // (and refill): its matrix mode differs from a fresh context's.
+        zvStateMatrixMode(seed % 2 ? GL_MODELVIEW : GL_TEXTURE);
         ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     }
 
