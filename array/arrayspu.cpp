@@ -405,24 +405,24 @@ struct ConsecutiveIndex {
     int64_t operator()(GLsizei i) const { return first + i; }
 };
 
-// The common layouts: every step's call takes the element's address,
-// alone (the vertex, colour, normal and the like, of any type) or after a
-// unit or attribute index. Such a draw needs no per-step decision: a loop
-// of its own for each number of steps and each pattern of the two shapes
-// (bit j of Shape: step j passes its argument first) sends exactly the
-// calls of emitElement.
+// The common layouts: every array holds floats and its call takes the
+// element's address, alone (the vertex, colour, normal and the like) or
+// after a unit or attribute index. Such a draw needs no per-step decision:
+// a loop of its own for each number of steps and each pattern of the two
+// shapes (bit j of Shape: step j passes its argument first) sends exactly
+// the calls of emitElement, each through its own function type.
 constexpr int kMaxPointerSteps = 5;
 
 bool pointerShaped(StepKind k)
 {
-    return k <= STEP_V_D || (k >= STEP_TEX_S && k <= STEP_ATTRIB_D);
+    return k == STEP_V_F || k == STEP_TEX_F || k == STEP_ATTRIB_F;
 }
 
 template <unsigned Shape, int N, class Index>
 void emitPointerSteps(const Plan &plan, GLsizei count, Index index)
 {
-    using Plain = void(ZVAPIENTRY *)(const void *);
-    using WithArg = void(ZVAPIENTRY *)(GLuint, const void *);
+    using Plain = void(ZVAPIENTRY *)(const GLfloat *);
+    using WithArg = void(ZVAPIENTRY *)(GLuint, const GLfloat *);
     void (*fn[N])(void);
     const GLubyte *base[N];
     intptr_t stride[N];
@@ -449,10 +449,11 @@ void emitPointerSteps(const Plan &plan, GLsizei count, Index index)
                     const GLubyte *p = base[J] + k * stride[J];
                     if constexpr (Index::kConsecutive)
                         base[J] += stride[J];
+                    const auto *v = reinterpret_cast<const GLfloat *>(p);
                     if constexpr ((Shape >> J) & 1u)
-                        reinterpret_cast<WithArg>(fn[J])(arg[J], p);
+                        reinterpret_cast<WithArg>(fn[J])(arg[J], v);
                     else
-                        reinterpret_cast<Plain>(fn[J])(p);
+                        reinterpret_cast<Plain>(fn[J])(v);
                 }(),
                 ...);
         }(std::make_integer_sequence<int, N>());

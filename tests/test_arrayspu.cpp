@@ -196,8 +196,7 @@ TEST_F(ArraySPUTest, DrawArraysSendsColourThenVertexPerElement)
 // a first element above 0 and indices in any order, up to five arrays.
 TEST_F(ArraySPUTest, CommonLayoutsSendWhatArrayElementSends)
 {
-    static GLfloat tex[2][24], normal[24], vertex[32];
-    static GLubyte color[32];
+    static GLfloat tex[2][24], normal[24], vertex[32], color[32];
     for (int i = 0; i < 24; i++) {
         tex[0][i] = GLfloat(i);
         tex[1][i] = GLfloat(100 + i);
@@ -205,11 +204,11 @@ TEST_F(ArraySPUTest, CommonLayoutsSendWhatArrayElementSends)
     }
     for (int i = 0; i < 32; i++) {
         vertex[i] = GLfloat(1000 + i);
-        color[i] = GLubyte(3 * i);
+        color[i] = GLfloat(3 * i);
     }
     gl->VertexPointer(3, GL_FLOAT, 16, vertex);  // a stride above the size
     gl->EnableClientState(GL_VERTEX_ARRAY);
-    gl->ColorPointer(4, GL_UNSIGNED_BYTE, 0, color);
+    gl->ColorPointer(4, GL_FLOAT, 0, color);
     gl->NormalPointer(GL_FLOAT, 0, normal);
     for (GLenum u : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
         gl->ClientActiveTextureARB(u);
