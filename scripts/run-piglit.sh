@@ -2,7 +2,8 @@
 # Runs the piglit tests of tests/piglit-list.txt natively and through the
 # array stage (under the preload library), headless, and prints the results
 # side by side. Fails when a test that passes natively does not pass under
-# the preload, or when the stage took no part in a test's run.
+# the preload, when the stage took no part in a test's run, or when a round
+# trip raised a GL error.
 # With --roundtrip the second run is in the preload's round-trip mode
 # (ARRAYSPU_ROUNDTRIP=1), without the tests of tests/piglit-roundtrip-skip.txt.
 #   scripts/run-piglit.sh [--roundtrip] [build-dir] [list-file]
@@ -91,6 +92,8 @@ second=preload
 printf '%-58s %-7s %-7s %9s %7s %10s %9s  %s\n' test native "$second" converted as-is vertices calls/rt verdict
 bad=0
 passed=0
+tripErrors=0
+left=()
 for i in "${!tests[@]}"; do
     native=$(result "$out/$i.native")
     staged=$(result "$out/$i.preload")
@@ -105,14 +108,20 @@ for i in "${!tests[@]}"; do
         [[ $nTrips -gt 0 ]] && perTrip=$(awk -v c="$nCalls" -v t="$nTrips" 'BEGIN { printf "%.1f", c / t }')
     fi
     contexts=$(sed -n 's/.*(\([0-9]*\) of [0-9]* contexts staged).*/\1/p' <<<"$summary")
+    errors=$(sed -n 's/.* \([0-9]*\) errors raised by round trips.*/\1/p' <<<"$summary")
+    why=$(sed -n 's/.*contexts left the mode: \([^)]*\)).*/\1/p' <<<"$summary")
+    [[ -n "$why" ]] && left+=("${tests[$i]}: $why")
     verdict=ok
     if [[ "$native" == pass && "$staged" != pass ]]; then
         verdict=REGRESSION
     elif [[ "$staged" == pass && "${contexts:-0}" == 0 ]]; then
         verdict="NOT STAGED"
+    elif [[ "${errors:-0}" != 0 ]]; then
+        verdict="TRIP ERRORS"
     elif [[ "$native" != pass ]]; then
         verdict="(fails natively)"
     fi
+    tripErrors=$((tripErrors + ${errors:-0}))
     [[ "$staged" == pass ]] && passed=$((passed + 1))
     printf '%-58s %-7s %-7s %9s %7s %10s %9s  %s\n' "${tests[$i]}" "$native" "$staged" "${draws:--}" "${asis:--}" \
         "${vertices:--}" "$perTrip" "$verdict"
@@ -120,8 +129,15 @@ for i in "${!tests[@]}"; do
         bad=$((bad + 1))
         echo "    --- last lines under the preload:"
         tail -n 8 "$out/$i.preload" | sed 's/^/    /'
+    elif [[ "$verdict" == "TRIP ERRORS" ]]; then
+        bad=$((bad + 1))
+        grep 'a round trip raised' "$out/$i.preload" | head -n 8 | sed 's/^/    /'
     fi
 done
+if [[ $roundtrip == 1 ]]; then
+    echo "run-piglit: round trips raised $tripErrors GL errors; ${#left[@]} tests had a context leave the mode"
+    for l in "${left[@]}"; do echo "    $l"; done
+fi
 echo "run-piglit: ${#tests[@]} tests, $passed pass under the preload$([[ $roundtrip == 1 ]] && echo ' in round-trip mode'), $bad wrong, $((SECONDS - start)) s"
 echo "piglit: $((${#tests[@]} - bad)) passed, $bad failed"
 [[ $bad -eq 0 ]]

@@ -4,12 +4,12 @@ from tools/preload/roundtrip-calls.txt and include/zv_dispatch_list.h.
 
     gen_roundtrip_list.py CALLS DISPATCH_LIST OUT
 
-Each entry: X(glName, Name, ret, (params), (args), tracker, trip, leave), where
+Each entry: X(glName, Name, ret, (params), (args), tracker, trip, leave, why), where
 tracker is the state tracker's function the call also goes to ("zvState"
 and the slot's name unless the list gives it as Slot=TrackerName), or a
 null pointer, trip says whether a round trip comes before it, and leave
 whether the call takes its context out of the mode (state the tracker does
-not hold). A slot of
+not hold), for the reason why (a "leave Name: reason" line). A slot of
 an ARB or EXT function also gets an entry under GL's core name when GL
 declares one.
 """
@@ -24,7 +24,7 @@ for line in open(list_path):
     if m:
         slots[m.group(2)] = (m.group(1), m.group(3))
 
-tracked, trips, leaves, order = {}, set(), set(), []
+tracked, trips, leaves, order = {}, set(), {}, []
 declared = set()
 for header in ("/usr/include/GL/gl.h", "/usr/include/GL/glext.h"):
     for line in open(header, errors="replace"):
@@ -39,6 +39,15 @@ for raw in open(calls_path):
         names = line  # an indented line goes on with the group above
     else:
         group, _, names = line.strip().partition(":")
+    if group.startswith("leave "):
+        # leave Name: why the tracker cannot hold the state the call sets
+        name = group.split()[1]
+        if name not in slots:
+            sys.exit(f"{calls_path}: {name} is no dispatch slot")
+        if name not in order:
+            order.append(name)
+        leaves[name] = names.strip().replace('"', "'")
+        continue
     for entry in names.split():
         name, _, tracker_name = entry.partition("=")
         if name not in slots:
@@ -48,8 +57,6 @@ for raw in open(calls_path):
         kind = group.strip()
         if kind == "trip":
             trips.add(name)
-        elif kind == "leave":
-            leaves.add(name)
         elif kind != "watch":
             tracked[name] = "zvState" + (tracker_name or name)
 
@@ -82,7 +89,8 @@ for name in order:
         lines.append(
             f"    X({gl_name}, {name}, {ret}, ({params}), ({args_of(params)}), "
             f"{chr(34) + tracked[name] + chr(34) if name in tracked else 'static_cast<const char *>(nullptr)'}, "
-            f"{'true' if name in trips else 'false'}, {'true' if name in leaves else 'false'}) \\"
+            f"{'true' if name in trips else 'false'}, {'true' if name in leaves else 'false'}, "
+            f"{chr(34) + leaves[name] + chr(34) if name in leaves else 'static_cast<const char *>(nullptr)'}) \\"
         )
 lines.append("")
 open(out_path, "w").write("\n".join(lines) + "\n")

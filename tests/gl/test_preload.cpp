@@ -266,6 +266,23 @@ TEST_F(Preload, RoundTripsKeepAPictureDrawnUnderTheStateOfManyGroups)
     EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode)")) << r.summary();
 }
 
+// A round trip sends only values GL takes and leaves Mesa's error state as
+// the program left it: the program reads its own errors, and only those,
+// also when a refused value reached the tracker; a switch with attribute
+// levels pushed keeps the context in the mode without a warning.
+TEST_F(Preload, RoundTripsLeaveTheProgramItsOwnErrors)
+{
+    ProbeRun alone = runProbe({}, {"--errors"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("0x500 0x501 0x0 0x0", alone.line("errors"));
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--errors"});
+    ASSERT_EQ(0, r.status) << r.err;
+    for (const char *key : {"errors", "pushed", "popped"})
+        EXPECT_EQ(alone.line(key), r.line(key)) << key << "\n" << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("attribute stacks weren't empty")) << r.err;
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), ")) << r.summary();
+}
+
 TEST_F(Preload, CoreProfileContextStaysWithMesa)
 {
     ProbeRun r = runProbe({kPreload, kSummary}, {"--core"});

@@ -72,6 +72,7 @@ struct PreloadCounters {
     std::atomic<unsigned long long> roundTrips{0};      // round trips made (ARRAYSPU_ROUNDTRIP)
     std::atomic<unsigned long long> roundTripCalls{0};  // GL calls they sent
     std::atomic<unsigned long long> roundTripContextsLeft{0};  // contexts that left the mode
+    std::atomic<unsigned long long> roundTripErrors{0};        // GL errors the round trips' calls raised
 };
 extern PreloadCounters g_preloadCounters;
 
@@ -127,6 +128,8 @@ struct PreloadRoundTripState {
     ZVContext *scratch;     // the default-state context it switches to and back from
     GLuint compilingList;   // the display list being compiled, or 0
     GLenum compileMode;     // GL_COMPILE, GL_COMPILE_AND_EXECUTE or 0
+    GLenum pendingError;    // the program's own error Mesa held when a round trip began, until the
+                            // program reads it
     bool left;              // no more round trips for this context
 };
 // The calling thread's current context's, or null.
@@ -139,8 +142,10 @@ bool preloadRoundTripEnabled();
 void preloadRoundTrip();
 // The current context leaves the round-trip mode: Mesa holds state of it
 // (client arrays the tracker refused, a vertex array object's) that the
-// tracker does not.
-void preloadRoundTripLeave();
+// tracker does not; `why` names that state in the summary line.
+void preloadRoundTripLeave(const char *why);
+// The summary line's round-trip part (empty when the mode is off).
+void preloadRoundTripSummary(char *out, size_t size);
 // Enable or Disable of cap went to Mesa: the capability boolean follows.
 void preloadRoundTripCap(GLenum cap, bool on);
 // The context is going: so goes its scratch context.

@@ -20,7 +20,8 @@
 // With --core it makes a 3.2 core-profile context current instead, draws
 // nothing and prints "core"; with --two it draws in two contexts (see
 // twoContexts), with --shared in two sharing ones (sharedContexts), with
-// --state under the state of many groups (fixedFunctionState).
+// --state under the state of many groups (fixedFunctionState), with
+// --errors its own GL errors around draws (programErrors).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -287,11 +288,8 @@ int sharedContexts(EGLDisplay dpy, EGLConfig config)
     return 0;
 }
 
-// Fixed-function state of many groups, then three bands drawn under it:
-// lit through a light and a material (left), fogged and blended over a
-// stencilled clear (middle), and a point-sized, polygon-offset band clipped
-// by a scissor (right). Prints "state <left> <middle> <right>".
-int fixedFunctionState(EGLDisplay dpy, EGLConfig config)
+// One context with the framebuffer object, current while `draw` runs.
+int oneContext(EGLDisplay dpy, EGLConfig config, void (*draw)())
 {
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
     if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
@@ -299,6 +297,19 @@ int fixedFunctionState(EGLDisplay dpy, EGLConfig config)
     if (!makeFramebuffer())
         return fail("framebuffer set-up");
     glViewport(0, 0, kWidth, kHeight);
+    draw();
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(dpy, ctx);
+    eglTerminate(dpy);
+    return 0;
+}
+
+// Fixed-function state of many groups, then three bands drawn under it:
+// lit through a light and a material (left), fogged and blended over a
+// stencilled clear (middle), and a point-sized, polygon-offset band clipped
+// by a scissor (right). Prints "state <left> <middle> <right>".
+void fixedFunctionState()
+{
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-1, 1, -1, 1, -1, 1);
@@ -368,10 +379,41 @@ int fixedFunctionState(EGLDisplay dpy, EGLConfig config)
     std::printf("state %08x %08x %08x\n", pixel(kWidth / 6, kHeight / 2), pixel(kWidth / 2, kHeight / 2),
                 pixel(kWidth * 5 / 6, kHeight / 2));
     std::printf("error 0x%x\n", glGetError());
-    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(dpy, ctx);
-    eglTerminate(dpy);
-    return 0;
+}
+
+// The program's own errors around draws: one raised before a draw is read
+// after it; a material GL refuses leaves no error behind at later draws;
+// pushed attribute levels stay the program's. Prints "errors <after the
+// enum error and a draw> <after the refused material> <at the next draw>
+// <at the draw inside the pushed level>" and "pushed <pixel>".
+void programErrors()
+{
+    float xy[12];
+    band(-1, 1, xy);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy);
+    glEnable(0x1234);  // GL_INVALID_ENUM
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const GLenum own = glGetError();
+    glMaterialf(GL_FRONT, GL_SHININESS, 129);  // GL_INVALID_VALUE
+    const GLenum refused = glGetError();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const GLenum later = glGetError();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glColor4f(0, 1, 0, 1);
+    glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const GLenum pushed = glGetError();
+    glPopAttrib();
+    glFinish();
+    std::printf("errors 0x%x 0x%x 0x%x 0x%x\n", own, refused, later, pushed);
+    std::printf("pushed %08x\n", pixel(kWidth / 2, kHeight / 2));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    std::printf("popped %d%d%d%d\n", mask[0], mask[1], mask[2], mask[3]);
 }
 
 int main(int argc, char **argv)
@@ -396,7 +438,9 @@ int main(int argc, char **argv)
     if (std::strcmp(mode, "--shared") == 0)
         return sharedContexts(dpy, config);
     if (std::strcmp(mode, "--state") == 0)
-        return fixedFunctionState(dpy, config);
+        return oneContext(dpy, config, fixedFunctionState);
+    if (std::strcmp(mode, "--errors") == 0)
+        return oneContext(dpy, config, programErrors);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);

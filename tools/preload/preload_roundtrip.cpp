@@ -47,6 +47,9 @@ struct TrackerApi {
 // The tracker's function of each round-trip entry (zvState<Name>), or null.
 void *g_trackerFns[PRELOAD_OWN_COUNT];
 
+// Why a call of a leave line takes its context out of the mode.
+const char *g_leaveWhy[PRELOAD_OWN_COUNT];
+
 // The diff dispatch table: Mesa's functions, each counted.
 ZVDispatchTable g_counting{};
 
@@ -73,6 +76,57 @@ void traceCall(const char *what, int slot, A... a)
     std::fprintf(stderr, "\n");
 }
 
+// ---------------------------------------------------------------------------
+// Errors. A round trip's calls must leave Mesa's error state as the program
+// left it: the error Mesa holds for the program when a trip begins is kept
+// aside and handed to the program's next glGetError, and every error one of
+// the trip's calls raises is taken at once, counted, and printed the first
+// time that call raises it.
+
+GLenum mesaGetError()
+{
+    return preloadMesaTable()->GetError();
+}
+
+struct TripError {
+    int slot;
+    GLenum error;
+};
+std::mutex g_errorsLock;
+std::vector<TripError> g_tripErrors;
+
+// The first error of each call is printed with the call's arguments and the
+// number of calls the round trips had sent by then.
+template <typename... A>
+void tripRaised(int slot, GLenum error, A... a)
+{
+    g_preloadCounters.roundTripErrors.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> guard(g_errorsLock);
+        for (const TripError &e : g_tripErrors)
+            if (e.slot == slot && e.error == error)
+                return;
+        g_tripErrors.push_back({slot, error});
+    }
+    std::fprintf(stderr, "arrayspu-preload: a round trip raised GL error 0x%x with %s", error, zvDispatchSlotName(slot));
+    (traceArg(a), ...);
+    std::fprintf(stderr, " (round-trip call %llu)\n", g_preloadCounters.roundTripCalls.load());
+}
+
+// The program's glGetError: the error kept aside at a round trip comes
+// first; Mesa's, raised later, would not have been recorded by a GL that
+// already held one, and goes.
+GLenum programGetError(PreloadRoundTripState *s)
+{
+    const GLenum mesa = mesaGetError();
+    if (s->pendingError == GL_NO_ERROR)
+        return mesa;
+    const GLenum kept = s->pendingError;
+    s->pendingError = GL_NO_ERROR;
+    return kept;
+}
+
+
 template <int Slot, typename Fn>
 struct Counting;
 template <int Slot, typename R, typename... A>
@@ -81,7 +135,22 @@ struct Counting<Slot, R(ZVAPIENTRY *)(A...)> {
     {
         g_preloadCounters.roundTripCalls.fetch_add(1, std::memory_order_relaxed);
         traceCall("round trip sends", Slot, a...);
-        return reinterpret_cast<R(ZVAPIENTRY *)(A...)>(zvDispatchSlots(preloadMesaTable())[Slot])(a...);
+        auto mesa = reinterpret_cast<R(ZVAPIENTRY *)(A...)>(zvDispatchSlots(preloadMesaTable())[Slot]);
+        if constexpr (Slot == ZV_SLOT_GetError) {
+            return mesa(a...);
+        } else if constexpr (std::is_void_v<R>) {
+            mesa(a...);
+            checked(a...);
+        } else {
+            R r = mesa(a...);
+            checked(a...);
+            return r;
+        }
+    }
+    static void checked(A... a)
+    {
+        for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError())
+            tripRaised(Slot, e, a...);
     }
 };
 
@@ -121,14 +190,29 @@ PreloadRoundTripState *state()
     return g_enabled && t_preloadStaged ? preloadRoundTripState() : nullptr;
 }
 
-void leave(PreloadRoundTripState *s)
-{
-    if (!s->left) {
-        s->left = true;
-        g_preloadCounters.roundTripContextsLeft.fetch_add(1, std::memory_order_relaxed);
-    }
-}
+// Why contexts left the mode, each reason with the number of contexts that
+// left for it, in the order first seen.
+struct LeaveReason {
+    const char *why;
+    unsigned long long contexts;
+};
+std::mutex g_reasonsLock;
+std::vector<LeaveReason> g_leaveReasons;
 
+void leave(PreloadRoundTripState *s, const char *why)
+{
+    if (s->left)
+        return;
+    s->left = true;
+    g_preloadCounters.roundTripContextsLeft.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(g_reasonsLock);
+    for (LeaveReason &r : g_leaveReasons)
+        if (std::strcmp(r.why, why) == 0) {
+            r.contexts++;
+            return;
+        }
+    g_leaveReasons.push_back({why, 1});
+}
 
 }  // namespace
 
@@ -150,8 +234,9 @@ void preloadRoundTripLoad(void *stageLibrary)
         std::fprintf(stderr, "arrayspu-preload: the stage lacks the state tracker's switch; no round trips\n");
         return;
     }
-#define PRELOAD_TRACKER_FN(glName, Name, ret, params, args, tracker, trip, leaves) \
-    g_trackerFns[PRELOAD_OWN_##glName] = tracker ? sym(tracker) : nullptr;
+#define PRELOAD_TRACKER_FN(glName, Name, ret, params, args, tracker, trip, leaves, why) \
+    g_trackerFns[PRELOAD_OWN_##glName] = tracker ? sym(tracker) : nullptr;                \
+    g_leaveWhy[PRELOAD_OWN_##glName] = why;
     PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_TRACKER_FN)
 #undef PRELOAD_TRACKER_FN
     fillCounting();
@@ -180,12 +265,21 @@ void preloadRoundTrip()
     if (!s->scratch) {
         s->scratch = g_tracker.createContext(nullptr, 0, ctx);
         if (!s->scratch) {
-            leave(s);
+            leave(s, "no scratch context (the tracker's context table is full)");
             return;
         }
     }
+    for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError())
+        if (s->pendingError == GL_NO_ERROR)
+            s->pendingError = e;
+    // Mesa's attribute stacks are the program's and the trip leaves them
+    // alone, so pushed levels keep the context in the mode: the trip runs
+    // as at depth 0, whose switch does not warn.
+    const uint32_t pushDepth = ctx->attrib.pushDepth;
+    ctx->attrib.pushDepth = 0;
     g_tracker.switchContext(ctx, s->scratch);
     g_tracker.switchContext(s->scratch, ctx);
+    ctx->attrib.pushDepth = pushDepth;
     g_preloadCounters.roundTrips.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -264,10 +358,32 @@ GLboolean *capField(ZVContext *c, GLenum cap)
 
 }  // namespace
 
-void preloadRoundTripLeave()
+void preloadRoundTripLeave(const char *why)
 {
     if (PreloadRoundTripState *s = state())
-        leave(s);
+        leave(s, why);
+}
+
+void preloadRoundTripSummary(char *out, size_t size)
+{
+    if (!g_enabled || size == 0) {
+        if (size)
+            out[0] = 0;
+        return;
+    }
+    const PreloadCounters &c = g_preloadCounters;
+    int n = std::snprintf(out, size, ", %llu round trips sending %llu calls (%llu contexts left the mode",
+                          c.roundTrips.load(), c.roundTripCalls.load(), c.roundTripContextsLeft.load());
+    std::lock_guard<std::mutex> guard(g_reasonsLock);
+    const char *sep = ": ";
+    for (const LeaveReason &r : g_leaveReasons) {
+        if (n < 0 || static_cast<size_t>(n) >= size)
+            return;
+        n += std::snprintf(out + n, size - n, "%s%llu for %s", sep, r.contexts, r.why);
+        sep = "; ";
+    }
+    if (n >= 0 && static_cast<size_t>(n) < size)
+        std::snprintf(out + n, size - n, "), %llu errors raised by round trips", c.roundTripErrors.load());
 }
 
 void preloadRoundTripCap(GLenum cap, bool on)
@@ -303,8 +419,10 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
             return mesa(a...);
         if constexpr (Trip)
             preloadRoundTrip();
+        if constexpr (Slot == ZV_SLOT_GetError)
+            return programGetError(s);
         if constexpr (Leaves)
-            leave(s);
+            leave(s, g_leaveWhy[Own]);
         if constexpr (Slot == ZV_SLOT_NewList) {
             const auto args = std::make_tuple(a...);
             s->compilingList = static_cast<GLuint>(std::get<0>(args));
@@ -314,15 +432,15 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
             s->compileMode = 0;
         } else if constexpr (Slot == ZV_SLOT_CallList) {
             if (isTrackedList(static_cast<GLuint>(std::get<0>(std::make_tuple(a...)))))
-                leave(s);
+                leave(s, "a display list compiled with tracked calls");
         } else if constexpr (Slot == ZV_SLOT_CallLists) {
             if (anyTrackedList())
-                leave(s);
+                leave(s, "a display list compiled with tracked calls");
         } else if constexpr (Slot == ZV_SLOT_ActiveTextureARB) {
             // The texture units are not held: the texture stacks would follow
             // the first unit only.
             if (static_cast<GLenum>(std::get<0>(std::make_tuple(a...))) != GL_TEXTURE0)
-                leave(s);
+                leave(s, "a texture unit other than the first");
         }
         void *tracker = g_trackerFns[Own];
         traceCall("the program calls", Slot, a...);
@@ -343,7 +461,7 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
 
 }  // namespace
 
-#define PRELOAD_DEFINE_ROUNDTRIP(glName, Name, ret, params, args, tracker, trip, leaves)                              \
+#define PRELOAD_DEFINE_ROUNDTRIP(glName, Name, ret, params, args, tracker, trip, leaves, why)                         \
     PRELOAD_EXPORT ret GLAPIENTRY glName params                                                              \
     {                                                                                                        \
         return RoundTripCall<PRELOAD_OWN_##glName, ZV_SLOT_##Name, trip, leaves, ZVProc_##Name>::call args;          \
