@@ -109,7 +109,7 @@ for i in "${!tests[@]}"; do
     fi
     contexts=$(sed -n 's/.*(\([0-9]*\) of [0-9]* contexts staged).*/\1/p' <<<"$summary")
     errors=$(sed -n 's/.* \([0-9]*\) errors raised by round trips.*/\1/p' <<<"$summary")
-    why=$(sed -n 's/.*contexts left the mode: \([^)]*\)).*/\1/p' <<<"$summary")
+    why=$(sed -n 's/.*contexts left the mode: \(.*\)), [0-9]* errors raised.*/\1/p' <<<"$summary")
     [[ -n "$why" ]] && left+=("${tests[$i]}: $why")
     verdict=ok
     if [[ "$native" == pass && "$staged" != pass ]]; then

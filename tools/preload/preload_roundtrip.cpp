@@ -293,7 +293,8 @@ void preloadRoundTripRetire(PreloadRoundTripState *s)
 // ---------------------------------------------------------------------------
 // The capabilities. Enable and Disable belong to no group of the tracker:
 // the mode sets the capability boolean of the current context's record for
-// the groups that take part (the texture enables wait for their group).
+// the groups that take part, the texture targets and coordinate
+// generations on the active unit.
 
 namespace {
 
@@ -340,11 +341,32 @@ constexpr CapField kCaps[] = {
 };
 #undef PRELOAD_CAP
 
+// The texture capabilities of the active unit: the five targets, then the
+// four coordinate generations.
+constexpr GLenum kTextureCaps[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
+                                   GL_TEXTURE_RECTANGLE, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                   GL_TEXTURE_GEN_Q};
+
+GLboolean *textureCap(ZVContext *c, GLenum cap)
+{
+    ZVTextureUnit &u = c->texture.unit[c->texture.activeUnit % ZV_MAX_TEXTURE_UNITS];
+    GLboolean *fields[] = {&u.enable1D,        &u.enable2D,        &u.enable3D,        &u.enableCubeMap,
+                           &u.enableRect,      &u.texGenEnable[0], &u.texGenEnable[1], &u.texGenEnable[2],
+                           &u.texGenEnable[3]};
+    static_assert(std::size(fields) == std::size(kTextureCaps));
+    for (size_t i = 0; i < std::size(kTextureCaps); i++)
+        if (kTextureCaps[i] == cap)
+            return fields[i];
+    return nullptr;
+}
+
 GLboolean *capField(ZVContext *c, GLenum cap)
 {
     for (const CapField &f : kCaps)
         if (f.cap == cap)
             return f.field(c, cap);
+    if (GLboolean *t = textureCap(c, cap))
+        return t;
     if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + ZV_MAX_LIGHTS)
         return c->lighting.light ? &c->lighting.light[cap - GL_LIGHT0].enable : nullptr;
     if (cap >= GL_CLIP_PLANE0 && cap < GL_CLIP_PLANE0 + ZV_MAX_CLIP_PLANES)
@@ -437,10 +459,12 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
             if (anyTrackedList())
                 leave(s, "a display list compiled with tracked calls");
         } else if constexpr (Slot == ZV_SLOT_ActiveTextureARB) {
-            // The texture units are not held: the texture stacks would follow
-            // the first unit only.
-            if (static_cast<GLenum>(std::get<0>(std::make_tuple(a...))) != GL_TEXTURE0)
-                leave(s, "a texture unit other than the first");
+            // A unit beyond the tracker's: its later calls would reach
+            // another unit of the tracker's.
+            const GLenum unit = static_cast<GLenum>(std::get<0>(std::make_tuple(a...)));
+            const ZVContext *ctx = g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
+            if (ctx && (unit < GL_TEXTURE0 || unit - GL_TEXTURE0 >= static_cast<GLuint>(ctx->limits.maxTextureUnits)))
+                leave(s, "a texture unit beyond the tracker's");
         }
         void *tracker = g_trackerFns[Own];
         traceCall("the program calls", Slot, a...);
