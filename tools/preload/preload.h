@@ -9,6 +9,7 @@
 // Mesa.
 #pragma once
 
+#include "zv_current_pointers.h"
 #include "zv_dispatch.h"
 
 #include <EGL/egl.h>
@@ -131,6 +132,9 @@ struct PreloadRoundTripState {
     GLenum pendingError;    // the program's own error Mesa held when a round trip began, until the
                             // program reads it
     bool left;              // no more round trips for this context
+    ZVCurrentPointerTable *pointers;  // where the program's attribute calls last put their data
+    unsigned char *attribData;        // that data, one call after another
+    size_t attribDataUsed;
 };
 // The calling thread's current context's, or null.
 PreloadRoundTripState *preloadRoundTripState();

@@ -42,6 +42,9 @@ struct TrackerApi {
     void (*switchContext)(ZVContext *, ZVContext *);
     void (*diffAPI)(ZVDispatchTable *);
     GLboolean (*enableDiffOnMakeCurrent)(GLboolean);
+    void (*setCurrentPointers)(ZVContext *, ZVCurrentPointerTable *);
+    void (*resetCurrentPointers)(ZVCurrentPointerTable *);
+    void (*currentRecover)(void);
 } g_tracker{};
 
 // The tracker's function of each round-trip entry (zvState<Name>), or null.
@@ -214,6 +217,106 @@ void leave(PreloadRoundTripState *s, const char *why)
     g_leaveReasons.push_back({why, 1});
 }
 
+// ---------------------------------------------------------------------------
+// Current attributes. The preload plays the tracker's per-vertex stage: each
+// attribute call's data goes, one call after another, into the context's
+// data block, and the call's slot of the pointer table points at it, so the
+// latest call of an attribute has the highest address. The tracker recovers
+// the values before a round trip and before an attribute push or pop (which
+// save and restore them), and then the table and the block start afresh.
+
+constexpr size_t kAttribDataSize = 64 * 1024;
+
+void recoverCurrent(PreloadRoundTripState *s)
+{
+    if (!s->pointers || s->attribDataUsed == 0)
+        return;
+    g_tracker.currentRecover();
+    g_tracker.resetCurrentPointers(s->pointers);
+    s->attribDataUsed = 0;
+}
+
+// Keeps `bytes` bytes of an attribute call's data for pointer-table slot
+// `slot` of the current context.
+void keepAttribute(PreloadRoundTripState *s, ZVContext *ctx, int slot, const void *data, size_t bytes)
+{
+    if (!s->pointers) {
+        s->pointers = static_cast<ZVCurrentPointerTable *>(std::calloc(1, sizeof(ZVCurrentPointerTable)));
+        s->attribData = static_cast<unsigned char *>(std::malloc(kAttribDataSize));
+        if (!s->pointers || !s->attribData) {
+            std::free(s->pointers);
+            std::free(s->attribData);
+            s->pointers = nullptr;
+            s->attribData = nullptr;
+            leave(s, "no memory for the current attributes");
+            return;
+        }
+        g_tracker.setCurrentPointers(ctx, s->pointers);
+    }
+    if (s->attribDataUsed + bytes > kAttribDataSize)
+        recoverCurrent(s);
+    unsigned char *at = s->attribData + s->attribDataUsed;
+    std::memcpy(at, data, bytes);
+    s->attribDataUsed += bytes;
+    s->pointers->slot[slot] = reinterpret_cast<uintptr_t>(at);
+}
+
+// The attribute calls: slot, component type and count, whether a texture
+// unit comes first, whether the components come as a vector.
+template <int Own>
+struct CurrentCall {
+    static constexpr int slot = -1;
+};
+#define PRELOAD_CURRENT_CALL(glName, slotOf, T, n, unitFirst, vector)    \
+    template <>                                                          \
+    struct CurrentCall<PRELOAD_OWN_##glName> {                           \
+        static constexpr int slot = slotOf;                              \
+        using Type = T;                                                  \
+        static constexpr int count = n;                                  \
+        static constexpr bool unit = unitFirst;                          \
+        static constexpr bool vec = vector;                              \
+    };
+PRELOAD_CURRENT_ENTRIES(PRELOAD_CURRENT_CALL)
+#undef PRELOAD_CURRENT_CALL
+
+template <typename C, typename... A>
+void components(typename C::Type *out, A... a)
+{
+    if constexpr (C::vec) {
+        const auto *v = std::get<sizeof...(A) - 1>(std::make_tuple(a...));
+        std::memcpy(out, v, sizeof(typename C::Type) * C::count);
+    } else {
+        int i = 0;
+        ((out[i++] = static_cast<typename C::Type>(a)), ...);
+    }
+}
+
+template <typename C, typename First, typename... A>
+void componentsAfterUnit(typename C::Type *out, First, A... a)
+{
+    components<C>(out, a...);
+}
+
+template <typename C, typename... A>
+void keepCall(PreloadRoundTripState *s, A... a)
+{
+    ZVContext *ctx = g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
+    if (!ctx)
+        return;
+    int slot = C::slot;
+    typename C::Type values[4] = {};
+    if constexpr (C::unit) {
+        const GLenum target = static_cast<GLenum>(std::get<0>(std::make_tuple(a...)));
+        if (target < GL_TEXTURE0 || target >= GL_TEXTURE0 + ZV_MAX_TEXTURE_UNITS)
+            return;
+        slot += static_cast<int>(target - GL_TEXTURE0);
+        componentsAfterUnit<C>(values, a...);
+    } else {
+        components<C>(values, a...);
+    }
+    keepAttribute(s, ctx, slot, values, sizeof(typename C::Type) * C::count);
+}
+
 }  // namespace
 
 void preloadRoundTripLoad(void *stageLibrary)
@@ -229,8 +332,14 @@ void preloadRoundTripLoad(void *stageLibrary)
     g_tracker.diffAPI = reinterpret_cast<decltype(g_tracker.diffAPI)>(sym("zvStateDiffAPI"));
     g_tracker.enableDiffOnMakeCurrent =
         reinterpret_cast<decltype(g_tracker.enableDiffOnMakeCurrent)>(sym("zvStateEnableDiffOnMakeCurrent"));
+    g_tracker.setCurrentPointers =
+        reinterpret_cast<decltype(g_tracker.setCurrentPointers)>(sym("zvStateSetCurrentPointers"));
+    g_tracker.resetCurrentPointers =
+        reinterpret_cast<decltype(g_tracker.resetCurrentPointers)>(sym("zvStateResetCurrentPointers"));
+    g_tracker.currentRecover = reinterpret_cast<decltype(g_tracker.currentRecover)>(sym("zvStateCurrentRecover"));
     if (!g_tracker.createContext || !g_tracker.destroyContext || !g_tracker.switchContext || !g_tracker.diffAPI ||
-        !g_tracker.enableDiffOnMakeCurrent) {
+        !g_tracker.enableDiffOnMakeCurrent || !g_tracker.setCurrentPointers || !g_tracker.resetCurrentPointers ||
+        !g_tracker.currentRecover) {
         std::fprintf(stderr, "arrayspu-preload: the stage lacks the state tracker's switch; no round trips\n");
         return;
     }
@@ -269,6 +378,7 @@ void preloadRoundTrip()
             return;
         }
     }
+    recoverCurrent(s);
     for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError())
         if (s->pendingError == GL_NO_ERROR)
             s->pendingError = e;
@@ -288,6 +398,10 @@ void preloadRoundTripRetire(PreloadRoundTripState *s)
     if (s->scratch && g_tracker.destroyContext)
         g_tracker.destroyContext(s->scratch);
     s->scratch = nullptr;
+    std::free(s->pointers);
+    std::free(s->attribData);
+    s->pointers = nullptr;
+    s->attribData = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -466,8 +580,17 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
             if (ctx && (unit < GL_TEXTURE0 || unit - GL_TEXTURE0 >= static_cast<GLuint>(ctx->limits.maxTextureUnits)))
                 leave(s, "a texture unit beyond the tracker's");
         }
+        if constexpr (Slot == ZV_SLOT_PushAttrib || Slot == ZV_SLOT_PopAttrib)
+            if (s->compileMode != GL_COMPILE)
+                recoverCurrent(s);
         void *tracker = g_trackerFns[Own];
         traceCall("the program calls", Slot, a...);
+        if constexpr (CurrentCall<Own>::slot >= 0) {
+            if (s->compileMode != 0)
+                noteTrackedList(s->compilingList);
+            if (s->compileMode != GL_COMPILE)
+                keepCall<CurrentCall<Own>>(s, a...);
+        }
         if (tracker && s->compileMode != 0 && Slot != ZV_SLOT_NewList)
             noteTrackedList(s->compilingList);
         if constexpr (std::is_void_v<R>) {
