@@ -283,6 +283,21 @@ TEST_F(Preload, RoundTripsLeaveTheProgramItsOwnErrors)
     EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), ")) << r.summary();
 }
 
+// A texture, its unit's matrix and coordinates on the second unit, and the
+// current colour in two formats: round trips keep the picture, and the
+// context stays in the mode.
+TEST_F(Preload, RoundTripsKeepTexturesOfTheSecondUnitAndCurrentAttributes)
+{
+    ProbeRun alone = runProbe({}, {"--units"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("008000ff 00ffffff", alone.line("units"));
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--units"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("units"), r.line("units")) << r.err;
+    EXPECT_NE(std::string::npos, r.summary().find(", 5 round trips sending ")) << r.summary();
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
+}
+
 TEST_F(Preload, CoreProfileContextStaysWithMesa)
 {
     ProbeRun r = runProbe({kPreload, kSummary}, {"--core"});

@@ -21,7 +21,8 @@
 // nothing and prints "core"; with --two it draws in two contexts (see
 // twoContexts), with --shared in two sharing ones (sharedContexts), with
 // --state under the state of many groups (fixedFunctionState), with
-// --errors its own GL errors around draws (programErrors).
+// --errors its own GL errors around draws (programErrors), with --units a
+// texture on the second unit and current attributes (textureUnits).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -416,6 +417,46 @@ void programErrors()
     std::printf("popped %d%d%d%d\n", mask[0], mask[1], mask[2], mask[3]);
 }
 
+// A texture on the second unit, with that unit's texture matrix, sampled at
+// the current texture coordinates of the unit and modulated by the current
+// colour, given in two formats for the two bands. Prints "units <left>
+// <right>".
+void textureUnits()
+{
+    auto activeTexture = eglProc<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
+    auto multiTexCoord = eglProc<PFNGLMULTITEXCOORD2FARBPROC>("glMultiTexCoord2f");
+    static const GLubyte texels[4 * 4] = {255, 255, 255, 255, 0, 255, 255, 255,
+                                          255, 0, 255, 255,   255, 255, 0, 255};
+    activeTexture(GL_TEXTURE1);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_TEXTURE);
+    glTranslatef(0.5f, 0, 0);  // texel (1, 0) at the coordinates (0.25, 0.25)
+    glMatrixMode(GL_MODELVIEW);
+    multiTexCoord(GL_TEXTURE1, 0.25f, 0.25f);
+    activeTexture(GL_TEXTURE0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    float left[12], right[12];
+    band(-1, 0, left);
+    band(0, 1, right);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glColor4ub(255, 128, 0, 255);
+    glVertexPointer(2, GL_FLOAT, 0, left);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glColor3d(0.5, 1, 1);
+    glVertexPointer(2, GL_FLOAT, 0, right);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("units %08x %08x\n", pixel(kWidth / 4, kHeight / 2), pixel(kWidth * 3 / 4, kHeight / 2));
+}
+
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
@@ -441,6 +482,8 @@ int main(int argc, char **argv)
         return oneContext(dpy, config, fixedFunctionState);
     if (std::strcmp(mode, "--errors") == 0)
         return oneContext(dpy, config, programErrors);
+    if (std::strcmp(mode, "--units") == 0)
+        return oneContext(dpy, config, textureUnits);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);
