@@ -150,6 +150,9 @@ void preloadRoundTrip();
 void preloadRoundTripLeave(const char *why);
 // The summary line's round-trip part (empty when the mode is off).
 void preloadRoundTripSummary(char *out, size_t size);
+// Before UseProgram reaches the stage: a program the tracker does not hold
+// takes the context out of the mode.
+void preloadRoundTripUseProgram(GLuint program);
 // Enable or Disable of cap went to Mesa: the capability boolean follows.
 void preloadRoundTripCap(GLenum cap, bool on);
 // The context is going: so goes its scratch context.

@@ -45,6 +45,7 @@ struct TrackerApi {
     void (*setCurrentPointers)(ZVContext *, ZVCurrentPointerTable *);
     void (*resetCurrentPointers)(ZVCurrentPointerTable *);
     void (*currentRecover)(void);
+    GLuint (*programHWID)(GLuint);
 } g_tracker{};
 
 // The tracker's function of each round-trip entry (zvState<Name>), or null.
@@ -337,6 +338,7 @@ void preloadRoundTripLoad(void *stageLibrary)
     g_tracker.resetCurrentPointers =
         reinterpret_cast<decltype(g_tracker.resetCurrentPointers)>(sym("zvStateResetCurrentPointers"));
     g_tracker.currentRecover = reinterpret_cast<decltype(g_tracker.currentRecover)>(sym("zvStateCurrentRecover"));
+    g_tracker.programHWID = reinterpret_cast<decltype(g_tracker.programHWID)>(sym("zvStateGetProgramHWID"));
     if (!g_tracker.createContext || !g_tracker.destroyContext || !g_tracker.switchContext || !g_tracker.diffAPI ||
         !g_tracker.enableDiffOnMakeCurrent || !g_tracker.setCurrentPointers || !g_tracker.resetCurrentPointers ||
         !g_tracker.currentRecover) {
@@ -385,11 +387,16 @@ void preloadRoundTrip()
     // Mesa's attribute stacks are the program's and the trip leaves them
     // alone, so pushed levels keep the context in the mode: the trip runs
     // as at depth 0, whose switch does not warn.
+    // The same holds for an active occlusion query, which a switch neither
+    // ends nor begins again: Mesa's query goes on counting across the trip.
     const uint32_t pushDepth = ctx->attrib.pushDepth;
+    const GLuint activeQuery = ctx->occlusion.currentQueryObject;
     ctx->attrib.pushDepth = 0;
+    ctx->occlusion.currentQueryObject = 0;
     g_tracker.switchContext(ctx, s->scratch);
     g_tracker.switchContext(s->scratch, ctx);
     ctx->attrib.pushDepth = pushDepth;
+    ctx->occlusion.currentQueryObject = activeQuery;
     g_preloadCounters.roundTrips.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -452,6 +459,11 @@ constexpr CapField kCaps[] = {
     PRELOAD_CAP(GL_POLYGON_OFFSET_POINT, polygon.polygonOffsetPoint),
     PRELOAD_CAP(GL_POLYGON_STIPPLE, polygon.polygonStipple),
     PRELOAD_CAP(GL_CULL_FACE, polygon.cullFace),
+    PRELOAD_CAP(GL_VERTEX_PROGRAM_ARB, program.vertexProgramEnabled),
+    PRELOAD_CAP(GL_FRAGMENT_PROGRAM_ARB, program.fragmentProgramARBEnabled),
+    PRELOAD_CAP(GL_FRAGMENT_PROGRAM_NV, program.fragmentProgramNVEnabled),
+    PRELOAD_CAP(GL_VERTEX_PROGRAM_POINT_SIZE_ARB, program.vertexProgramPointSizeEnabled),
+    PRELOAD_CAP(GL_VERTEX_PROGRAM_TWO_SIDE_ARB, program.vertexProgramTwoSideEnabled),
 };
 #undef PRELOAD_CAP
 
@@ -493,6 +505,13 @@ GLboolean *capField(ZVContext *c, GLenum cap)
 }
 
 }  // namespace
+
+void preloadRoundTripUseProgram(GLuint program)
+{
+    PreloadRoundTripState *s = state();
+    if (s && program != 0 && g_tracker.programHWID && g_tracker.programHWID(program) == 0)
+        leave(s, "a GLSL program the tracker does not hold");
+}
 
 void preloadRoundTripLeave(const char *why)
 {
@@ -593,7 +612,13 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
         }
         if (tracker && s->compileMode != 0 && Slot != ZV_SLOT_NewList)
             noteTrackedList(s->compilingList);
-        if constexpr (std::is_void_v<R>) {
+        if constexpr (Slot == ZV_SLOT_CreateShader || Slot == ZV_SLOT_CreateProgram) {
+            // The tracker's create takes the id Mesa gave.
+            const GLuint id = mesa(a...);
+            if (tracker && id && s->compileMode != GL_COMPILE)
+                reinterpret_cast<GLuint(ZVAPIENTRY *)(GLuint, A...)>(tracker)(id, a...);
+            return id;
+        } else if constexpr (std::is_void_v<R>) {
             mesa(a...);
             if (tracker && s->compileMode != GL_COMPILE)
                 reinterpret_cast<R(ZVAPIENTRY *)(A...)>(tracker)(a...);
