@@ -298,6 +298,21 @@ TEST_F(Preload, RoundTripsKeepTexturesOfTheSecondUnitAndCurrentAttributes)
     EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
 }
 
+// A GLSL program created, linked and used, its uniform set in Mesa, then
+// fixed function: round trips unbind and bind the program again under
+// Mesa's id and keep both bands.
+TEST_F(Preload, RoundTripsKeepAGLSLProgramAndFixedFunctionAfterIt)
+{
+    ProbeRun alone = runProbe({}, {"--glsl"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("00ff00ff ff0000ff", alone.line("glsl"));
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "trace"}}, {"--glsl"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("glsl"), r.line("glsl")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("round trip sends UseProgram 0x1")) << r.err;
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
+}
+
 TEST_F(Preload, CoreProfileContextStaysWithMesa)
 {
     ProbeRun r = runProbe({kPreload, kSummary}, {"--core"});

@@ -132,6 +132,7 @@ struct PreloadRoundTripState {
     GLenum pendingError;    // the program's own error Mesa held when a round trip began, until the
                             // program reads it
     bool left;              // no more round trips for this context
+    GLboolean vertexProgramEnabled;   // GL_VERTEX_PROGRAM_ARB as the program set it
     ZVCurrentPointerTable *pointers;  // where the program's attribute calls last put their data
     unsigned char *attribData;        // that data, one call after another
     size_t attribDataUsed;

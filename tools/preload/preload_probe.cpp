@@ -22,7 +22,8 @@
 // twoContexts), with --shared in two sharing ones (sharedContexts), with
 // --state under the state of many groups (fixedFunctionState), with
 // --errors its own GL errors around draws (programErrors), with --units a
-// texture on the second unit and current attributes (textureUnits).
+// texture on the second unit and current attributes (textureUnits), with
+// --glsl a GLSL program and then fixed function (glslThenFixed).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -31,6 +32,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -457,6 +459,47 @@ void textureUnits()
     std::printf("units %08x %08x\n", pixel(kWidth / 4, kHeight / 2), pixel(kWidth * 3 / 4, kHeight / 2));
 }
 
+// A band drawn with a GLSL program, then one with fixed function after
+// UseProgram(0). Prints "glsl <left> <right>".
+void glslThenFixed()
+{
+    auto createShader = eglProc<PFNGLCREATESHADERPROC>("glCreateShader");
+    auto shaderSource = eglProc<PFNGLSHADERSOURCEPROC>("glShaderSource");
+    auto compileShader = eglProc<PFNGLCOMPILESHADERPROC>("glCompileShader");
+    auto createProgram = eglProc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
+    auto attachShader = eglProc<PFNGLATTACHSHADERPROC>("glAttachShader");
+    auto linkProgram = eglProc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
+    auto useProgram = eglProc<PFNGLUSEPROGRAMPROC>("glUseProgram");
+    auto getUniformLocation = eglProc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
+    auto uniform4f = eglProc<PFNGLUNIFORM4FPROC>("glUniform4f");
+    const char *vs = "void main() { gl_Position = gl_Vertex; }";
+    const char *fs = "uniform vec4 colour; void main() { gl_FragColor = colour; }";
+    GLuint program = createProgram();
+    for (auto [type, text] : {std::pair{GLenum(GL_VERTEX_SHADER), vs}, std::pair{GLenum(GL_FRAGMENT_SHADER), fs}}) {
+        GLuint shader = createShader(type);
+        shaderSource(shader, 1, &text, nullptr);
+        compileShader(shader);
+        attachShader(program, shader);
+    }
+    linkProgram(program);
+    useProgram(program);
+    uniform4f(getUniformLocation(program, "colour"), 0, 1, 0, 1);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    float left[12], right[12];
+    band(-1, 0, left);
+    band(0, 1, right);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, left);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    useProgram(0);
+    glColor4f(1, 0, 0, 1);
+    glVertexPointer(2, GL_FLOAT, 0, right);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("glsl %08x %08x\n", pixel(kWidth / 4, kHeight / 2), pixel(kWidth * 3 / 4, kHeight / 2));
+}
+
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
@@ -484,6 +527,8 @@ int main(int argc, char **argv)
         return oneContext(dpy, config, programErrors);
     if (std::strcmp(mode, "--units") == 0)
         return oneContext(dpy, config, textureUnits);
+    if (std::strcmp(mode, "--glsl") == 0)
+        return oneContext(dpy, config, glslThenFixed);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);

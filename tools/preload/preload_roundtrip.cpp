@@ -46,6 +46,7 @@ struct TrackerApi {
     void (*resetCurrentPointers)(ZVCurrentPointerTable *);
     void (*currentRecover)(void);
     GLuint (*programHWID)(GLuint);
+    void (*useProgram)(GLuint);
 } g_tracker{};
 
 // The tracker's function of each round-trip entry (zvState<Name>), or null.
@@ -339,9 +340,10 @@ void preloadRoundTripLoad(void *stageLibrary)
         reinterpret_cast<decltype(g_tracker.resetCurrentPointers)>(sym("zvStateResetCurrentPointers"));
     g_tracker.currentRecover = reinterpret_cast<decltype(g_tracker.currentRecover)>(sym("zvStateCurrentRecover"));
     g_tracker.programHWID = reinterpret_cast<decltype(g_tracker.programHWID)>(sym("zvStateGetProgramHWID"));
+    g_tracker.useProgram = reinterpret_cast<decltype(g_tracker.useProgram)>(sym("zvStateUseProgram"));
     if (!g_tracker.createContext || !g_tracker.destroyContext || !g_tracker.switchContext || !g_tracker.diffAPI ||
         !g_tracker.enableDiffOnMakeCurrent || !g_tracker.setCurrentPointers || !g_tracker.resetCurrentPointers ||
-        !g_tracker.currentRecover) {
+        !g_tracker.currentRecover || !g_tracker.programHWID || !g_tracker.useProgram) {
         std::fprintf(stderr, "arrayspu-preload: the stage lacks the state tracker's switch; no round trips\n");
         return;
     }
@@ -389,14 +391,19 @@ void preloadRoundTrip()
     // as at depth 0, whose switch does not warn.
     // The same holds for an active occlusion query, which a switch neither
     // ends nor begins again: Mesa's query goes on counting across the trip.
+    // The stage counts a GLSL program in use as an enabled vertex program;
+    // the trip sends the capability as the program set it.
     const uint32_t pushDepth = ctx->attrib.pushDepth;
     const GLuint activeQuery = ctx->occlusion.currentQueryObject;
+    const GLboolean vertexProgram = ctx->program.vertexProgramEnabled;
     ctx->attrib.pushDepth = 0;
     ctx->occlusion.currentQueryObject = 0;
+    ctx->program.vertexProgramEnabled = s->vertexProgramEnabled;
     g_tracker.switchContext(ctx, s->scratch);
     g_tracker.switchContext(s->scratch, ctx);
     ctx->attrib.pushDepth = pushDepth;
     ctx->occlusion.currentQueryObject = activeQuery;
+    ctx->program.vertexProgramEnabled = vertexProgram;
     g_preloadCounters.roundTrips.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -459,7 +466,6 @@ constexpr CapField kCaps[] = {
     PRELOAD_CAP(GL_POLYGON_OFFSET_POINT, polygon.polygonOffsetPoint),
     PRELOAD_CAP(GL_POLYGON_STIPPLE, polygon.polygonStipple),
     PRELOAD_CAP(GL_CULL_FACE, polygon.cullFace),
-    PRELOAD_CAP(GL_VERTEX_PROGRAM_ARB, program.vertexProgramEnabled),
     PRELOAD_CAP(GL_FRAGMENT_PROGRAM_ARB, program.fragmentProgramARBEnabled),
     PRELOAD_CAP(GL_FRAGMENT_PROGRAM_NV, program.fragmentProgramNVEnabled),
     PRELOAD_CAP(GL_VERTEX_PROGRAM_POINT_SIZE_ARB, program.vertexProgramPointSizeEnabled),
@@ -509,8 +515,14 @@ GLboolean *capField(ZVContext *c, GLenum cap)
 void preloadRoundTripUseProgram(GLuint program)
 {
     PreloadRoundTripState *s = state();
-    if (s && program != 0 && g_tracker.programHWID && g_tracker.programHWID(program) == 0)
+    if (!s)
+        return;
+    if (program != 0 && g_tracker.programHWID(program) == 0)
         leave(s, "a GLSL program the tracker does not hold");
+    if (s->compileMode != 0)
+        noteTrackedList(s->compilingList);
+    if (s->compileMode != GL_COMPILE)
+        g_tracker.useProgram(program);
 }
 
 void preloadRoundTripLeave(const char *why)
@@ -547,6 +559,8 @@ void preloadRoundTripCap(GLenum cap, bool on)
     ZVContext *ctx = s && g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
     if (!ctx)
         return;
+    if (cap == GL_VERTEX_PROGRAM_ARB && s->compileMode != GL_COMPILE && !ctx->current.insideBeginEnd)
+        s->vertexProgramEnabled = on ? GL_TRUE : GL_FALSE;
     GLboolean *field = capField(ctx, cap);
     if (!field)
         return;
