@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -311,6 +312,30 @@ TEST_F(Preload, RoundTripsKeepAGLSLProgramAndFixedFunctionAfterIt)
     EXPECT_EQ(alone.line("glsl"), r.line("glsl")) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("round trip sends UseProgram 0x1")) << r.err;
     EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
+}
+
+// The audit reads Mesa's state back with the hardware query before every
+// round trip and compares the members it read; the queries Mesa refuses
+// (state it does not have, such as the colour matrix) leave their members
+// out and raise no error for the program or the summary.
+TEST_F(Preload, AuditComparesTheMembersTheQueryReads)
+{
+    ProbeRun alone = runProbe({}, {"--state"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "audit"}}, {"--state"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("state"), r.line("state"));
+    EXPECT_EQ(alone.line("error"), r.line("error"));
+    EXPECT_EQ(std::string::npos, r.err.find("a round trip raised")) << r.err;
+    unsigned long long audited = 0, differing = 0;
+    const size_t at = r.summary().find("0 errors raised by round trips, ");
+    ASSERT_NE(std::string::npos, at) << r.summary();
+    ASSERT_EQ(2, std::sscanf(r.summary().c_str() + at, "0 errors raised by round trips, %llu members audited, %llu "
+                                                        "differing", &audited, &differing))
+        << r.summary();
+    // Seven trips, each over more than a hundred members.
+    EXPECT_GT(audited, 7u * 100u);
+    EXPECT_LT(differing, audited);
 }
 
 TEST_F(Preload, CoreProfileContextStaysWithMesa)

@@ -127,6 +127,7 @@ bool preloadDrawFaithful(bool indexed);
 // Per staged context.
 struct PreloadRoundTripState {
     ZVContext *scratch;     // the default-state context it switches to and back from
+    ZVContext *audit;       // the context the audit reads Mesa's state into
     GLuint compilingList;   // the display list being compiled, or 0
     GLenum compileMode;     // GL_COMPILE, GL_COMPILE_AND_EXECUTE or 0
     GLenum pendingError;    // the program's own error Mesa held when a round trip began, until the
@@ -158,6 +159,22 @@ void preloadRoundTripUseProgram(GLuint program);
 void preloadRoundTripCap(GLenum cap, bool on);
 // The context is going: so goes its scratch context.
 void preloadRoundTripRetire(PreloadRoundTripState *s);
+// The audit (preload_audit.cpp): the tracker's functions it uses.
+struct PreloadAuditApi {
+    void (*setCurrent)(ZVContext *);
+    GLboolean (*enableDiffOnMakeCurrent)(GLboolean);
+    void (*queryHWState)(GLuint, GLuint);
+};
+// Reads Mesa's state with the hardware query into `audit` and compares each
+// member it read with ctx's; `calls` is the number of the program's calls
+// seen so far. Prints each differing member once.
+void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, unsigned long long calls);
+// While the audit's query runs: a query Mesa refuses names state it does not
+// have, whose member the audit leaves out.
+extern thread_local bool t_preloadAuditing;
+void preloadAuditRefused(GLenum pname);
+// ", N members audited, D differing".
+void preloadAuditSummary(char *out, size_t size);
 // Mesa's own functions, one per slot.
 const ZVDispatchTable *preloadMesaTable();
 

@@ -34,6 +34,12 @@ namespace {
 bool g_enabled = false;
 // ARRAYSPU_ROUNDTRIP=trace: every call a round trip sends is printed.
 bool g_trace = false;
+// ARRAYSPU_ROUNDTRIP=audit: before each round trip Mesa's state is read back
+// and compared with the tracked context (preload_audit.cpp).
+bool g_audit = false;
+PreloadAuditApi g_auditApi{};
+// The program's calls the mode has seen.
+std::atomic<unsigned long long> g_programCalls{0};
 
 // The state tracker's functions the mode needs, from the stage.
 struct TrackerApi {
@@ -154,8 +160,15 @@ struct Counting<Slot, R(ZVAPIENTRY *)(A...)> {
     }
     static void checked(A... a)
     {
-        for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError())
+        for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError()) {
+            if constexpr (Slot == ZV_SLOT_GetBooleanv || Slot == ZV_SLOT_GetIntegerv || Slot == ZV_SLOT_GetFloatv ||
+                          Slot == ZV_SLOT_IsEnabled)
+                if (t_preloadAuditing) {
+                    preloadAuditRefused(static_cast<GLenum>(std::get<0>(std::make_tuple(a...))));
+                    continue;
+                }
             tripRaised(Slot, e, a...);
+        }
     }
 };
 
@@ -327,6 +340,7 @@ void preloadRoundTripLoad(void *stageLibrary)
     if (!env || !*env || std::strcmp(env, "0") == 0)
         return;
     g_trace = std::strcmp(env, "trace") == 0;
+    g_audit = std::strcmp(env, "audit") == 0;
     auto sym = [stageLibrary](const char *name) { return preloadRealDlsym(stageLibrary, name); };
     g_tracker.createContext = reinterpret_cast<decltype(g_tracker.createContext)>(sym("zvStateCreateContext"));
     g_tracker.destroyContext = reinterpret_cast<decltype(g_tracker.destroyContext)>(sym("zvStateDestroyContext"));
@@ -352,6 +366,13 @@ void preloadRoundTripLoad(void *stageLibrary)
     g_leaveWhy[PRELOAD_OWN_##glName] = why;
     PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_TRACKER_FN)
 #undef PRELOAD_TRACKER_FN
+    g_auditApi.setCurrent = reinterpret_cast<decltype(g_auditApi.setCurrent)>(sym("zvStateSetCurrent"));
+    g_auditApi.enableDiffOnMakeCurrent = g_tracker.enableDiffOnMakeCurrent;
+    g_auditApi.queryHWState = reinterpret_cast<decltype(g_auditApi.queryHWState)>(sym("zvStateQueryHWState"));
+    if (g_audit && (!g_auditApi.setCurrent || !g_auditApi.queryHWState)) {
+        std::fprintf(stderr, "arrayspu-preload: the stage lacks the state tracker's hardware query; no audit\n");
+        g_audit = false;
+    }
     fillCounting();
     // The real contexts are switched by the window system: making a context
     // current must not switch Mesa's state as well.
@@ -386,6 +407,12 @@ void preloadRoundTrip()
     for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError())
         if (s->pendingError == GL_NO_ERROR)
             s->pendingError = e;
+    if (g_audit) {
+        if (!s->audit)
+            s->audit = g_tracker.createContext(nullptr, 0, ctx);
+        if (s->audit)
+            preloadAudit(ctx, s->audit, g_auditApi, g_programCalls.load(std::memory_order_relaxed));
+    }
     // Mesa's attribute stacks are the program's and the trip leaves them
     // alone, so pushed levels keep the context in the mode: the trip runs
     // as at depth 0, whose switch does not warn.
@@ -409,9 +436,11 @@ void preloadRoundTrip()
 
 void preloadRoundTripRetire(PreloadRoundTripState *s)
 {
-    if (s->scratch && g_tracker.destroyContext)
-        g_tracker.destroyContext(s->scratch);
-    s->scratch = nullptr;
+    for (ZVContext **c : {&s->scratch, &s->audit}) {
+        if (*c && g_tracker.destroyContext)
+            g_tracker.destroyContext(*c);
+        *c = nullptr;
+    }
     std::free(s->pointers);
     std::free(s->attribData);
     s->pointers = nullptr;
@@ -550,7 +579,9 @@ void preloadRoundTripSummary(char *out, size_t size)
         sep = "; ";
     }
     if (n >= 0 && static_cast<size_t>(n) < size)
-        std::snprintf(out + n, size - n, "), %llu errors raised by round trips", c.roundTripErrors.load());
+        n += std::snprintf(out + n, size - n, "), %llu errors raised by round trips", c.roundTripErrors.load());
+    if (g_audit && n >= 0 && static_cast<size_t>(n) < size)
+        preloadAuditSummary(out + n, size - n);
 }
 
 void preloadRoundTripCap(GLenum cap, bool on)
@@ -586,6 +617,7 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
         PreloadRoundTripState *s = state();
         if (!s)
             return mesa(a...);
+        g_programCalls.fetch_add(1, std::memory_order_relaxed);
         if constexpr (Trip)
             preloadRoundTrip();
         if constexpr (Slot == ZV_SLOT_GetError)
