@@ -13,7 +13,11 @@ not hold), for the reason why (a "leave Name: reason" line). The calls of
 the "current:" line (patterns ending in *, matched against the attribute
 calls of the dispatch list) also get an entry of PRELOAD_CURRENT_ENTRIES:
 Y(glName, slot of the current-pointer table, component type, components,
-takes a texture unit first, takes a vector). A slot of
+takes a texture unit first, takes a vector). The calls of the "readback:"
+line (group names, call names and patterns, "-Name" taking one out again)
+get an entry of PRELOAD_READBACK_ENTRIES: Z(glName), the calls whose state
+the tracker's hardware query reads back after a display list that holds
+them has run. A slot of
 an ARB or EXT function also gets an entry under GL's core name when GL
 declares one.
 """
@@ -29,6 +33,7 @@ for line in open(list_path):
         slots[m.group(2)] = (m.group(1), m.group(3))
 
 tracked, trips, leaves, order, currents = {}, set(), {}, [], []
+members, readback = {}, set()
 
 # The attribute calls and where the per-vertex stage's table of
 # current-attribute pointers keeps their data (zv_current_pointers.h): the
@@ -91,11 +96,29 @@ for raw in open(calls_path):
         leaves[name] = names.strip().replace('"', "'")
         continue
     entries = names.split()
+    if group.strip() == "readback":
+        for token in entries:
+            drop = token.startswith("-")
+            token = token.lstrip("-")
+            if token in members:
+                chosen = members[token]
+            else:
+                chosen = [n for n in order
+                          if (n.startswith(token[:-1]) if token.endswith("*") else n == token)]
+                if not chosen:
+                    sys.exit(f"{calls_path}: {token} names no call of the list")
+            for n in chosen:
+                if drop:
+                    readback.discard(n)
+                else:
+                    readback.add(n)
+        continue
     if group.strip() == "current":
         entries = [n for pattern in entries for n in slots
                    if (n.startswith(pattern[:-1]) if pattern.endswith("*") else n == pattern) and n in current_call]
     for entry in entries:
         name, _, tracker_name = entry.partition("=")
+        members.setdefault(group.strip(), []).append(name)
         if name not in slots:
             sys.exit(f"{calls_path}: {name} is no dispatch slot")
         if name not in order:
@@ -151,5 +174,11 @@ for name in currents:
     for gl_name in gl_names_of(name):
         lines.append(f"    Y({gl_name}, {slot}, {ctype}, {n}, {'true' if multi else 'false'}, "
                      f"{'true' if vec else 'false'}) \\")
+lines.append("")
+lines.append("#define PRELOAD_READBACK_ENTRIES(Z) \\")
+for name in order:
+    if name in readback:
+        for gl_name in gl_names_of(name):
+            lines.append(f"    Z({gl_name}) \\")
 lines.append("")
 open(out_path, "w").write("\n".join(lines) + "\n")

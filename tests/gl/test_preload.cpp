@@ -338,6 +338,21 @@ TEST_F(Preload, AuditComparesTheMembersTheQueryReads)
     EXPECT_LT(differing, audited);
 }
 
+// A display list that sets the current colour, a colour mask and a scale:
+// after it runs, the hardware query reads the state back into the tracked
+// context, so the context stays in the mode and its round trips keep the
+// picture.
+TEST_F(Preload, StateSetByADisplayListIsReadBackAndStaysInTheMode)
+{
+    ProbeRun alone = runProbe({}, {"--list"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("00ffffff 0000ffff", alone.line("list"));
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--list"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("list"), r.line("list")) << r.err;
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
+}
+
 TEST_F(Preload, CoreProfileContextStaysWithMesa)
 {
     ProbeRun r = runProbe({kPreload, kSummary}, {"--core"});

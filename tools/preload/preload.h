@@ -134,6 +134,7 @@ struct PreloadRoundTripState {
                             // program reads it
     bool left;              // no more round trips for this context
     GLboolean vertexProgramEnabled;   // GL_VERTEX_PROGRAM_ARB as the program set it
+    bool readBackAtEnd;     // a display list ran inside Begin/End: read back after End
     ZVCurrentPointerTable *pointers;  // where the program's attribute calls last put their data
     unsigned char *attribData;        // that data, one call after another
     size_t attribDataUsed;
@@ -169,10 +170,15 @@ struct PreloadAuditApi {
 // member it read with ctx's; `calls` is the number of the program's calls
 // seen so far. Prints each differing member once.
 void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, unsigned long long calls);
-// While the audit's query runs: a query Mesa refuses names state it does not
-// have, whose member the audit leaves out.
-extern thread_local bool t_preloadAuditing;
+// While a hardware query runs (the audit's, or the read-back after a
+// display list): a query Mesa refuses names state it does not have, whose
+// member the query leaves as it was and the audit leaves out.
+extern thread_local bool t_preloadQuerying;
 void preloadAuditRefused(GLenum pname);
+// Around a hardware query: Mesa's pack state at its defaults, and back to
+// the program's.
+void preloadDefaultPacking();
+void preloadProgramPacking();
 // ", N members audited, D differing".
 void preloadAuditSummary(char *out, size_t size);
 // Mesa's own functions, one per slot.

@@ -387,9 +387,13 @@ bool comparable(const Row &r, const ZVContext *ctx)
     return true;
 }
 
+}  // namespace
+
 // The query reads the polygon stipple into memory, which GL packs under the
 // program's pack state: the audit reads under the default one and gives
 // the program's back afterwards.
+namespace {
+
 struct PackState {
     GLenum pname;
     GLint fallback;
@@ -404,7 +408,9 @@ PackState g_packState[] = {
 
 GLint g_packBuffer = 0;
 
-void defaultPacking()
+}  // namespace
+
+void preloadDefaultPacking()
 {
     const ZVDispatchTable *mesa = preloadMesaTable();
     for (PackState &p : g_packState) {
@@ -417,7 +423,7 @@ void defaultPacking()
         mesa->BindBufferARB(GL_PIXEL_PACK_BUFFER, 0);
 }
 
-void programPacking()
+void preloadProgramPacking()
 {
     const ZVDispatchTable *mesa = preloadMesaTable();
     for (const PackState &p : g_packState)
@@ -427,9 +433,7 @@ void programPacking()
         mesa->BindBufferARB(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(g_packBuffer));
 }
 
-}  // namespace
-
-thread_local bool t_preloadAuditing = false;
+thread_local bool t_preloadQuerying = false;
 
 void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, unsigned long long calls)
 {
@@ -457,11 +461,11 @@ void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, 
     preloadMesaTable()->GetIntegerv(GL_STENCIL_BITS, &g_stencilBits);
     api.setCurrent(audit);
     api.enableDiffOnMakeCurrent(GL_TRUE);
-    defaultPacking();
-    t_preloadAuditing = true;
+    preloadDefaultPacking();
+    t_preloadQuerying = true;
     api.queryHWState(0, 0);
-    t_preloadAuditing = false;
-    programPacking();
+    t_preloadQuerying = false;
+    preloadProgramPacking();
     api.enableDiffOnMakeCurrent(GL_FALSE);
     api.setCurrent(ctx);
 

@@ -23,7 +23,8 @@
 // --state under the state of many groups (fixedFunctionState), with
 // --errors its own GL errors around draws (programErrors), with --units a
 // texture on the second unit and current attributes (textureUnits), with
-// --glsl a GLSL program and then fixed function (glslThenFixed).
+// --glsl a GLSL program and then fixed function (glslThenFixed), with
+// --list state set by a display list (listState).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -500,6 +501,31 @@ void glslThenFixed()
     std::printf("glsl %08x %08x\n", pixel(kWidth / 4, kHeight / 2), pixel(kWidth * 3 / 4, kHeight / 2));
 }
 
+// State set by a display list: the current colour, a colour mask (over the
+// one set before) and a scale, then a band drawn over a blue clear. Prints "list <inside>
+// <outside>".
+void listState()
+{
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glColor4f(0, 1, 0, 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_TRUE);
+    glMatrixMode(GL_MODELVIEW);
+    glScalef(0.5f, 1, 1);
+    glEndList();
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glCallList(list);
+    float xy[12];
+    band(-1, 1, xy);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("list %08x %08x\n", pixel(kWidth / 2, kHeight / 2), pixel(1, kHeight / 2));
+}
+
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
@@ -529,6 +555,8 @@ int main(int argc, char **argv)
         return oneContext(dpy, config, textureUnits);
     if (std::strcmp(mode, "--glsl") == 0)
         return oneContext(dpy, config, glslThenFixed);
+    if (std::strcmp(mode, "--list") == 0)
+        return oneContext(dpy, config, listState);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);

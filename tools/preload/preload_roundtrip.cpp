@@ -60,6 +60,8 @@ void *g_trackerFns[PRELOAD_OWN_COUNT];
 
 // Why a call of a leave line takes its context out of the mode.
 const char *g_leaveWhy[PRELOAD_OWN_COUNT];
+// Why a display list holding a call takes its context out of the mode.
+const char *g_unreadableWhy[PRELOAD_OWN_COUNT];
 
 // The diff dispatch table: Mesa's functions, each counted.
 ZVDispatchTable g_counting{};
@@ -163,7 +165,7 @@ struct Counting<Slot, R(ZVAPIENTRY *)(A...)> {
         for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError()) {
             if constexpr (Slot == ZV_SLOT_GetBooleanv || Slot == ZV_SLOT_GetIntegerv || Slot == ZV_SLOT_GetFloatv ||
                           Slot == ZV_SLOT_IsEnabled)
-                if (t_preloadAuditing) {
+                if (t_preloadQuerying) {
                     preloadAuditRefused(static_cast<GLenum>(std::get<0>(std::make_tuple(a...))));
                     continue;
                 }
@@ -180,27 +182,45 @@ void fillCounting()
 }
 
 // Display lists compiled with tracked calls in them (by name; names are
-// shared between the contexts that share lists, so one set serves).
+// shared between the contexts that share lists, so one set serves), each
+// with the first call it holds whose state the hardware query does not read
+// back (null when the query reads all of it).
+struct TrackedList {
+    GLuint list;
+    const char *unreadable;
+};
 std::mutex g_listsLock;
-std::vector<GLuint> g_trackedLists;
+std::vector<TrackedList> g_trackedLists;
 
-bool anyTrackedList()
+// The calls of the readback: line of roundtrip-calls.txt.
+bool g_readable[PRELOAD_OWN_COUNT];
+
+void noteTrackedList(GLuint list, const char *unreadable = nullptr)
 {
     std::lock_guard<std::mutex> guard(g_listsLock);
-    return !g_trackedLists.empty();
+    for (TrackedList &t : g_trackedLists)
+        if (t.list == list) {
+            if (!t.unreadable)
+                t.unreadable = unreadable;
+            return;
+        }
+    g_trackedLists.push_back({list, unreadable});
 }
 
-void noteTrackedList(GLuint list)
+// Whether the list holds tracked calls; *unreadable the first whose state
+// the query does not read back. Any list of CallLists (-1) counts.
+bool trackedList(GLint list, const char **unreadable)
 {
     std::lock_guard<std::mutex> guard(g_listsLock);
-    if (std::find(g_trackedLists.begin(), g_trackedLists.end(), list) == g_trackedLists.end())
-        g_trackedLists.push_back(list);
-}
-
-bool isTrackedList(GLuint list)
-{
-    std::lock_guard<std::mutex> guard(g_listsLock);
-    return std::find(g_trackedLists.begin(), g_trackedLists.end(), list) != g_trackedLists.end();
+    bool tracked = false;
+    *unreadable = nullptr;
+    for (const TrackedList &t : g_trackedLists)
+        if (list < 0 || t.list == static_cast<GLuint>(list)) {
+            tracked = true;
+            if (t.unreadable && !*unreadable)
+                *unreadable = t.unreadable;
+        }
+    return tracked;
 }
 
 PreloadRoundTripState *state()
@@ -332,6 +352,79 @@ void keepCall(PreloadRoundTripState *s, A... a)
     keepAttribute(s, ctx, slot, values, sizeof(typename C::Type) * C::count);
 }
 
+// After a display list with tracked calls ran: the hardware query reads
+// the state back into the program's context, under the default pack state,
+// and the current attributes come from Mesa into the pointer table as the
+// latest calls' data. The program's own error is kept aside first.
+void readBack(PreloadRoundTripState *s, ZVContext *ctx)
+{
+    for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError())
+        if (s->pendingError == GL_NO_ERROR)
+            s->pendingError = e;
+    recoverCurrent(s);
+    preloadDefaultPacking();
+    g_tracker.enableDiffOnMakeCurrent(GL_TRUE);
+    t_preloadQuerying = true;
+    g_auditApi.queryHWState(0, 0);
+    t_preloadQuerying = false;
+    g_tracker.enableDiffOnMakeCurrent(GL_FALSE);
+    preloadProgramPacking();
+    const ZVDispatchTable *mesa = preloadMesaTable();
+    struct Read {
+        GLenum pname;
+        int slot;
+        int count;
+    };
+    static constexpr Read kCurrent[] = {
+        {GL_CURRENT_COLOR, ZV_CP_SLOT_COLOR_3B + 13, 4},
+        {GL_CURRENT_SECONDARY_COLOR, 947 + 6, 3},
+        {GL_CURRENT_NORMAL, ZV_CP_SLOT_NORMAL_3F, 3},
+        {GL_CURRENT_FOG_COORD, ZV_CP_SLOT_FOG_1F, 1},
+        {GL_CURRENT_INDEX, ZV_CP_SLOT_INDEX_1F, 1},
+    };
+    for (const Read &r : kCurrent) {
+        GLfloat v[4] = {};
+        mesa->GetFloatv(r.pname, v);
+        keepAttribute(s, ctx, r.slot, v, sizeof(GLfloat) * r.count);
+    }
+    GLboolean edge = GL_TRUE;
+    mesa->GetBooleanv(GL_EDGE_FLAG, &edge);
+    keepAttribute(s, ctx, ZV_CP_SLOT_EDGEFLAG, &edge, 1);
+    const GLuint units = std::min<GLuint>(static_cast<GLuint>(ctx->limits.maxTextureUnits), ZV_MAX_TEXTURE_UNITS);
+    for (GLuint u = 0; u < units; u++) {
+        GLfloat v[4] = {};
+        mesa->ActiveTextureARB(GL_TEXTURE0 + u);
+        mesa->GetFloatv(GL_CURRENT_TEXTURE_COORDS, v);
+        // Four floats: format 11 of the texture coordinates.
+        keepAttribute(s, ctx, 963 + 8 * 11 + static_cast<int>(u), v, sizeof v);
+    }
+    mesa->ActiveTextureARB(GL_TEXTURE0 + ctx->texture.activeUnit);
+    recoverCurrent(s);
+}
+
+// A call of a display list (list, or -1 for CallLists) has run in Mesa.
+void listCalled(PreloadRoundTripState *s, GLint list)
+{
+    const char *unreadable = nullptr;
+    if (!trackedList(list, &unreadable))
+        return;
+    if (s->compileMode != 0)
+        noteTrackedList(s->compilingList, unreadable);
+    if (s->compileMode == GL_COMPILE || s->left)
+        return;
+    if (unreadable) {
+        leave(s, unreadable);
+        return;
+    }
+    ZVContext *ctx = g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
+    if (!ctx || !g_auditApi.queryHWState)
+        leave(s, "a display list compiled with tracked calls");
+    else if (ctx->current.insideBeginEnd)
+        s->readBackAtEnd = true;
+    else
+        readBack(s, ctx);
+}
+
 }  // namespace
 
 void preloadRoundTripLoad(void *stageLibrary)
@@ -363,9 +456,13 @@ void preloadRoundTripLoad(void *stageLibrary)
     }
 #define PRELOAD_TRACKER_FN(glName, Name, ret, params, args, tracker, trip, leaves, why) \
     g_trackerFns[PRELOAD_OWN_##glName] = tracker ? sym(tracker) : nullptr;                \
-    g_leaveWhy[PRELOAD_OWN_##glName] = why;
+    g_leaveWhy[PRELOAD_OWN_##glName] = why;                                                \
+    g_unreadableWhy[PRELOAD_OWN_##glName] = "a display list holding gl" #Name;
     PRELOAD_ROUNDTRIP_ENTRIES(PRELOAD_TRACKER_FN)
 #undef PRELOAD_TRACKER_FN
+#define PRELOAD_READABLE(glName) g_readable[PRELOAD_OWN_##glName] = true;
+    PRELOAD_READBACK_ENTRIES(PRELOAD_READABLE)
+#undef PRELOAD_READABLE
     g_auditApi.setCurrent = reinterpret_cast<decltype(g_auditApi.setCurrent)>(sym("zvStateSetCurrent"));
     g_auditApi.enableDiffOnMakeCurrent = g_tracker.enableDiffOnMakeCurrent;
     g_auditApi.queryHWState = reinterpret_cast<decltype(g_auditApi.queryHWState)>(sym("zvStateQueryHWState"));
@@ -549,7 +646,7 @@ void preloadRoundTripUseProgram(GLuint program)
     if (program != 0 && g_tracker.programHWID(program) == 0)
         leave(s, "a GLSL program the tracker does not hold");
     if (s->compileMode != 0)
-        noteTrackedList(s->compilingList);
+        noteTrackedList(s->compilingList, "a display list holding UseProgram");
     if (s->compileMode != GL_COMPILE)
         g_tracker.useProgram(program);
 }
@@ -590,13 +687,21 @@ void preloadRoundTripCap(GLenum cap, bool on)
     ZVContext *ctx = s && g_preloadTrackerCurrent ? g_preloadTrackerCurrent() : nullptr;
     if (!ctx)
         return;
-    if (cap == GL_VERTEX_PROGRAM_ARB && s->compileMode != GL_COMPILE && !ctx->current.insideBeginEnd)
-        s->vertexProgramEnabled = on ? GL_TRUE : GL_FALSE;
+    if (cap == GL_VERTEX_PROGRAM_ARB) {
+        if (s->compileMode != 0)
+            noteTrackedList(s->compilingList, "a display list holding a program capability");
+        if (s->compileMode != GL_COMPILE && !ctx->current.insideBeginEnd)
+            s->vertexProgramEnabled = on ? GL_TRUE : GL_FALSE;
+    }
     GLboolean *field = capField(ctx, cap);
     if (!field)
         return;
+    // The query reads the capabilities of the groups it reads, not those of
+    // the programs.
+    const bool programCap = cap == GL_FRAGMENT_PROGRAM_ARB || cap == GL_FRAGMENT_PROGRAM_NV ||
+                            cap == GL_VERTEX_PROGRAM_POINT_SIZE_ARB || cap == GL_VERTEX_PROGRAM_TWO_SIDE_ARB;
     if (s->compileMode != 0)
-        noteTrackedList(s->compilingList);
+        noteTrackedList(s->compilingList, programCap ? "a display list holding a program capability" : nullptr);
     if (s->compileMode != GL_COMPILE && !ctx->current.insideBeginEnd)
         *field = on ? GL_TRUE : GL_FALSE;
 }
@@ -631,12 +736,10 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
         } else if constexpr (Slot == ZV_SLOT_EndList) {
             s->compilingList = 0;
             s->compileMode = 0;
-        } else if constexpr (Slot == ZV_SLOT_CallList) {
-            if (isTrackedList(static_cast<GLuint>(std::get<0>(std::make_tuple(a...)))))
-                leave(s, "a display list compiled with tracked calls");
-        } else if constexpr (Slot == ZV_SLOT_CallLists) {
-            if (anyTrackedList())
-                leave(s, "a display list compiled with tracked calls");
+        } else if constexpr (Slot == ZV_SLOT_CallList || Slot == ZV_SLOT_CallLists) {
+            mesa(a...);
+            listCalled(s, Slot == ZV_SLOT_CallList ? static_cast<GLint>(std::get<0>(std::make_tuple(a...))) : -1);
+            return;
         } else if constexpr (Slot == ZV_SLOT_ActiveTextureARB) {
             // A unit beyond the tracker's: its later calls would reach
             // another unit of the tracker's.
@@ -657,7 +760,7 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
                 keepCall<CurrentCall<Own>>(s, a...);
         }
         if (tracker && s->compileMode != 0 && Slot != ZV_SLOT_NewList)
-            noteTrackedList(s->compilingList);
+            noteTrackedList(s->compilingList, g_readable[Own] ? nullptr : g_unreadableWhy[Own]);
         if constexpr (Slot == ZV_SLOT_CreateShader || Slot == ZV_SLOT_CreateProgram) {
             // The tracker's create takes the id Mesa gave.
             const GLuint id = mesa(a...);
@@ -668,6 +771,12 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
             mesa(a...);
             if (tracker && s->compileMode != GL_COMPILE)
                 reinterpret_cast<R(ZVAPIENTRY *)(A...)>(tracker)(a...);
+            if constexpr (Slot == ZV_SLOT_End)
+                if (s->readBackAtEnd && s->compileMode != GL_COMPILE) {
+                    s->readBackAtEnd = false;
+                    if (ZVContext *ctx = g_preloadTrackerCurrent(); ctx && !ctx->current.insideBeginEnd)
+                        readBack(s, ctx);
+                }
         } else {
             R r = mesa(a...);
             if (tracker && s->compileMode != GL_COMPILE)
