@@ -118,7 +118,8 @@ result() {
 
 second=preload
 [[ $roundtrip != 0 ]] && second=round
-printf '%-58s %-7s %-7s %9s %7s %10s %9s  %s\n' test native "$second" converted as-is vertices calls/rt verdict
+printf '%-58s %-7s %-7s %9s %7s %10s %9s  %-44s %s\n' test native "$second" converted as-is vertices calls/rt \
+    "calls/rt of the largest groups" verdict
 bad=0
 passed=0
 tripErrors=0
@@ -136,6 +137,14 @@ for i in "${!tests[@]}"; do
     if [[ -n "$trips" ]]; then
         read -r nTrips nCalls <<<"$trips"
         [[ $nTrips -gt 0 ]] && perTrip=$(awk -v c="$nCalls" -v t="$nTrips" 'BEGIN { printf "%.1f", c / t }')
+    fi
+    # The three groups that sent the most calls, per round trip.
+    byGroup=-
+    if [[ "$perTrip" != - ]]; then
+        byGroup=$(sed -n 's/^arrayspu-preload: round-trip calls by group: //p' "$out/$i.preload" | tail -n 1 |
+            awk -v t="$nTrips" '{ for (i = 1; i < NF; i += 2) print $(i + 1), $i }' | sort -rn | head -n 3 |
+            awk -v t="$nTrips" '{ printf "%s%s %.1f", (NR > 1 ? " " : ""), $2, $1 / t }')
+        [[ -z "$byGroup" ]] && byGroup=-
     fi
     contexts=$(sed -n 's/.*(\([0-9]*\) of [0-9]* contexts staged).*/\1/p' <<<"$summary")
     errors=$(sed -n 's/.* \([0-9]*\) errors raised by round trips.*/\1/p' <<<"$summary")
@@ -155,8 +164,8 @@ for i in "${!tests[@]}"; do
     fi
     tripErrors=$((tripErrors + ${errors:-0}))
     [[ "$staged" == pass ]] && passed=$((passed + 1))
-    printf '%-58s %-7s %-7s %9s %7s %10s %9s  %s\n' "${tests[$i]}" "$native" "$staged" "${draws:--}" "${asis:--}" \
-        "${vertices:--}" "$perTrip" "$verdict"
+    printf '%-58s %-7s %-7s %9s %7s %10s %9s  %-44s %s\n' "${tests[$i]}" "$native" "$staged" "${draws:--}" \
+        "${asis:--}" "${vertices:--}" "$perTrip" "$byGroup" "$verdict"
     if [[ "$verdict" == REGRESSION || "$verdict" == "NOT STAGED" ]]; then
         bad=$((bad + 1))
         echo "    --- last lines under the preload:"

@@ -17,7 +17,10 @@ takes a texture unit first, takes a vector). The calls of the "readback:"
 line (group names, call names and patterns, "-Name" taking one out again)
 get an entry of PRELOAD_READBACK_ENTRIES: Z(glName), the calls whose state
 the tracker's hardware query reads back after a display list that holds
-them has run. A slot of
+them has run. PRELOAD_GROUP_NAMES(N) names the groups, N("name"), and
+PRELOAD_SLOT_GROUPS(G) gives G(Slot, group index) for each slot a round trip
+may send: the group of the list it belongs to, "enables" for Enable and
+Disable, "client" for the client-state calls, "other" for the rest. A slot of
 an ARB or EXT function also gets an entry under GL's core name when GL
 declares one.
 """
@@ -174,6 +177,33 @@ for name in currents:
     for gl_name in gl_names_of(name):
         lines.append(f"    Y({gl_name}, {slot}, {ctype}, {n}, {'true' if multi else 'false'}, "
                      f"{'true' if vec else 'false'}) \\")
+lines.append("")
+group_names = [g for g in members if g not in ("trip", "watch", "readback", "current", "begin")]
+group_names += ["current", "enables", "client", "other"]
+slot_group = {}
+for g in members:
+    if g in group_names:
+        for n in members[g]:
+            slot_group.setdefault(n, group_names.index(g))
+for n in slots:
+    if n in slot_group:
+        continue
+    if re.match(r"(Enable|Disable)$", n):
+        slot_group[n] = group_names.index("enables")
+    elif re.search(r"(Pointer(ARB|EXT|NV)?|ClientState|ClientActiveTextureARB|VertexAttribArrayARB|BindBufferARB|"
+                   r"PixelStore[fi])$", n):
+        slot_group[n] = group_names.index("client")
+    elif current_slot(n) or n.startswith("VertexAttrib") or n.startswith("WindowPos"):
+        slot_group[n] = group_names.index("current")
+    else:
+        slot_group[n] = group_names.index("other")
+lines.append("#define PRELOAD_GROUP_NAMES(N) \\")
+for g in group_names:
+    lines.append(f'    N("{g}") \\')
+lines.append("")
+lines.append("#define PRELOAD_SLOT_GROUPS(G) \\")
+for n in slots:
+    lines.append(f"    G({n}, {slot_group[n]}) \\")
 lines.append("")
 lines.append("#define PRELOAD_READBACK_ENTRIES(Z) \\")
 for name in order:

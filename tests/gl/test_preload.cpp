@@ -297,6 +297,12 @@ TEST_F(Preload, RoundTripsKeepTexturesOfTheSecondUnitAndCurrentAttributes)
     EXPECT_EQ(alone.line("units"), r.line("units")) << r.err;
     EXPECT_NE(std::string::npos, r.summary().find(", 5 round trips sending ")) << r.summary();
     EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
+    // The calls the trips sent, by group: the texture group's among them.
+    const size_t groups = r.err.find("arrayspu-preload: round-trip calls by group:");
+    ASSERT_NE(std::string::npos, groups) << r.err;
+    const std::string line = r.err.substr(groups, r.err.find('\n', groups) - groups);
+    EXPECT_NE(std::string::npos, line.find(" texture ")) << line;
+    EXPECT_NE(std::string::npos, line.find(" current ")) << line;
 }
 
 // A GLSL program created, linked and used, its uniform set in Mesa, then

@@ -151,6 +151,9 @@ void preloadRoundTrip();
 // (client arrays the tracker refused, a vertex array object's) that the
 // tracker does not; `why` names that state in the summary line.
 void preloadRoundTripLeave(const char *why);
+// The line before the summary: the calls the round trips sent, by group
+// (empty when the mode is off).
+void preloadRoundTripGroups(char *out, size_t size);
 // The summary line's round-trip part (empty when the mode is off).
 void preloadRoundTripSummary(char *out, size_t size);
 // Before UseProgram reaches the stage: a program the tracker does not hold

@@ -255,6 +255,10 @@ __attribute__((destructor)) void printSummary()
         return;
     char roundTrips[1024] = "";
     preloadRoundTripSummary(roundTrips, sizeof roundTrips);
+    char groups[1024] = "";
+    preloadRoundTripGroups(groups, sizeof groups);
+    if (groups[0])
+        std::fprintf(stderr, "arrayspu-preload: %s\n", groups);
     std::fprintf(stderr,
                  "arrayspu-preload: %llu draw calls converted, %llu drawn by Mesa as they are, %llu vertices sent "
                  "(%llu of %llu contexts staged)%s\n",

@@ -140,6 +140,25 @@ GLenum programGetError(PreloadRoundTripState *s)
 }
 
 
+// The calls the round trips sent, by the group that sends them.
+constexpr const char *kGroupNames[] = {
+#define PRELOAD_GROUP_NAME(name) name,
+    PRELOAD_GROUP_NAMES(PRELOAD_GROUP_NAME)
+#undef PRELOAD_GROUP_NAME
+};
+std::atomic<unsigned long long> g_groupCalls[std::size(kGroupNames)];
+
+constexpr int groupOf(int slot)
+{
+    constexpr int kSlotGroup[] = {
+#define PRELOAD_SLOT_GROUP(Name, group) group,
+        PRELOAD_SLOT_GROUPS(PRELOAD_SLOT_GROUP)
+#undef PRELOAD_SLOT_GROUP
+    };
+    return slot >= 0 && slot < static_cast<int>(std::size(kSlotGroup)) ? kSlotGroup[slot]
+                                                                       : static_cast<int>(std::size(kGroupNames)) - 1;
+}
+
 template <int Slot, typename Fn>
 struct Counting;
 template <int Slot, typename R, typename... A>
@@ -147,6 +166,8 @@ struct Counting<Slot, R(ZVAPIENTRY *)(A...)> {
     static R ZVAPIENTRY call(A... a)
     {
         g_preloadCounters.roundTripCalls.fetch_add(1, std::memory_order_relaxed);
+        if (!t_preloadQuerying)
+            g_groupCalls[groupOf(Slot)].fetch_add(1, std::memory_order_relaxed);
         traceCall("round trip sends", Slot, a...);
         auto mesa = reinterpret_cast<R(ZVAPIENTRY *)(A...)>(zvDispatchSlots(preloadMesaTable())[Slot]);
         if constexpr (Slot == ZV_SLOT_GetError) {
@@ -655,6 +676,18 @@ void preloadRoundTripLeave(const char *why)
 {
     if (PreloadRoundTripState *s = state())
         leave(s, why);
+}
+
+void preloadRoundTripGroups(char *out, size_t size)
+{
+    if (size)
+        out[0] = 0;
+    if (!g_enabled)
+        return;
+    int n = std::snprintf(out, size, "round-trip calls by group:");
+    for (size_t g = 0; g < std::size(kGroupNames); g++)
+        if (const unsigned long long calls = g_groupCalls[g].load(); calls && n >= 0 && static_cast<size_t>(n) < size)
+            n += std::snprintf(out + n, size - n, " %s %llu", kGroupNames[g], calls);
 }
 
 void preloadRoundTripSummary(char *out, size_t size)
