@@ -291,7 +291,7 @@ std::string text(const Row &r, const char *base)
 }
 
 // The stencil buffer's bits at the audit.
-GLint g_stencilBits = 8;
+thread_local GLint g_stencilBits = 8;
 
 bool differs(const Row &r, const char *a, const char *b)
 {
@@ -387,26 +387,22 @@ bool comparable(const Row &r, const ZVContext *ctx)
     return true;
 }
 
-}  // namespace
-
-// The query reads the polygon stipple into memory, which GL packs under the
-// program's pack state: the audit reads under the default one and gives
-// the program's back afterwards.
-namespace {
-
+// The hardware query reads the polygon stipple into memory, which GL packs
+// under the program's pack state: the audit and the read-back after display
+// lists query under the default one, and the program's comes back after.
 struct PackState {
     GLenum pname;
     GLint fallback;
     GLint value;
 };
 
-PackState g_packState[] = {
+thread_local PackState g_packState[] = {
     {GL_PACK_SWAP_BYTES, 0, 0},  {GL_PACK_LSB_FIRST, 0, 0},   {GL_PACK_ROW_LENGTH, 0, 0},
     {GL_PACK_SKIP_ROWS, 0, 0},   {GL_PACK_SKIP_PIXELS, 0, 0}, {GL_PACK_ALIGNMENT, 4, 0},
     {GL_PACK_IMAGE_HEIGHT, 0, 0}, {GL_PACK_SKIP_IMAGES, 0, 0},
 };
 
-GLint g_packBuffer = 0;
+thread_local GLint g_packBuffer = 0;
 
 }  // namespace
 
