@@ -347,8 +347,9 @@ TEST_F(Preload, AuditComparesTheMembersTheQueryReads)
 // A display list that sets the current colour, a colour mask and a scale:
 // after it runs, the hardware query reads the state back into the tracked
 // context, so the context stays in the mode and its round trips keep the
-// picture.
-TEST_F(Preload, StateSetByADisplayListIsReadBackAndStaysInTheMode)
+// picture. A list holding a texture parameter, which the query does not
+// read, takes the context out, and the summary says why.
+TEST_F(Preload, StateSetByADisplayListIsReadBackOrTheContextLeavesWithTheReason)
 {
     ProbeRun alone = runProbe({}, {"--list"});
     ASSERT_EQ(0, alone.status) << alone.err;
@@ -356,7 +357,9 @@ TEST_F(Preload, StateSetByADisplayListIsReadBackAndStaysInTheMode)
     ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--list"});
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(alone.line("list"), r.line("list")) << r.err;
-    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
+    EXPECT_NE(std::string::npos,
+              r.summary().find("(1 contexts left the mode: 1 for a display list holding glTexParameteri), 0 errors"))
+        << r.summary();
 }
 
 TEST_F(Preload, CoreProfileContextStaysWithMesa)

@@ -502,8 +502,8 @@ void glslThenFixed()
 }
 
 // State set by a display list: the current colour, a colour mask (over the
-// one set before) and a scale, then a band drawn over a blue clear. Prints "list <inside>
-// <outside>".
+// one set before) and a scale, then a band drawn over a blue clear; last,
+// a list holding a texture parameter. Prints "list <inside> <outside>".
 void listState()
 {
     GLuint list = glGenLists(1);
@@ -524,6 +524,14 @@ void listState()
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glFinish();
     std::printf("list %08x %08x\n", pixel(kWidth / 2, kHeight / 2), pixel(1, kHeight / 2));
+    // A list holding a texture parameter, which the query does not read.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glNewList(list, GL_COMPILE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glEndList();
+    glCallList(list);
 }
 
 int main(int argc, char **argv)

@@ -375,8 +375,9 @@ void keepCall(PreloadRoundTripState *s, A... a)
 
 // After a display list with tracked calls ran: the hardware query reads
 // the state back into the program's context, under the default pack state,
-// and the current attributes come from Mesa into the pointer table as the
-// latest calls' data. The program's own error is kept aside first.
+// the current attributes come from Mesa into the pointer table as the
+// latest calls' data, and the list base from Mesa too. The program's own
+// error is kept aside first.
 void readBack(PreloadRoundTripState *s, ZVContext *ctx)
 {
     for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError())
@@ -421,6 +422,12 @@ void readBack(PreloadRoundTripState *s, ZVContext *ctx)
     }
     mesa->ActiveTextureARB(GL_TEXTURE0 + ctx->texture.activeUnit);
     recoverCurrent(s);
+    // The list base, which the query does not read, through the tracker's
+    // own setter.
+    GLint base = 0;
+    mesa->GetIntegerv(GL_LIST_BASE, &base);
+    if (auto listBase = reinterpret_cast<void(ZVAPIENTRY *)(GLuint)>(g_trackerFns[PRELOAD_OWN_glListBase]))
+        listBase(static_cast<GLuint>(base));
 }
 
 // A call of a display list (list, or -1 for CallLists) has run in Mesa.
