@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -318,6 +319,101 @@ INSTANTIATE_TEST_SUITE_P(
                 name += *c;
         return name;
     });
+
+// A round trip sends only values GL takes and leaves Mesa's error state as
+// the program left it: the program reads its own errors, and only those,
+// also when a refused value reached the tracker; a switch with attribute
+// levels pushed keeps the context in the mode without a warning.
+TEST_F(Preload, RoundTripsLeaveTheProgramItsOwnErrors)
+{
+    ProbeRun alone = runProbe({}, {"--errors"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("0x500 0x501 0x0 0x0", alone.line("errors"));
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--errors"});
+    ASSERT_EQ(0, r.status) << r.err;
+    for (const char *key : {"errors", "pushed", "popped"})
+        EXPECT_EQ(alone.line(key), r.line(key)) << key << "\n" << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("attribute stacks weren't empty")) << r.err;
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), ")) << r.summary();
+}
+
+// A texture, its unit's matrix and coordinates on the second unit, and the
+// current colour in two formats: round trips keep the picture, and the
+// context stays in the mode.
+TEST_F(Preload, RoundTripsKeepTexturesOfTheSecondUnitAndCurrentAttributes)
+{
+    ProbeRun alone = runProbe({}, {"--units"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("008000ff 00ffffff", alone.line("units"));
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--units"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("units"), r.line("units")) << r.err;
+    EXPECT_NE(std::string::npos, r.summary().find(", 5 round trips sending ")) << r.summary();
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
+    // The calls the trips sent, by group: the texture group's among them.
+    const size_t groups = r.err.find("arrayspu-preload: round-trip calls by group:");
+    ASSERT_NE(std::string::npos, groups) << r.err;
+    const std::string line = r.err.substr(groups, r.err.find('\n', groups) - groups);
+    EXPECT_NE(std::string::npos, line.find(" texture ")) << line;
+    EXPECT_NE(std::string::npos, line.find(" current ")) << line;
+}
+
+// A GLSL program created, linked and used, its uniform set in Mesa, then
+// fixed function: round trips unbind and bind the program again under
+// Mesa's id and keep both bands.
+TEST_F(Preload, RoundTripsKeepAGLSLProgramAndFixedFunctionAfterIt)
+{
+    ProbeRun alone = runProbe({}, {"--glsl"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("00ff00ff ff0000ff", alone.line("glsl"));
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "trace"}}, {"--glsl"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("glsl"), r.line("glsl")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("round trip sends UseProgram 0x1")) << r.err;
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode), 0 errors raised")) << r.summary();
+}
+
+// The audit reads Mesa's state back with the hardware query before every
+// round trip and compares the members it read; the queries Mesa refuses
+// (state it does not have, such as the colour matrix) leave their members
+// out and raise no error for the program or the summary.
+TEST_F(Preload, AuditComparesTheMembersTheQueryReads)
+{
+    ProbeRun alone = runProbe({}, {"--state"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "audit"}}, {"--state"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("state"), r.line("state"));
+    EXPECT_EQ(alone.line("error"), r.line("error"));
+    EXPECT_EQ(std::string::npos, r.err.find("a round trip raised")) << r.err;
+    unsigned long long audited = 0, differing = 0;
+    const size_t at = r.summary().find("0 errors raised by round trips, ");
+    ASSERT_NE(std::string::npos, at) << r.summary();
+    ASSERT_EQ(2, std::sscanf(r.summary().c_str() + at, "0 errors raised by round trips, %llu members audited, %llu "
+                                                        "differing", &audited, &differing))
+        << r.summary();
+    // Seven trips, each over more than a hundred members.
+    EXPECT_GT(audited, 7u * 100u);
+    EXPECT_LT(differing, audited);
+}
+
+// A display list that sets the current colour, a colour mask and a scale:
+// after it runs, the hardware query reads the state back into the tracked
+// context, so the context stays in the mode and its round trips keep the
+// picture. A list holding a texture parameter, which the query does not
+// read, takes the context out, and the summary says why.
+TEST_F(Preload, StateSetByADisplayListIsReadBackOrTheContextLeavesWithTheReason)
+{
+    ProbeRun alone = runProbe({}, {"--list"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    EXPECT_EQ("00ffffff 0000ffff", alone.line("list"));
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--list"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("list"), r.line("list")) << r.err;
+    EXPECT_NE(std::string::npos,
+              r.summary().find("(1 contexts left the mode: 1 for a display list holding glTexParameteri), 0 errors"))
+        << r.summary();
+}
 
 TEST_F(Preload, CoreProfileContextStaysWithMesa)
 {

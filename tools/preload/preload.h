@@ -9,6 +9,7 @@
 // Mesa.
 #pragma once
 
+#include "zv_current_pointers.h"
 #include "zv_dispatch.h"
 
 #include <EGL/egl.h>
@@ -72,6 +73,7 @@ struct PreloadCounters {
     std::atomic<unsigned long long> roundTrips{0};      // round trips made (ARRAYSPU_ROUNDTRIP)
     std::atomic<unsigned long long> roundTripCalls{0};  // GL calls they sent
     std::atomic<unsigned long long> roundTripContextsLeft{0};  // contexts that left the mode
+    std::atomic<unsigned long long> roundTripErrors{0};        // GL errors the round trips' calls raised
 };
 extern PreloadCounters g_preloadCounters;
 
@@ -128,9 +130,17 @@ bool preloadDrawFaithful(bool indexed);
 // Per staged context.
 struct PreloadRoundTripState {
     ZVContext *scratch;     // the default-state context it switches to and back from
+    ZVContext *audit;       // the context the audit reads Mesa's state into
     GLuint compilingList;   // the display list being compiled, or 0
     GLenum compileMode;     // GL_COMPILE, GL_COMPILE_AND_EXECUTE or 0
+    GLenum pendingError;    // the program's own error Mesa held when a round trip began, until the
+                            // program reads it
     bool left;              // no more round trips for this context
+    GLboolean vertexProgramEnabled;   // GL_VERTEX_PROGRAM_ARB as the program set it
+    bool readBackAtEnd;     // a display list ran inside Begin/End: read back after End
+    ZVCurrentPointerTable *pointers;  // where the program's attribute calls last put their data
+    unsigned char *attribData;        // that data, one call after another
+    size_t attribDataUsed;
 };
 // The calling thread's current context's, or null.
 PreloadRoundTripState *preloadRoundTripState();
@@ -142,12 +152,41 @@ bool preloadRoundTripEnabled();
 void preloadRoundTrip();
 // The current context leaves the round-trip mode: Mesa holds state of it
 // (client arrays the tracker refused, a vertex array object's) that the
-// tracker does not.
-void preloadRoundTripLeave();
+// tracker does not; `why` names that state in the summary line.
+void preloadRoundTripLeave(const char *why);
+// The line before the summary: the calls the round trips sent, by group
+// (empty when the mode is off).
+void preloadRoundTripGroups(char *out, size_t size);
+// The summary line's round-trip part (empty when the mode is off).
+void preloadRoundTripSummary(char *out, size_t size);
+// Before UseProgram reaches the stage: a program the tracker does not hold
+// takes the context out of the mode.
+void preloadRoundTripUseProgram(GLuint program);
 // Enable or Disable of cap went to Mesa: the capability boolean follows.
 void preloadRoundTripCap(GLenum cap, bool on);
 // The context is going: so goes its scratch context.
 void preloadRoundTripRetire(PreloadRoundTripState *s);
+// The audit (preload_audit.cpp): the tracker's functions it uses.
+struct PreloadAuditApi {
+    void (*setCurrent)(ZVContext *);
+    GLboolean (*enableDiffOnMakeCurrent)(GLboolean);
+    void (*queryHWState)(GLuint, GLuint);
+};
+// Reads Mesa's state with the hardware query into `audit` and compares each
+// member it read with ctx's; `calls` is the number of the program's calls
+// seen so far. Prints each differing member once.
+void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, unsigned long long calls);
+// While a hardware query runs (the audit's, or the read-back after a
+// display list): a query Mesa refuses names state it does not have, whose
+// member the query leaves as it was and the audit leaves out.
+extern thread_local bool t_preloadQuerying;
+void preloadAuditRefused(GLenum pname);
+// Around a hardware query: Mesa's pack state at its defaults, and back to
+// the program's.
+void preloadDefaultPacking();
+void preloadProgramPacking();
+// ", N members audited, D differing".
+void preloadAuditSummary(char *out, size_t size);
 // Mesa's own functions, one per slot.
 const ZVDispatchTable *preloadMesaTable();
 

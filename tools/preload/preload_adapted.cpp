@@ -72,7 +72,7 @@ void vertexArrayChanged()
     mesa<decltype(&glGetIntegerv)>("glGetIntegerv")(GL_VERTEX_ARRAY_BINDING, &bound);
     d->vaoBound = bound != 0;
     if (d->vaoBound)
-        preloadRoundTripLeave();
+        preloadRoundTripLeave("a vertex array object");
 }
 
 void bindVertexArray(int entry, GLuint array)

@@ -258,10 +258,12 @@ __attribute__((destructor)) void printSummary()
     const PreloadCounters &c = g_preloadCounters;
     if (c.contextsSeen.load() == 0)
         return;
-    char roundTrips[160] = "";
-    if (preloadRoundTripEnabled())
-        std::snprintf(roundTrips, sizeof roundTrips, ", %llu round trips sending %llu calls (%llu contexts left the mode)",
-                      c.roundTrips.load(), c.roundTripCalls.load(), c.roundTripContextsLeft.load());
+    char roundTrips[1024] = "";
+    preloadRoundTripSummary(roundTrips, sizeof roundTrips);
+    char groups[1024] = "";
+    preloadRoundTripGroups(groups, sizeof groups);
+    if (groups[0])
+        std::fprintf(stderr, "arrayspu-preload: %s\n", groups);
     std::fprintf(stderr,
                  "arrayspu-preload: %llu draw calls converted, %llu drawn by Mesa as they are, %llu vertices sent "
                  "(%llu of %llu contexts staged)%s\n",

@@ -130,7 +130,7 @@ void preloadArrayCallDone(int slot, GLuint index)
     if (g_preloadTrackerGetError() != GL_NO_ERROR) {
         d->divergedArrays |= mask;
         if (mask)
-            preloadRoundTripLeave();
+            preloadRoundTripLeave("an array call the tracker refused");
     } else
         d->divergedArrays &= ~mask;
 }
@@ -140,7 +140,7 @@ void preloadArrayForMesa(GLuint index)
     PreloadDrawState *d = preloadDrawState();
     if (d && index < ZVSTATECLIENT_MAX_ATTRIB_ARRAYS) {
         d->divergedArrays |= 1u << (ZVCLIENT_SLOT_ATTRIB0 + index);
-        preloadRoundTripLeave();
+        preloadRoundTripLeave("an integer or double attribute array");
     }
 }
 

@@ -88,6 +88,8 @@
 //           the element-array target while a vertex array object is bound.
 //   Mesa    Mesa alone: a query whose answer Mesa holds (what it wrote into
 //           a pixel-pack buffer is not in the stage's copy).
+//   Program UseProgram: the stage, after the round-trip mode has seen the
+//           program.
 #define PRELOAD_GL_ENTRIES(X) \
     X(glArrayElement, ArrayElement, ArrayElement, Element) \
     X(glArrayElementEXT, ArrayElement, ArrayElement, Element) \
@@ -150,8 +152,8 @@
     X(glGetBufferPointerv, GetBufferPointervARB, GetBufferPointerv, Shadow) \
     X(glGetBufferPointervARB, GetBufferPointervARB, GetBufferPointerv, Shadow) \
     X(glInterleavedArrays, InterleavedArrays, InterleavedArrays, ArrayShadow) \
-    X(glUseProgram, UseProgram, Uint, Stage) \
-    X(glUseProgramObjectARB, UseProgram, Uint, Stage)
+    X(glUseProgram, UseProgram, Uint, Program) \
+    X(glUseProgramObjectARB, UseProgram, Uint, Program)
 
 // GL functions whose way to the stage depends on their arguments or on
 // Mesa's answer (defined in preload_adapted.cpp).

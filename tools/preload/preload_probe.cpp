@@ -24,7 +24,11 @@
 // --deleted-shared it draws from a buffer another context deleted
 // (deletedSharedBuffer), with --client-stack through the client attribute
 // stack (clientStack), with --stipple under polygon stipples given under
-// other unpack states (stipples).
+// other unpack states (stipples), with --errors its own GL errors around
+// draws (programErrors), with --units a texture on the second unit and
+// current attributes (textureUnits), with --glsl a GLSL program and then
+// fixed function (glslThenFixed), with --list state set by a display list
+// (listState).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -34,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -582,6 +587,165 @@ int stipples(EGLDisplay dpy, EGLConfig config)
     return finish(dpy, {ctx});
 }
 
+// One context with the framebuffer object, current while `draw` runs.
+int oneContext(EGLDisplay dpy, EGLConfig config, void (*draw)())
+{
+    EGLContext ctx = startDrawing(dpy, config);
+    if (ctx == EGL_NO_CONTEXT)
+        return 1;
+    draw();
+    return finish(dpy, {ctx});
+}
+
+// The program's own errors around draws: one raised before a draw is read
+// after it; a material GL refuses leaves no error behind at later draws;
+// pushed attribute levels stay the program's. Prints "errors <after the
+// enum error and a draw> <after the refused material> <at the next draw>
+// <at the draw inside the pushed level>" and "pushed <pixel>".
+void programErrors()
+{
+    float xy[12];
+    band(-1, 1, xy);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy);
+    glEnable(0x1234);  // GL_INVALID_ENUM
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const GLenum own = glGetError();
+    glMaterialf(GL_FRONT, GL_SHININESS, 129);  // GL_INVALID_VALUE
+    const GLenum refused = glGetError();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const GLenum later = glGetError();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glColor4f(0, 1, 0, 1);
+    glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    const GLenum pushed = glGetError();
+    glPopAttrib();
+    glFinish();
+    std::printf("errors 0x%x 0x%x 0x%x 0x%x\n", own, refused, later, pushed);
+    std::printf("pushed %08x\n", pixel(kWidth / 2, kHeight / 2));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    std::printf("popped %d%d%d%d\n", mask[0], mask[1], mask[2], mask[3]);
+}
+
+// A texture on the second unit, with that unit's texture matrix, sampled at
+// the current texture coordinates of the unit and modulated by the current
+// colour, given in two formats for the two bands. Prints "units <left>
+// <right>".
+void textureUnits()
+{
+    auto activeTexture = eglProc<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
+    auto multiTexCoord = eglProc<PFNGLMULTITEXCOORD2FARBPROC>("glMultiTexCoord2f");
+    static const GLubyte texels[4 * 4] = {255, 255, 255, 255, 0, 255, 255, 255,
+                                          255, 0, 255, 255,   255, 255, 0, 255};
+    activeTexture(GL_TEXTURE1);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_TEXTURE);
+    glTranslatef(0.5f, 0, 0);  // texel (1, 0) at the coordinates (0.25, 0.25)
+    glMatrixMode(GL_MODELVIEW);
+    multiTexCoord(GL_TEXTURE1, 0.25f, 0.25f);
+    activeTexture(GL_TEXTURE0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    float left[12], right[12];
+    band(-1, 0, left);
+    band(0, 1, right);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glColor4ub(255, 128, 0, 255);
+    glVertexPointer(2, GL_FLOAT, 0, left);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glColor3d(0.5, 1, 1);
+    glVertexPointer(2, GL_FLOAT, 0, right);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("units %08x %08x\n", pixel(kWidth / 4, kHeight / 2), pixel(kWidth * 3 / 4, kHeight / 2));
+}
+
+// A band drawn with a GLSL program, then one with fixed function after
+// UseProgram(0). Prints "glsl <left> <right>".
+void glslThenFixed()
+{
+    auto createShader = eglProc<PFNGLCREATESHADERPROC>("glCreateShader");
+    auto shaderSource = eglProc<PFNGLSHADERSOURCEPROC>("glShaderSource");
+    auto compileShader = eglProc<PFNGLCOMPILESHADERPROC>("glCompileShader");
+    auto createProgram = eglProc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
+    auto attachShader = eglProc<PFNGLATTACHSHADERPROC>("glAttachShader");
+    auto linkProgram = eglProc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
+    auto useProgram = eglProc<PFNGLUSEPROGRAMPROC>("glUseProgram");
+    auto getUniformLocation = eglProc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
+    auto uniform4f = eglProc<PFNGLUNIFORM4FPROC>("glUniform4f");
+    const char *vs = "void main() { gl_Position = gl_Vertex; }";
+    const char *fs = "uniform vec4 colour; void main() { gl_FragColor = colour; }";
+    GLuint program = createProgram();
+    for (auto [type, text] : {std::pair{GLenum(GL_VERTEX_SHADER), vs}, std::pair{GLenum(GL_FRAGMENT_SHADER), fs}}) {
+        GLuint shader = createShader(type);
+        shaderSource(shader, 1, &text, nullptr);
+        compileShader(shader);
+        attachShader(program, shader);
+    }
+    linkProgram(program);
+    useProgram(program);
+    uniform4f(getUniformLocation(program, "colour"), 0, 1, 0, 1);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    float left[12], right[12];
+    band(-1, 0, left);
+    band(0, 1, right);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, left);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    useProgram(0);
+    glColor4f(1, 0, 0, 1);
+    glVertexPointer(2, GL_FLOAT, 0, right);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("glsl %08x %08x\n", pixel(kWidth / 4, kHeight / 2), pixel(kWidth * 3 / 4, kHeight / 2));
+}
+
+// State set by a display list: the current colour, a colour mask (over the
+// one set before) and a scale, then a band drawn over a blue clear; last,
+// a list holding a texture parameter. Prints "list <inside> <outside>".
+void listState()
+{
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glColor4f(0, 1, 0, 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_TRUE);
+    glMatrixMode(GL_MODELVIEW);
+    glScalef(0.5f, 1, 1);
+    glEndList();
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glCallList(list);
+    float xy[12];
+    band(-1, 1, xy);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glFinish();
+    std::printf("list %08x %08x\n", pixel(kWidth / 2, kHeight / 2), pixel(1, kHeight / 2));
+    // A list holding a texture parameter, which the query does not read.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glNewList(list, GL_COMPILE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glEndList();
+    glCallList(list);
+}
+
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
@@ -611,6 +775,14 @@ int main(int argc, char **argv)
         return clientStack(dpy, config);
     if (std::strcmp(mode, "--stipple") == 0)
         return stipples(dpy, config);
+    if (std::strcmp(mode, "--errors") == 0)
+        return oneContext(dpy, config, programErrors);
+    if (std::strcmp(mode, "--units") == 0)
+        return oneContext(dpy, config, textureUnits);
+    if (std::strcmp(mode, "--glsl") == 0)
+        return oneContext(dpy, config, glslThenFixed);
+    if (std::strcmp(mode, "--list") == 0)
+        return oneContext(dpy, config, listState);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);

@@ -181,6 +181,9 @@ void *preloadMesaEntry(int entry)
         return mesa args;                                          \
     return g_preloadStageTable->Slot stageArgs;
 #define PRELOAD_ROUTE_Mesa(glName, Slot, Form, args, stageArgs) return mesa args;
+#define PRELOAD_ROUTE_Program(glName, Slot, Form, args, stageArgs) \
+    preloadRoundTripUseProgram args;                                \
+    return g_preloadStageTable->Slot stageArgs;
 
 #define PRELOAD_DEFINE_GL(glName, Slot, Form, Route) PRELOAD_DEFINE_GL_(glName, Slot, Form, Route, PRELOAD_FORM_##Form)
 #define PRELOAD_DEFINE_GL_(glName, Slot, Form, Route, ...) PRELOAD_DEFINE_GL__(glName, Slot, Form, Route, __VA_ARGS__)
@@ -197,6 +200,7 @@ PRELOAD_GL_ENTRIES(PRELOAD_DEFINE_GL)
 #undef PRELOAD_DEFINE_GL_
 #undef PRELOAD_DEFINE_GL__
 #undef PRELOAD_ROUTE_Stage
+#undef PRELOAD_ROUTE_Program
 #undef PRELOAD_ROUTE_Draw
 #undef PRELOAD_ROUTE_Shadow
 #undef PRELOAD_ROUTE_Element
