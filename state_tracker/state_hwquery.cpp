@@ -205,38 +205,52 @@ GLuint unitCount(const ZVContext *c, GLuint arrayUnits)
 // Colour buffer.
 
 // A buffer of GL_COLOR_ATTACHMENT0 on the framebuffer object that stands for
-// the window's back or front buffer is recorded as that buffer.
-void readWindowBuffer(Query &q, GLenum bufferPname, GLenum bindingPname, const char *nullBinding, GLenum *field)
+// the window's back or front buffer is recorded as that buffer. With another
+// framebuffer object bound the buffer is that object's: it goes where
+// DrawBuffer and ReadBuffer record it, the object the context has bound
+// (nowhere when it has none), and the window-system buffer stays as it was.
+void readWindowBuffer(Query &q, GLenum bufferPname, GLenum bindingPname, const char *nullBinding, GLenum *field,
+                      GLenum *objectField)
 {
     GLint value = static_cast<GLint>(*field);
     diff_api.GetIntegerv(bufferPname, &value);
+    GLint binding = 0;
+    diff_api.GetIntegerv(bindingPname, &binding);
+    const auto bound = static_cast<GLuint>(binding);
     if (static_cast<GLenum>(value) == GL_COLOR_ATTACHMENT0_EXT && (q.frontFbo || q.backFbo)) {
-        GLint binding = 0;
-        diff_api.GetIntegerv(bindingPname, &binding);
         if (binding == 0)
             zvWarning("%s", nullBinding);
-        if (q.backFbo && static_cast<GLuint>(binding) == q.backFbo) {
+        if (q.backFbo && bound == q.backFbo) {
             *field = GL_BACK;
             return;
         }
-        if (q.frontFbo && static_cast<GLuint>(binding) == q.frontFbo) {
+        if (q.frontFbo && bound == q.frontFbo) {
             *field = GL_FRONT;
             return;
         }
+    }
+    if (bound != 0 && bound != q.backFbo && bound != q.frontFbo) {
+        if (objectField)
+            *objectField = static_cast<GLenum>(value);
+        return;
     }
     *field = static_cast<GLenum>(value);
 }
 
 void readDrawBuffer(Query &q)
 {
+    ZVFramebufferObject *fb = q.c->framebufferobject.drawFB;
     readWindowBuffer(q, GL_DRAW_BUFFER, GL_DRAW_FRAMEBUFFER_BINDING_EXT,
-                     "HW state synch: GL_DRAW_FRAMEBUFFER_BINDING is NULL", &q.c->buffer.drawBuffer);
+                     "HW state synch: GL_DRAW_FRAMEBUFFER_BINDING is NULL", &q.c->buffer.drawBuffer,
+                     fb ? &fb->drawBuffer : nullptr);
 }
 
 void readReadBuffer(Query &q)
 {
+    ZVFramebufferObject *fb = q.c->framebufferobject.readFB;
     readWindowBuffer(q, GL_READ_BUFFER, GL_READ_FRAMEBUFFER_BINDING_EXT,
-                     "HW state synch: GL_READ_FRAMEBUFFER_BINDING is NULL", &q.c->buffer.readBuffer);
+                     "HW state synch: GL_READ_FRAMEBUFFER_BINDING is NULL", &q.c->buffer.readBuffer,
+                     fb ? &fb->readBuffer : nullptr);
 }
 
 #define BUF(member, ask, pname, count, into, field) \

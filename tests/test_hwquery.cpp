@@ -201,6 +201,9 @@ TEST_F(HWQueryTest, UnansweredQueriesLeaveTheFields)
 
 TEST_F(HWQueryTest, WindowBuffersOfTheEmulatingFramebuffers)
 {
+    // With a framebuffer object of the program's bound (not one standing in
+    // for a window buffer) the buffer read is that object's: the
+    // window-system buffer stays as it was.
     struct Case {
         GLenum read;
         GLuint front, back;
@@ -210,10 +213,10 @@ TEST_F(HWQueryTest, WindowBuffersOfTheEmulatingFramebuffers)
     } cases[] = {
         {GL_COLOR_ATTACHMENT0_EXT, 0, 7, 7, GL_BACK, false},
         {GL_COLOR_ATTACHMENT0_EXT, 6, 7, 6, GL_FRONT, false},
-        {GL_COLOR_ATTACHMENT0_EXT, 0, 0, 7, GL_COLOR_ATTACHMENT0_EXT, false},
-        {GL_COLOR_ATTACHMENT0_EXT, 6, 7, 9, GL_COLOR_ATTACHMENT0_EXT, false},
+        {GL_COLOR_ATTACHMENT0_EXT, 0, 0, 7, GL_FRONT, false},
+        {GL_COLOR_ATTACHMENT0_EXT, 6, 7, 9, GL_FRONT, false},
         {GL_COLOR_ATTACHMENT0_EXT, 6, 7, 0, GL_COLOR_ATTACHMENT0_EXT, true},
-        {GL_FRONT_LEFT, 6, 7, 7, GL_FRONT_LEFT, false},
+        {GL_BACK_LEFT, 6, 7, 0, GL_BACK_LEFT, false},
     };
     for (const Case &c : cases) {
         zvStateDrawBuffer(GL_FRONT);
@@ -223,9 +226,20 @@ TEST_F(HWQueryTest, WindowBuffersOfTheEmulatingFramebuffers)
         zvStateQueryHWState(c.front, c.back);
         EXPECT_EQ(c.want, a->buffer.drawBuffer) << c.front << " " << c.back << " " << c.binding;
         EXPECT_EQ(c.warns, log.warned("HW state synch: GL_DRAW_FRAMEBUFFER_BINDING is NULL"));
-        const bool asksBinding = c.read == GL_COLOR_ATTACHMENT0_EXT && (c.front || c.back);
-        EXPECT_EQ(asksBinding ? 2u : 1u, rec.count(ZV_SLOT_GetIntegerv));
+        EXPECT_EQ(2u, rec.count(ZV_SLOT_GetIntegerv));
     }
+}
+
+TEST_F(HWQueryTest, BufferOfABoundFramebufferObjectGoesToThatObject)
+{
+    zvStateDrawBuffer(GL_FRONT);
+    zvStateBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 3);
+    ZVFramebufferObject *fb = a->framebufferobject.drawFB;
+    ASSERT_NE(nullptr, fb);
+    values = {{GL_DRAW_BUFFER, {double(GL_COLOR_ATTACHMENT1_EXT)}}, {GL_DRAW_FRAMEBUFFER_BINDING_EXT, {3}}};
+    zvStateQueryHWState(0, 0);
+    EXPECT_EQ(GLenum(GL_COLOR_ATTACHMENT1_EXT), fb->drawBuffer);
+    EXPECT_EQ(GLenum(GL_FRONT), a->buffer.drawBuffer);
 }
 
 TEST_F(HWQueryTest, BackStencilFaceIsSwitchedToTheFrontAndBack)

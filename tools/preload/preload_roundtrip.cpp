@@ -51,6 +51,7 @@ struct TrackerApi {
     void (*setCurrentPointers)(ZVContext *, ZVCurrentPointerTable *);
     void (*resetCurrentPointers)(ZVCurrentPointerTable *);
     void (*currentRecover)(void);
+    void (*colorMaterialRecover)(void);
     GLuint (*programHWID)(GLuint);
     void (*useProgram)(GLuint);
 } g_tracker{};
@@ -474,11 +475,14 @@ void preloadRoundTripLoad(void *stageLibrary)
     g_tracker.resetCurrentPointers =
         reinterpret_cast<decltype(g_tracker.resetCurrentPointers)>(sym("zvStateResetCurrentPointers"));
     g_tracker.currentRecover = reinterpret_cast<decltype(g_tracker.currentRecover)>(sym("zvStateCurrentRecover"));
+    g_tracker.colorMaterialRecover =
+        reinterpret_cast<decltype(g_tracker.colorMaterialRecover)>(sym("zvStateColorMaterialRecover"));
     g_tracker.programHWID = reinterpret_cast<decltype(g_tracker.programHWID)>(sym("zvStateGetProgramHWID"));
     g_tracker.useProgram = reinterpret_cast<decltype(g_tracker.useProgram)>(sym("zvStateUseProgram"));
     if (!g_tracker.createContext || !g_tracker.destroyContext || !g_tracker.switchContext || !g_tracker.diffAPI ||
         !g_tracker.enableDiffOnMakeCurrent || !g_tracker.setCurrentPointers || !g_tracker.resetCurrentPointers ||
-        !g_tracker.currentRecover || !g_tracker.programHWID || !g_tracker.useProgram) {
+        !g_tracker.currentRecover || !g_tracker.colorMaterialRecover || !g_tracker.programHWID ||
+        !g_tracker.useProgram) {
         std::fprintf(stderr, "arrayspu-preload: the stage lacks the state tracker's switch; no round trips\n");
         return;
     }
@@ -530,6 +534,10 @@ void preloadRoundTrip()
         preloadTrackerMirrorExtensions(s->scratch);
     }
     recoverCurrent(s);
+    // Colour material may have been turned on (a capability the preload sets
+    // in the record) since the colour was set: the tracked material takes
+    // the current colour, as Mesa's did at the enable.
+    g_tracker.colorMaterialRecover();
     for (GLenum e = mesaGetError(); e != GL_NO_ERROR; e = mesaGetError())
         if (s->pendingError == GL_NO_ERROR)
             s->pendingError = e;
