@@ -22,6 +22,12 @@ struct TexturePass {
 };
 static_assert(std::is_standard_layout_v<TexturePass> && offsetof(TexturePass, pass) == 0);
 
+// The object diffs with the context whose pixel store and unpack buffer the
+// real GL holds (held), which the levels are sent past.
+void objectDiff(ZVContext *c, const ZVContext *held, const uint32_t *targetBits, const uint32_t *nonTargetBits,
+                ZVTextureObject *t, GLboolean force);
+void diffAllObjects(ZVContext *c, const ZVContext *held, const uint32_t *targetBits, GLboolean force);
+
 TexturePass &texturePass(const ZVDiffPass &pass)
 {
     return *reinterpret_cast<TexturePass *>(const_cast<ZVDiffPass *>(&pass));
@@ -433,14 +439,16 @@ void zvStateTextureSwitch(ZVTextureBits *bits, const uint32_t *targetBits, ZVCon
 
 // A resync of the shared objects is asked for outside the dirty bits: it
 // is honoured at every switch, whatever the group's members say.
+// It runs before the client group brings the target's pixel store and the
+// buffer-object group its unpack buffer: the real GL still holds the
+// source's, which the levels are sent past.
 void zvStateTextureResyncSwitch(ZVContext *fromCtx, ZVContext *toCtx)
 {
-    (void)fromCtx;
     ZVSharedState *shared = toCtx->shared;
     if (!shared || !shared->texResyncNeeded)
         return;
     shared->texResyncNeeded = GL_FALSE;
-    zvStateDiffAllTextureObjects(toCtx, toCtx->bitId, GL_TRUE);
+    diffAllObjects(toCtx, fromCtx, toCtx->bitId, GL_TRUE);
 }
 
 // ---------------------------------------------------------------------------
@@ -514,10 +522,8 @@ void sendLevel(const ZVContext *c, GLenum imageTarget, int dims, GLint level, co
     zvUnpackDefaultsEnd(bracket);
 }
 
-}  // namespace
-
-void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const uint32_t *nonTargetBits,
-                              ZVTextureObject *t, GLboolean force)
+void objectDiff(ZVContext *c, const ZVContext *held, const uint32_t *targetBits, const uint32_t *nonTargetBits,
+                ZVTextureObject *t, GLboolean force)
 {
     const GLuint h = t->hwid;
     if (!h)
@@ -557,7 +563,7 @@ void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const ui
             if (l->autoMipmap && t->target != GL_TEXTURE_RECTANGLE_NV)
                 diff_api.TexParameteri(t->target, GL_GENERATE_MIPMAP_SGIS, 1);
             if (l->width && (dims == 1 || l->height))
-                sendLevel(c, imageTarget, dims, i, l);
+                sendLevel(held, imageTarget, dims, i, l);
             if (force) {
                 zvFree(l->pixels);
                 l->pixels = nullptr;
@@ -568,10 +574,9 @@ void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const ui
     }
 }
 
-namespace {
-
 struct AllObjectsWalk {
     ZVContext *ctx;
+    const ZVContext *held;
     const uint32_t *targetBits;
     const uint32_t *nonTargetBits;
     GLboolean force;
@@ -583,13 +588,11 @@ void diffObjectWalk(unsigned long, void *data, void *arg)
     auto *t = static_cast<ZVTextureObject *>(data);
     if (!w->force && !zvBitsAny(t->objDirty, w->targetBits))
         return;
-    zvStateTextureObjectDiff(w->ctx, w->targetBits, w->nonTargetBits, t, w->force);
+    objectDiff(w->ctx, w->held, w->targetBits, w->nonTargetBits, t, w->force);
     zvBitsClearDirty(t->objDirty, w->nonTargetBits);
 }
 
-}  // namespace
-
-void zvStateDiffAllTextureObjects(ZVContext *c, const uint32_t *targetBits, GLboolean force)
+void diffAllObjects(ZVContext *c, const ZVContext *held, const uint32_t *targetBits, GLboolean force)
 {
     if (!diffTableHas({reinterpret_cast<const void *>(diff_api.ActiveTextureARB),
                        reinterpret_cast<const void *>(diff_api.BindTexture),
@@ -605,19 +608,33 @@ void zvStateDiffAllTextureObjects(ZVContext *c, const uint32_t *targetBits, GLbo
         bound[s] = o ? o->hwid : 0;
     }
     diff_api.ActiveTextureARB(GL_TEXTURE0_ARB);
-    AllObjectsWalk w{c, targetBits, nonTargetBits, force};
+    AllObjectsWalk w{c, held, targetBits, nonTargetBits, force};
     zvHashtableWalk(c->shared->textureTable, diffObjectWalk, &w);
     ZVTextureObject *embedded[] = {&ts->default1D, &ts->proxy1D, &ts->default2D, &ts->proxy2D,
                                    &ts->default3D, &ts->proxy3D, &ts->defaultCubeMap, &ts->proxyCubeMap};
     for (ZVTextureObject *t : embedded)
-        zvStateTextureObjectDiff(c, targetBits, nonTargetBits, t, GL_TRUE);
+        objectDiff(c, held, targetBits, nonTargetBits, t, GL_TRUE);
     if (c->extensions.NV_texture_rectangle) {
-        zvStateTextureObjectDiff(c, targetBits, nonTargetBits, &ts->defaultRect, GL_TRUE);
-        zvStateTextureObjectDiff(c, targetBits, nonTargetBits, &ts->proxyRect, GL_TRUE);
+        objectDiff(c, held, targetBits, nonTargetBits, &ts->defaultRect, GL_TRUE);
+        objectDiff(c, held, targetBits, nonTargetBits, &ts->proxyRect, GL_TRUE);
     }
     for (int s = 0; s < ZV_TEXTURE_SLOT_COUNT; s++)
         diff_api.BindTexture(zvTextureSlotTarget(s), bound[s]);
     diff_api.ActiveTextureARB(GL_TEXTURE0_ARB + activeUnit);
+}
+
+}  // namespace
+
+// Called from outside a switch: the real GL holds c's pixel store.
+void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const uint32_t *nonTargetBits,
+                              ZVTextureObject *t, GLboolean force)
+{
+    objectDiff(c, c, targetBits, nonTargetBits, t, force);
+}
+
+void zvStateDiffAllTextureObjects(ZVContext *c, const uint32_t *targetBits, GLboolean force)
+{
+    diffAllObjects(c, c, targetBits, force);
 }
 
 GLboolean zvStateTextureCheckDirtyImages(ZVContext *from, ZVContext *to, GLenum target, int unit)
