@@ -270,17 +270,31 @@ ZVTextureObject ZVTextureState::*const kSlotDefault[ZV_TEXTURE_SLOT_COUNT] = {
     &ZVTextureState::default1D, &ZVTextureState::default2D, &ZVTextureState::default3D,
     &ZVTextureState::defaultCubeMap, &ZVTextureState::defaultRect};
 
-// The from-context's own object for the to-context's object o: its default
-// of the slot for name 0, else its table's record of the name. A record the
-// from-context lacks is made as a bind makes it, under the real name the
-// diff binds, so that the from-context still knows what the real GL holds.
+// The from-context's slot already stands for the to-context's object o:
+// the default of the slot for name 0, else a record of o's name under o's
+// real name.
+bool holdsObject(const ZVContext *from, int slot, const ZVTextureObject *held, const ZVTextureObject *o)
+{
+    if (!o->id)
+        return held == &(from->texture.*kSlotDefault[slot]);
+    return held && held->id == o->id && held->hwid == o->hwid;
+}
+
+// The from-context's own object for the to-context's object o, under the
+// real name the diff binds: its default of the slot for name 0, else its
+// table's record of the name. A record the from-context lacks is made as a
+// bind makes it; when its record of the name stands for another real
+// object, the slot takes a record of the name outside its table instead,
+// so that the from-context still knows what the real GL holds and binding
+// its own record back is sent.
 ZVTextureObject *ownObject(ZVContext *from, int slot, ZVTextureObject *o)
 {
     if (!o->id)
         return &(from->texture.*kSlotDefault[slot]);
-    const bool lacked = !zvHashtableSearch(from->shared->textureTable, o->id);
-    ZVTextureObject *own = zvTextureLookupOrCreate(from, o->id);
-    if (own && lacked)
+    const auto *listed = static_cast<const ZVTextureObject *>(zvHashtableSearch(from->shared->textureTable, o->id));
+    ZVTextureObject *own = !listed || listed->hwid == o->hwid ? zvTextureLookupOrCreate(from, o->id)
+                                                              : zvTextureCreateUnlisted(from, o->id);
+    if (own && own != listed)
         own->hwid = o->hwid;
     if (own && own->target == 0)
         zvTextureSetTarget(own, o->target);
@@ -292,11 +306,7 @@ ZVTextureObject *ownObject(ZVContext *from, int slot, ZVTextureObject *o)
 bool slotSettled(const ZVContext *from, int slot, const ZVTextureObject *held, const ZVTextureObject *o,
                  const uint32_t *targetBits)
 {
-    if (zvBitsAny(o->objDirty, targetBits))
-        return false;
-    if (!o->id)
-        return held == &(from->texture.*kSlotDefault[slot]);
-    return held && held->id == o->id && held->hwid == o->hwid;
+    return !zvBitsAny(o->objDirty, targetBits) && holdsObject(from, slot, held, o);
 }
 
 // The bindings of unit u, diff form.
@@ -322,8 +332,8 @@ void diffBindings(TexturePass &p, GLuint u)
             due = due || !slotSettled(from, s, *slot, o, p.pass.targetBits);
             continue;
         }
-        ZVTextureObject *own = ownObject(from, s, o);
-        if (own && *slot != own) {
+        ZVTextureObject *own = holdsObject(from, s, *slot, o) ? nullptr : ownObject(from, s, o);
+        if (own) {
             selectUnit(p, u);
             diff_api.BindTexture(o->target, o->hwid);
             zvTexturePoint(slot, own);

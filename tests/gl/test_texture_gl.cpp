@@ -655,6 +655,40 @@ TEST_F(TextureGL, MirrorRecordsTheNameMesaHolds)
     EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
 }
 
+// The mirror has a record of the name the diff binds, standing for another
+// Mesa texture: the bind is still sent, and the mirror records the texture
+// Mesa now holds, so that switching to a context on the mirror's own
+// record binds that back; a second diff sends nothing.
+TEST_F(TextureGL, MirrorsOtherRecordOfTheNameIsBoundBack)
+{
+    for (GLuint mirrorName : {6u, 0u}) {  // the mirror on its own record of the name, or on its default
+        SCOPED_TRACE(mirrorName);
+        mesa.BindTexture(GL_TEXTURE_2D, 0);  // as the default context has it
+        ZVContext *mirror = newContext(nullptr);
+        ZVContext *b = newContext(nullptr);  // its own table
+        ZVContext *c = newContext(mirror);
+        bind2D(mirror, 6, 1, true);
+        if (!mirrorName)
+            zvStateBindTexture(GL_TEXTURE_2D, 0);
+        bind2D(c, 6, 1, true);  // marks the binding for the mirror too
+        startOn(mirror);
+        ASSERT_EQ(GLint(mirrorName ? hw[1] : 0), integer(GL_TEXTURE_BINDING_2D));
+        bind2D(b, 6, 0, true);
+        zvStateDiffContext(mirror, b);
+        EXPECT_EQ(GLint(hw[0]), integer(GL_TEXTURE_BINDING_2D));
+        EXPECT_EQ(hw[0], mirror->texture.unit[0].bound2D->hwid);
+        EXPECT_EQ(6u, mirror->texture.unit[0].bound2D->id);
+        zvStateSetCurrent(mirror);
+        EXPECT_EQ(hw[1], zvStateTextureGet(GL_TEXTURE_2D, 6)->hwid) << "the mirror's own record is left as it was";
+        counting.reset();
+        zvStateDiffContext(mirror, b);
+        EXPECT_EQ(0u, counting.count(ZV_SLOT_BindTexture));
+        zvStateSwitchContext(mirror, c);
+        EXPECT_EQ(GLint(hw[1]), integer(GL_TEXTURE_BINDING_2D));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    }
+}
+
 // Rectangle textures start with the filter and wraps GL gives them, refuse
 // the repeating wraps and the mipmap filters as GL does, and go through a
 // resync without an error on Mesa.
