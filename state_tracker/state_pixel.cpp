@@ -413,7 +413,7 @@ bool mapsDiffer(const S &a, const S &b)
 void mapsSend(const S &to, const ZVDiffPass &pass)
 {
     const ZVBufferObject *unpack = pass.fromCtx->bufferobject.boundPixelUnpack;
-    const ZVUnpackBracket bracket = zvUnpackDefaultsBegin(pass.fromCtx->client.unpack, unpack ? unpack->hwid : 0,
+    const ZVPixelStoreBracket bracket = zvUnpackDefaultsBegin(pass.fromCtx->client.unpack, unpack ? unpack->hwid : 0,
                                                           ZV_UNPACK_READS_BUFFER_ONLY, 0);
     const S &from = pass.fromCtx->pixel;
     GLfloat values[ZV_MAX_PIXEL_MAP_TABLE];

@@ -220,7 +220,7 @@ static void sendStipple(const PS &to, const ZVDiffPass &pass)
 {
     const ZVBufferObject *unpack = pass.toCtx->bufferobject.boundPixelUnpack;
     const ZVContext *store = pass.isSwitch ? pass.toCtx : pass.fromCtx;
-    const ZVUnpackBracket bracket =
+    const ZVPixelStoreBracket bracket =
         zvUnpackDefaultsBegin(store->client.unpack, unpack ? unpack->hwid : 0, ZV_UNPACK_READS_BITMAP, 4);
     diff_api.PolygonStipple(reinterpret_cast<const GLubyte *>(to.stipple));
     zvUnpackDefaultsEnd(bracket);

@@ -525,7 +525,7 @@ void sendLevel(const ZVContext *c, GLenum imageTarget, int dims, GLint level, co
 {
     const ZVBufferObject *unpack = c->bufferobject.boundPixelUnpack;
     const bool texels = l->pixels && !l->compressed;
-    const ZVUnpackBracket bracket = zvUnpackDefaultsBegin(
+    const ZVPixelStoreBracket bracket = zvUnpackDefaultsBegin(
         c->client.unpack, unpack ? unpack->hwid : 0, texels ? ZV_UNPACK_READS_IMAGE : ZV_UNPACK_READS_BUFFER_ONLY,
         texels ? static_cast<GLint>(zvImageSize(l->format, l->type, l->width, 1)) : 0);
     sendLevelImage(imageTarget, dims, level, l);
