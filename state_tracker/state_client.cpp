@@ -623,7 +623,7 @@ void ZVAPIENTRY zvStatePixelStoref(GLenum pname, GLfloat param)
 }
 
 // ---------------------------------------------------------------------------
-// Images sent under the default unpack state.
+// Images sent, and read back, under the default pixel store.
 
 namespace {
 
