@@ -514,6 +514,7 @@ template <bool Save>
 void polygonStippleFields(ZVContext *g, ZVAttribPolygonStippleEntry &e)
 {
     xfer<Save>(g->polygon.stipple, e.pattern);
+    xfer<Save>(g->polygon.stippleUnknown, e.patternUnknown);
 }
 
 void polygonStippleMarks(ZVContext *g)

@@ -523,6 +523,19 @@ GLboolean zvStateIsBufferBound(GLenum target)
     return zvStateIsBufferBoundForCtx(g, target);
 }
 
+ZVUnpackRead zvUnpackBufferBytes(const ZVContext *ctx, const void *pointer, size_t span, const GLubyte **bytes)
+{
+    const ZVBufferObject *buffer = ctx->bufferobject.boundPixelUnpack;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer);
+    if (!buffer || buffer->mappedPointer || buffer->size < 0 || offset > static_cast<uintptr_t>(buffer->size) ||
+        span > static_cast<uintptr_t>(buffer->size) - offset)
+        return ZVUnpackRead::Refused;
+    if (!buffer->data)
+        return ZVUnpackRead::Unknown;
+    *bytes = static_cast<const GLubyte *>(buffer->data) + offset;
+    return ZVUnpackRead::Bytes;
+}
+
 ZVBufferObject *zvStateGetBoundBufferObject(GLenum target, ZVBufferObjectState *b)
 {
     ZVBufferObject **ref = bindingOf(b, target);

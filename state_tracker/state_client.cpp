@@ -314,14 +314,16 @@ GLint pixelFieldValue(const PixelField &f, const ZVPixelPackState &s)
     return f.intField ? s.*f.intField : s.*f.boolField;
 }
 
-// The default unpack state an image from the tracker's memory is sent under.
+// The default pixel store an image from the tracker's memory is sent under
+// (and one the tracker keeps is read back under).
 constexpr ZVPixelPackState kDefaultUnpack = {0, 0, 0, 1, 0, 0, GL_FALSE, GL_FALSE};
 
-void sendUnpackFields(unsigned fields, const ZVPixelPackState &s)
+void sendStoreFields(unsigned fields, const ZVPixelPackState &s, bool pack)
 {
     for (unsigned i = 0; i < std::size(kPixelFields); i++)
         if (fields & (1u << i))
-            diff_api.PixelStorei(kPixelFields[i].unpackName, pixelFieldValue(kPixelFields[i], s));
+            diff_api.PixelStorei(pack ? kPixelFields[i].packName : kPixelFields[i].unpackName,
+                                 pixelFieldValue(kPixelFields[i], s));
 }
 
 // ---------------------------------------------------------------------------
@@ -621,12 +623,14 @@ void ZVAPIENTRY zvStatePixelStoref(GLenum pname, GLfloat param)
 }
 
 // ---------------------------------------------------------------------------
-// Images sent under the default unpack state.
+// Images sent, and read back, under the default pixel store.
 
-ZVUnpackBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
-                                      GLint rowBytes)
+namespace {
+
+ZVPixelStoreBracket defaultsBegin(bool pack, const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                  GLint rowBytes)
 {
-    ZVUnpackBracket bracket{held, heldBuffer, 0};
+    ZVPixelStoreBracket bracket{held, heldBuffer, 0, pack};
     for (unsigned i = 0; i < std::size(kPixelFields); i++) {
         const PixelField &f = kPixelFields[i];
         const GLint value = pixelFieldValue(f, held);
@@ -636,19 +640,52 @@ ZVUnpackBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldB
             continue;
         bracket.changed |= 1u << i;
     }
-    sendUnpackFields(bracket.changed, kDefaultUnpack);
+    sendStoreFields(bracket.changed, kDefaultUnpack, pack);
     if (heldBuffer && diff_api.BindBufferARB)
-        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+        diff_api.BindBufferARB(pack ? GL_PIXEL_PACK_BUFFER_ARB : GL_PIXEL_UNPACK_BUFFER_ARB, 0);
     else
         bracket.heldBuffer = 0;
     return bracket;
 }
 
-void zvUnpackDefaultsEnd(const ZVUnpackBracket &bracket)
+void defaultsEnd(const ZVPixelStoreBracket &bracket)
 {
     if (bracket.heldBuffer)
-        diff_api.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, bracket.heldBuffer);
-    sendUnpackFields(bracket.changed, bracket.held);
+        diff_api.BindBufferARB(bracket.pack ? GL_PIXEL_PACK_BUFFER_ARB : GL_PIXEL_UNPACK_BUFFER_ARB,
+                               bracket.heldBuffer);
+    sendStoreFields(bracket.changed, bracket.held, bracket.pack);
+}
+
+}  // namespace
+
+ZVPixelStoreBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                          GLint rowBytes)
+{
+    return defaultsBegin(false, held, heldBuffer, reads, rowBytes);
+}
+
+void zvUnpackDefaultsEnd(const ZVPixelStoreBracket &bracket) { defaultsEnd(bracket); }
+
+ZVPixelStoreBracket zvPackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                        GLint rowBytes)
+{
+    return defaultsBegin(true, held, heldBuffer, reads, rowBytes);
+}
+
+void zvPackDefaultsEnd(const ZVPixelStoreBracket &bracket) { defaultsEnd(bracket); }
+
+ZVPixelPackState zvPackStateHeld()
+{
+    ZVPixelPackState s = kDefaultUnpack;
+    for (const PixelField &f : kPixelFields) {
+        GLint value = pixelFieldValue(f, s);
+        diff_api.GetIntegerv(f.packName, &value);
+        if (f.intField)
+            s.*f.intField = value;
+        else
+            s.*f.boolField = value != 0;
+    }
+    return s;
 }
 
 // ---------------------------------------------------------------------------

@@ -930,16 +930,26 @@ void readPoint(Query &q)
 // ---------------------------------------------------------------------------
 // Polygon.
 
-// The stipple read back replaces the tracked one only when it differs.
+// The stipple read back replaces the tracked one only when it differs; it
+// is read under the default pack state and into memory, past whatever pack
+// state and buffer the real GL holds, which it holds again afterwards. The
+// pattern read is the real GL's: it is known from then on.
 void readPolygonStipple(Query &q)
 {
     ZVPolygonState &p = q.c->polygon;
     GLubyte mask[sizeof p.stipple];
     static_assert(sizeof mask == 128);
     zvMemcpy(mask, p.stipple, sizeof mask);
+    GLint packBuffer = 0;
+    if (q.c->extensions.ARB_pixel_buffer_object)
+        diff_api.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING_ARB, &packBuffer);
+    const ZVPixelStoreBracket bracket =
+        zvPackDefaultsBegin(zvPackStateHeld(), static_cast<GLuint>(packBuffer), ZV_UNPACK_READS_BITMAP, 4);
     diff_api.GetPolygonStipple(mask);
+    zvPackDefaultsEnd(bracket);
     if (zvMemcmp(mask, p.stipple, sizeof mask) != 0)
         zvMemcpy(p.stipple, mask, sizeof mask);
+    p.stippleUnknown = GL_FALSE;
 }
 
 #define PLY(member, ask, pname, count, into, field) \

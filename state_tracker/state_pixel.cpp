@@ -2,6 +2,7 @@
 #include "state/zv_diff_members.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #define ZV_SOURCE_FILE "state_tracker/state_pixel"
@@ -230,7 +231,27 @@ void ZVAPIENTRY zvStatePixelZoom(GLfloat xfactor, GLfloat yfactor)
     zvStateMark(stateBits->pixel.zoom, stateBits->pixel.dirty, g);
 }
 
-void ZVAPIENTRY zvStatePixelMapfv(GLenum map, GLint mapsize, const GLfloat *values)
+namespace {
+
+// An entry as a float: PixelMapfv's as given, PixelMapuiv's and
+// PixelMapusv's index entries as integers and colour entries scaled to
+// [0, 1].
+template <class T>
+GLfloat entryAsFloat(T v, bool index, double colorScale)
+{
+    if constexpr (std::is_same_v<T, GLfloat>)
+        return v;
+    else
+        return static_cast<GLfloat>(index ? static_cast<double>(v) : v * colorScale);
+}
+
+// The three setters. The entries come from client memory or, with an unpack
+// buffer bound, from its kept contents at the offset `values`, mapsize
+// elements of the call's type read as they are. A mapped buffer, or one too
+// short for them, is refused as the real GL refuses it, changing nothing; a
+// buffer that keeps no contents gives the size alone.
+template <class T>
+void pixelMap(GLenum map, GLint mapsize, const T *values, double colorScale)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     const bool unpackBound = zvStateIsBufferBoundForCtx(g, GL_PIXEL_UNPACK_BUFFER_ARB);
@@ -253,50 +274,49 @@ void ZVAPIENTRY zvStatePixelMapfv(GLenum map, GLint mapsize, const GLfloat *valu
         ZV_STATE_ERROR(GL_INVALID_VALUE, "PixelMap(mapsize)");
         return;
     }
-    // Without an unpack buffer the entries come from client memory: a null
-    // pointer holds none, and the call changes nothing.
-    if (!unpackBound && !values && mapsize > 0)
+    const GLubyte *entries = reinterpret_cast<const GLubyte *>(values);
+    if (unpackBound) {
+        switch (zvUnpackBufferBytes(g, values, static_cast<size_t>(mapsize) * sizeof(T), &entries)) {
+        case ZVUnpackRead::Bytes: break;
+        case ZVUnpackRead::Unknown: entries = nullptr; break;
+        case ZVUnpackRead::Refused:
+            ZV_STATE_ERROR(GL_INVALID_OPERATION, "PixelMap(unpack buffer mapped or too short)");
+            return;
+        }
+    } else if (!values) {
+        // Client memory at a null pointer holds no entries: nothing changes.
         return;
+    }
     S &p = g->pixel;
     p.*m->size = mapsize;
-    if (!unpackBound) {
-        for (GLint i = 0; i < mapsize; i++) {
-            if (m->ints) {
-                (p.*m->ints)[i] = zvFloatToInt<GLint>(values[i]);
-            } else {
-                GLfloat v = values[i];
-                (p.*m->floats)[i] = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-            }
-        }
+    const bool index = map == GL_PIXEL_MAP_I_TO_I || map == GL_PIXEL_MAP_S_TO_S;
+    for (GLint i = 0; entries && i < mapsize; i++) {
+        T raw;
+        zvMemcpy(&raw, entries + static_cast<size_t>(i) * sizeof(T), sizeof raw);
+        const GLfloat v = entryAsFloat(raw, index, colorScale);
+        if (m->ints)
+            (p.*m->ints)[i] = zvFloatToInt<GLint>(v);
+        else
+            (p.*m->floats)[i] = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
     }
     zvStateMark(stateBits->pixel.maps, stateBits->pixel.dirty, g);
 }
 
-// PixelMapuiv and PixelMapusv: with an unpack buffer bound the values are an
-// offset and pass on unchanged; otherwise they are converted to floats.
-template <class T>
-static void pixelMapConverted(GLenum map, GLint mapsize, const T *values, double colorScale)
+}  // namespace
+
+void ZVAPIENTRY zvStatePixelMapfv(GLenum map, GLint mapsize, const GLfloat *values)
 {
-    if (zvStateIsBufferBound(GL_PIXEL_UNPACK_BUFFER_ARB)) {
-        zvStatePixelMapfv(map, mapsize, reinterpret_cast<const GLfloat *>(values));
-        return;
-    }
-    GLfloat converted[ZV_MAX_PIXEL_MAP_TABLE];
-    const bool index = map == GL_PIXEL_MAP_I_TO_I || map == GL_PIXEL_MAP_S_TO_S;
-    const bool convert = values && mapsize >= 0 && mapsize <= ZV_MAX_PIXEL_MAP_TABLE;
-    for (GLint i = 0; convert && i < mapsize; i++)
-        converted[i] = static_cast<GLfloat>(index ? static_cast<double>(values[i]) : values[i] * colorScale);
-    zvStatePixelMapfv(map, mapsize, values ? converted : nullptr);
+    pixelMap(map, mapsize, values, 1.0);
 }
 
 void ZVAPIENTRY zvStatePixelMapuiv(GLenum map, GLint mapsize, const GLuint *values)
 {
-    pixelMapConverted(map, mapsize, values, 1.0 / 4294967296.0);
+    pixelMap(map, mapsize, values, 1.0 / 4294967296.0);
 }
 
 void ZVAPIENTRY zvStatePixelMapusv(GLenum map, GLint mapsize, const GLushort *values)
 {
-    pixelMapConverted(map, mapsize, values, 1.0 / 65535.0);
+    pixelMap(map, mapsize, values, 1.0 / 65535.0);
 }
 
 void ZVAPIENTRY zvStateGetPixelMapfv(GLenum map, GLfloat *values)
@@ -413,7 +433,7 @@ bool mapsDiffer(const S &a, const S &b)
 void mapsSend(const S &to, const ZVDiffPass &pass)
 {
     const ZVBufferObject *unpack = pass.fromCtx->bufferobject.boundPixelUnpack;
-    const ZVUnpackBracket bracket = zvUnpackDefaultsBegin(pass.fromCtx->client.unpack, unpack ? unpack->hwid : 0,
+    const ZVPixelStoreBracket bracket = zvUnpackDefaultsBegin(pass.fromCtx->client.unpack, unpack ? unpack->hwid : 0,
                                                           ZV_UNPACK_READS_BUFFER_ONLY, 0);
     const S &from = pass.fromCtx->pixel;
     GLfloat values[ZV_MAX_PIXEL_MAP_TABLE];

@@ -157,15 +157,14 @@ void ZVAPIENTRY zvStatePolygonStipple(const GLubyte *mask)
         unpackStipple(unpack, mask, p.stipple);
         p.stippleUnknown = GL_FALSE;
     } else {
-        const ZVBufferObject *buffer = g->bufferobject.boundPixelUnpack;
-        const uintptr_t offset = reinterpret_cast<uintptr_t>(mask);
-        const size_t span = stippleLayout(unpack).span;
-        if (!buffer->data) {
-            p.stippleUnknown = GL_TRUE;
-        } else if (!buffer->mappedPointer && buffer->size >= 0 && offset <= static_cast<uintptr_t>(buffer->size) &&
-                   span <= static_cast<uintptr_t>(buffer->size) - offset) {
-            unpackStipple(unpack, static_cast<const GLubyte *>(buffer->data) + offset, p.stipple);
+        const GLubyte *bytes = nullptr;
+        switch (zvUnpackBufferBytes(g, mask, stippleLayout(unpack).span, &bytes)) {
+        case ZVUnpackRead::Bytes:
+            unpackStipple(unpack, bytes, p.stipple);
             p.stippleUnknown = GL_FALSE;
+            break;
+        case ZVUnpackRead::Unknown: p.stippleUnknown = GL_TRUE; break;
+        case ZVUnpackRead::Refused: break;
         }
     }
     zvStateMark(stateBits->polygon.stipple, stateBits->polygon.dirty, g);
@@ -220,7 +219,7 @@ static void sendStipple(const PS &to, const ZVDiffPass &pass)
 {
     const ZVBufferObject *unpack = pass.toCtx->bufferobject.boundPixelUnpack;
     const ZVContext *store = pass.isSwitch ? pass.toCtx : pass.fromCtx;
-    const ZVUnpackBracket bracket =
+    const ZVPixelStoreBracket bracket =
         zvUnpackDefaultsBegin(store->client.unpack, unpack ? unpack->hwid : 0, ZV_UNPACK_READS_BITMAP, 4);
     diff_api.PolygonStipple(reinterpret_cast<const GLubyte *>(to.stipple));
     zvUnpackDefaultsEnd(bracket);

@@ -23,6 +23,12 @@ struct TexturePass {
 };
 static_assert(std::is_standard_layout_v<TexturePass> && offsetof(TexturePass, pass) == 0);
 
+// The object diffs with the context whose pixel store and unpack buffer the
+// real GL holds (held), which the levels are sent past.
+void objectDiff(ZVContext *c, const ZVContext *held, const uint32_t *targetBits, const uint32_t *nonTargetBits,
+                ZVTextureObject *t, GLboolean force);
+void diffAllObjects(ZVContext *c, const ZVContext *held, const uint32_t *targetBits, GLboolean force);
+
 TexturePass &texturePass(const ZVDiffPass &pass)
 {
     return *reinterpret_cast<TexturePass *>(const_cast<ZVDiffPass *>(&pass));
@@ -268,17 +274,31 @@ ZVTextureObject ZVTextureState::*const kSlotDefault[ZV_TEXTURE_SLOT_COUNT] = {
     &ZVTextureState::default1D, &ZVTextureState::default2D, &ZVTextureState::default3D,
     &ZVTextureState::defaultCubeMap, &ZVTextureState::defaultRect};
 
-// The from-context's own object for the to-context's object o: its default
-// of the slot for name 0, else its table's record of the name. A record the
-// from-context lacks is made as a bind makes it, under the real name the
-// diff binds, so that the from-context still knows what the real GL holds.
+// The from-context's slot already stands for the to-context's object o:
+// the default of the slot for name 0, else a record of o's name under o's
+// real name.
+bool holdsObject(const ZVContext *from, int slot, const ZVTextureObject *held, const ZVTextureObject *o)
+{
+    if (!o->id)
+        return held == &(from->texture.*kSlotDefault[slot]);
+    return held && held->id == o->id && held->hwid == o->hwid;
+}
+
+// The from-context's own object for the to-context's object o, under the
+// real name the diff binds: its default of the slot for name 0, else its
+// table's record of the name. A record the from-context lacks is made as a
+// bind makes it; when its record of the name stands for another real
+// object, the slot takes a record of the name outside its table instead,
+// so that the from-context still knows what the real GL holds and binding
+// its own record back is sent.
 ZVTextureObject *ownObject(ZVContext *from, int slot, ZVTextureObject *o)
 {
     if (!o->id)
         return &(from->texture.*kSlotDefault[slot]);
-    const bool lacked = !zvHashtableSearch(from->shared->textureTable, o->id);
-    ZVTextureObject *own = zvTextureLookupOrCreate(from, o->id);
-    if (own && lacked)
+    const auto *listed = static_cast<const ZVTextureObject *>(zvHashtableSearch(from->shared->textureTable, o->id));
+    ZVTextureObject *own = !listed || listed->hwid == o->hwid ? zvTextureLookupOrCreate(from, o->id)
+                                                              : zvTextureCreateUnlisted(from, o->id);
+    if (own && own != listed)
         own->hwid = o->hwid;
     if (own && own->target == 0)
         zvTextureSetTarget(own, o->target);
@@ -290,11 +310,7 @@ ZVTextureObject *ownObject(ZVContext *from, int slot, ZVTextureObject *o)
 bool slotSettled(const ZVContext *from, int slot, const ZVTextureObject *held, const ZVTextureObject *o,
                  const uint32_t *targetBits)
 {
-    if (zvBitsAny(o->objDirty, targetBits))
-        return false;
-    if (!o->id)
-        return held == &(from->texture.*kSlotDefault[slot]);
-    return held && held->id == o->id && held->hwid == o->hwid;
+    return !zvBitsAny(o->objDirty, targetBits) && holdsObject(from, slot, held, o);
 }
 
 // The bindings of unit u, diff form.
@@ -320,8 +336,8 @@ void diffBindings(TexturePass &p, GLuint u)
             due = due || !slotSettled(from, s, *slot, o, p.pass.targetBits);
             continue;
         }
-        ZVTextureObject *own = ownObject(from, s, o);
-        if (own && *slot != own) {
+        ZVTextureObject *own = holdsObject(from, s, *slot, o) ? nullptr : ownObject(from, s, o);
+        if (own) {
             selectUnit(p, u);
             diff_api.BindTexture(o->target, o->hwid);
             zvTexturePoint(slot, own);
@@ -447,14 +463,16 @@ void zvStateTextureSwitch(ZVTextureBits *bits, const uint32_t *targetBits, ZVCon
 
 // A resync of the shared objects is asked for outside the dirty bits: it
 // is honoured at every switch, whatever the group's members say.
+// It runs before the client group brings the target's pixel store and the
+// buffer-object group its unpack buffer: the real GL still holds the
+// source's, which the levels are sent past.
 void zvStateTextureResyncSwitch(ZVContext *fromCtx, ZVContext *toCtx)
 {
-    (void)fromCtx;
     ZVSharedState *shared = toCtx->shared;
     if (!shared || !shared->texResyncNeeded)
         return;
     shared->texResyncNeeded = GL_FALSE;
-    zvStateDiffAllTextureObjects(toCtx, toCtx->bitId, GL_TRUE);
+    diffAllObjects(toCtx, fromCtx, toCtx->bitId, GL_TRUE);
 }
 
 // ---------------------------------------------------------------------------
@@ -521,17 +539,15 @@ void sendLevel(const ZVContext *c, GLenum imageTarget, int dims, GLint level, co
 {
     const ZVBufferObject *unpack = c->bufferobject.boundPixelUnpack;
     const bool texels = l->pixels && !l->compressed;
-    const ZVUnpackBracket bracket = zvUnpackDefaultsBegin(
+    const ZVPixelStoreBracket bracket = zvUnpackDefaultsBegin(
         c->client.unpack, unpack ? unpack->hwid : 0, texels ? ZV_UNPACK_READS_IMAGE : ZV_UNPACK_READS_BUFFER_ONLY,
         texels ? static_cast<GLint>(zvImageSize(l->format, l->type, l->width, 1)) : 0);
     sendLevelImage(imageTarget, dims, level, l);
     zvUnpackDefaultsEnd(bracket);
 }
 
-}  // namespace
-
-void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const uint32_t *nonTargetBits,
-                              ZVTextureObject *t, GLboolean force)
+void objectDiff(ZVContext *c, const ZVContext *held, const uint32_t *targetBits, const uint32_t *nonTargetBits,
+                ZVTextureObject *t, GLboolean force)
 {
     const GLuint h = t->hwid;
     if (!h)
@@ -571,7 +587,7 @@ void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const ui
             if (l->autoMipmap && t->target != GL_TEXTURE_RECTANGLE_NV)
                 diff_api.TexParameteri(t->target, GL_GENERATE_MIPMAP_SGIS, 1);
             if (l->width && (dims == 1 || l->height))
-                sendLevel(c, imageTarget, dims, i, l);
+                sendLevel(held, imageTarget, dims, i, l);
             if (force) {
                 zvFree(l->pixels);
                 l->pixels = nullptr;
@@ -582,10 +598,9 @@ void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const ui
     }
 }
 
-namespace {
-
 struct AllObjectsWalk {
     ZVContext *ctx;
+    const ZVContext *held;
     const uint32_t *targetBits;
     const uint32_t *nonTargetBits;
     GLboolean force;
@@ -597,13 +612,11 @@ void diffObjectWalk(unsigned long, void *data, void *arg)
     auto *t = static_cast<ZVTextureObject *>(data);
     if (!w->force && !zvBitsAny(t->objDirty, w->targetBits))
         return;
-    zvStateTextureObjectDiff(w->ctx, w->targetBits, w->nonTargetBits, t, w->force);
+    objectDiff(w->ctx, w->held, w->targetBits, w->nonTargetBits, t, w->force);
     zvBitsClearDirty(t->objDirty, w->nonTargetBits);
 }
 
-}  // namespace
-
-void zvStateDiffAllTextureObjects(ZVContext *c, const uint32_t *targetBits, GLboolean force)
+void diffAllObjects(ZVContext *c, const ZVContext *held, const uint32_t *targetBits, GLboolean force)
 {
     if (!diffTableHas({reinterpret_cast<const void *>(diff_api.ActiveTextureARB),
                        reinterpret_cast<const void *>(diff_api.BindTexture),
@@ -619,19 +632,33 @@ void zvStateDiffAllTextureObjects(ZVContext *c, const uint32_t *targetBits, GLbo
         bound[s] = o ? o->hwid : 0;
     }
     diff_api.ActiveTextureARB(GL_TEXTURE0_ARB);
-    AllObjectsWalk w{c, targetBits, nonTargetBits, force};
+    AllObjectsWalk w{c, held, targetBits, nonTargetBits, force};
     zvHashtableWalk(c->shared->textureTable, diffObjectWalk, &w);
     ZVTextureObject *embedded[] = {&ts->default1D, &ts->proxy1D, &ts->default2D, &ts->proxy2D,
                                    &ts->default3D, &ts->proxy3D, &ts->defaultCubeMap, &ts->proxyCubeMap};
     for (ZVTextureObject *t : embedded)
-        zvStateTextureObjectDiff(c, targetBits, nonTargetBits, t, GL_TRUE);
+        objectDiff(c, held, targetBits, nonTargetBits, t, GL_TRUE);
     if (c->extensions.NV_texture_rectangle) {
-        zvStateTextureObjectDiff(c, targetBits, nonTargetBits, &ts->defaultRect, GL_TRUE);
-        zvStateTextureObjectDiff(c, targetBits, nonTargetBits, &ts->proxyRect, GL_TRUE);
+        objectDiff(c, held, targetBits, nonTargetBits, &ts->defaultRect, GL_TRUE);
+        objectDiff(c, held, targetBits, nonTargetBits, &ts->proxyRect, GL_TRUE);
     }
     for (int s = 0; s < ZV_TEXTURE_SLOT_COUNT; s++)
         diff_api.BindTexture(zvTextureSlotTarget(s), bound[s]);
     diff_api.ActiveTextureARB(GL_TEXTURE0_ARB + activeUnit);
+}
+
+}  // namespace
+
+// Called from outside a switch: the real GL holds c's pixel store.
+void zvStateTextureObjectDiff(ZVContext *c, const uint32_t *targetBits, const uint32_t *nonTargetBits,
+                              ZVTextureObject *t, GLboolean force)
+{
+    objectDiff(c, c, targetBits, nonTargetBits, t, force);
+}
+
+void zvStateDiffAllTextureObjects(ZVContext *c, const uint32_t *targetBits, GLboolean force)
+{
+    diffAllObjects(c, c, targetBits, force);
 }
 
 GLboolean zvStateTextureCheckDirtyImages(ZVContext *from, ZVContext *to, GLenum target, int unit)

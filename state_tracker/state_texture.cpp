@@ -227,14 +227,22 @@ void initEmbedded(ZVTextureObject *t, const ZVContext *ctx, GLenum target)
     t->refCount = 1;
 }
 
+// A new named record with no holder yet; null when an allocation fails.
+ZVTextureObject *newObject(const ZVContext *ctx, GLuint name)
+{
+    auto *t = static_cast<ZVTextureObject *>(zvCalloc(sizeof(ZVTextureObject)));
+    if (t)
+        initObject(t, ctx, 0, name);
+    return t;
+}
+
 // A new named record in ctx's shared table, owned by the table; nothing is
 // added when an allocation fails.
 ZVTextureObject *createObject(ZVContext *ctx, GLuint name)
 {
-    auto *t = static_cast<ZVTextureObject *>(zvCalloc(sizeof(ZVTextureObject)));
+    ZVTextureObject *t = newObject(ctx, name);
     if (!t)
         return nullptr;
-    initObject(t, ctx, 0, name);
     t->refCount = 1;
     zvHashtableAdd(ctx->shared->textureTable, name, t);
     return t;
@@ -280,6 +288,14 @@ GLuint zvTextureUnitCount(const ZVContext *ctx)
 ZVTextureObject **zvTextureUnitSlot(ZVTextureUnit *unit, int slot) { return &(unit->*(kSlots[slot].bound)); }
 
 GLenum zvTextureSlotTarget(int slot) { return kSlots[slot].target; }
+
+ZVTextureObject *zvTextureCreateUnlisted(ZVContext *ctx, GLuint name)
+{
+    ZVTextureObject *t = newObject(ctx, name);
+    if (t)
+        t->detached = GL_TRUE;
+    return t;
+}
 
 ZVTextureObject *zvTextureLookupOrCreate(ZVContext *ctx, GLuint name)
 {

@@ -222,21 +222,62 @@ static GLuint makeBuffer(GLenum target, GLuint name, GLsizeiptr size)
     return name;
 }
 
-TEST_F(PixelTest, UnpackBufferKeepsEntriesAndPassesTheOffset)
+// With an unpack buffer bound the entries are read from its kept contents at
+// the offset, as elements of the call's type; a mapped buffer or one too
+// short is refused as GL refuses it and nothing changes; a buffer that keeps
+// no contents gives the size alone.
+TEST_F(PixelTest, UnpackBufferEntriesAreReadAtTheOffset)
 {
     zvStateSetCurrent(a);
     const GLfloat quarter = 0.25f;
     zvStatePixelMapfv(GL_PIXEL_MAP_B_TO_B, 1, &quarter);
-    makeBuffer(GL_PIXEL_UNPACK_BUFFER_ARB, 5, 64);
-    zvStatePixelMapfv(GL_PIXEL_MAP_B_TO_B, 3, reinterpret_cast<const GLfloat *>(8));
-    zvStatePixelMapuiv(GL_PIXEL_MAP_I_TO_I, 2, reinterpret_cast<const GLuint *>(16));
-    zvStatePixelMapusv(GL_PIXEL_MAP_S_TO_S, 4, nullptr);
+    const GLuint name = makeBuffer(GL_PIXEL_UNPACK_BUFFER_ARB, 5, 64);
+    const GLfloat floats[3] = {0.5f, 2.0f, -1.0f};
+    const GLuint uints[2] = {9, 4000000000u};
+    const GLushort ushorts[4] = {1, 2, 3, 65535};
+    zvStateBufferSubDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, 6, sizeof floats, floats);  // not aligned to a float
+    zvStateBufferSubDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, 20, sizeof uints, uints);
+    zvStateBufferSubDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, 32, sizeof ushorts, ushorts);
+    zvStatePixelMapfv(GL_PIXEL_MAP_B_TO_B, 3, reinterpret_cast<const GLfloat *>(6));
+    zvStatePixelMapuiv(GL_PIXEL_MAP_I_TO_I, 2, reinterpret_cast<const GLuint *>(20));
+    zvStatePixelMapuiv(GL_PIXEL_MAP_I_TO_A, 2, reinterpret_cast<const GLuint *>(20));
+    zvStatePixelMapusv(GL_PIXEL_MAP_S_TO_S, 4, reinterpret_cast<const GLushort *>(32));
+    zvStatePixelMapusv(GL_PIXEL_MAP_R_TO_R, 4, reinterpret_cast<const GLushort *>(32));
     EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     EXPECT_EQ(3, a->pixel.mapBtoBsize);
-    EXPECT_EQ(0.25f, a->pixel.mapBtoB[0]);
+    EXPECT_EQ(0.5f, a->pixel.mapBtoB[0]);
+    EXPECT_EQ(1.0f, a->pixel.mapBtoB[1]);  // colour entries clamp
+    EXPECT_EQ(0.0f, a->pixel.mapBtoB[2]);
     EXPECT_EQ(2, a->pixel.mapItoIsize);
+    EXPECT_EQ(9, a->pixel.mapItoI[0]);
+    EXPECT_EQ(INT_MAX, a->pixel.mapItoI[1]);
+    EXPECT_NEAR(4000000000.0 / 4294967296.0, a->pixel.mapItoA[1], 1e-6);
     EXPECT_EQ(4, a->pixel.mapStoSsize);
-    EXPECT_EQ(0, a->pixel.mapItoI[0]);
+    EXPECT_EQ(65535, a->pixel.mapStoS[3]);
+    EXPECT_EQ(1.0f, a->pixel.mapRtoR[3]);
+    EXPECT_NEAR(2.0 / 65535.0, a->pixel.mapRtoR[1], 1e-7);
+
+    // Refused: past the end (by one element), mapped.
+    const ZVPixelState before = a->pixel;
+    zvStatePixelMapfv(GL_PIXEL_MAP_B_TO_B, 2, reinterpret_cast<const GLfloat *>(57));
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), zvStateGetError());
+    zvStatePixelMapusv(GL_PIXEL_MAP_S_TO_S, 1, reinterpret_cast<const GLushort *>(65));
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), zvStateGetError());
+    zvStateMapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_READ_ONLY_ARB);
+    zvStatePixelMapfv(GL_PIXEL_MAP_B_TO_B, 1, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), zvStateGetError());
+    zvStateUnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
+    EXPECT_EQ(0, std::memcmp(&before, &a->pixel, sizeof before));
+    zvStatePixelMapfv(GL_PIXEL_MAP_B_TO_B, 2, reinterpret_cast<const GLfloat *>(56));  // the last two fit
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+
+    // No contents kept: the size alone.
+    ZVBufferObject *buffer = static_cast<ZVBufferObject *>(zvHashtableSearch(a->shared->bufferTable, name));
+    zvFree(buffer->data);
+    buffer->data = nullptr;
+    zvStatePixelMapfv(GL_PIXEL_MAP_B_TO_B, 4, nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    EXPECT_EQ(4, a->pixel.mapBtoBsize);
 }
 
 // Sizes GL refuses: below 1 for every map, and for the maps from an index to

@@ -176,6 +176,7 @@ struct ZVAttribPolygonEntry {
 
 struct ZVAttribPolygonStippleEntry {
     GLuint pattern[32];
+    GLboolean patternUnknown;  // the pattern is not the real GL's (see ZVPolygonState)
 };
 
 struct ZVAttribScissorEntry {

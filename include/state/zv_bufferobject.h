@@ -83,6 +83,13 @@ ZV_EXPORT void ZVAPIENTRY zvStateGetBufferPointervARB(GLenum target, GLenum pnam
 // object and for any other target).
 ZV_EXPORT GLboolean zvStateIsBufferBoundForCtx(ZVContext *ctx, GLenum target);
 ZV_EXPORT GLboolean zvStateIsBufferBound(GLenum target);
+// What a pixel call that reads `span` bytes at the offset `pointer` of the
+// bound pixel-unpack buffer finds in its kept contents: the bytes (into
+// *bytes), nothing known (the buffer keeps no contents), or a refusal (the
+// buffer is mapped or the span runs past its end: the real GL refuses the
+// call with GL_INVALID_OPERATION).
+enum class ZVUnpackRead { Bytes, Unknown, Refused };
+ZVUnpackRead zvUnpackBufferBytes(const ZVContext *ctx, const void *pointer, size_t span, const GLubyte **bytes);
 // The bound record of one of the four targets, null for any other target.
 ZV_EXPORT ZVBufferObject *zvStateGetBoundBufferObject(GLenum target, ZVBufferObjectState *b);
 ZV_EXPORT GLuint zvStateGetBufferHWID(GLuint id);

@@ -248,15 +248,24 @@ enum : unsigned {
     ZV_UNPACK_READS_IMAGE = 0xFF,     // every field
 };
 
-struct ZVUnpackBracket {
+struct ZVPixelStoreBracket {
     ZVPixelPackState held;  // what the real GL holds
-    GLuint heldBuffer;      // the real GL's unpack buffer, 0 for none
+    GLuint heldBuffer;      // the real GL's pixel buffer of the side, 0 for none
     unsigned changed;       // the fields set to their defaults
+    bool pack;              // the pack side (read-backs), else the unpack side
 };
 
-ZVUnpackBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
-                                      GLint rowBytes);
-void zvUnpackDefaultsEnd(const ZVUnpackBracket &bracket);
+ZVPixelStoreBracket zvUnpackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                          GLint rowBytes);
+void zvUnpackDefaultsEnd(const ZVPixelStoreBracket &bracket);
+
+// The same on the pack side, for an image the tracker keeps read back from
+// the real GL (the same field bits); and the pack state the real GL holds,
+// asked of it field by field.
+ZVPixelStoreBracket zvPackDefaultsBegin(const ZVPixelPackState &held, GLuint heldBuffer, unsigned reads,
+                                        GLint rowBytes);
+void zvPackDefaultsEnd(const ZVPixelStoreBracket &bracket);
+ZVPixelPackState zvPackStateHeld();
 
 // ---------------------------------------------------------------------------
 // Entry points.

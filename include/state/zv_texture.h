@@ -241,6 +241,9 @@ void zvTexturePoint(ZVTextureObject **slot, ZVTextureObject *obj);
 // The record of a name in ctx's shared table, created (target 0, ctx's bit
 // in usedBy) when it has none; null when it cannot be allocated.
 ZVTextureObject *zvTextureLookupOrCreate(ZVContext *ctx, GLuint name);
+// A record of a name in no table (as a deleted texture still bound): the
+// first binding pointed at it holds it, the last one to let go frees it.
+ZVTextureObject *zvTextureCreateUnlisted(ZVContext *ctx, GLuint name);
 // Gives a record never bound its target, with the target's own defaults.
 void zvTextureSetTarget(ZVTextureObject *tobj, GLenum target);
 // Binds as zvStateBindTexture does, on the given unit of ctx.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -658,5 +659,39 @@ TEST_F(HWQueryGL, MesaStateReadBackThenASwitchIntoItSendsNothing)
     for (int slot = 0; slot < ZV_SLOT_COUNT; slot++)
         if (counting.count(slot))
             ADD_FAILURE() << zvDispatchSlotName(slot) << " sent " << counting.count(slot) << " times";
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// The stipple is read back under the default pack state and into memory,
+// whatever pack state and pack buffer Mesa holds, which Mesa holds again
+// afterwards; the pattern read is known from then on.
+TEST_F(HWQueryGL, StippleReadBackPastMesasPackState)
+{
+    ZVContext *queried = zvStateCreateContext(nullptr, VISUAL_RGB | VISUAL_ALPHA, nullptr);
+    GLubyte pattern[128];
+    for (int i = 0; i < 128; i++)
+        pattern[i] = static_cast<GLubyte>(i * 29 + 3);
+    mesa.PolygonStipple(pattern);
+    const std::pair<GLenum, GLint> store[] = {{GL_PACK_LSB_FIRST, 1}, {GL_PACK_SWAP_BYTES, 1},
+                                              {GL_PACK_ROW_LENGTH, 64}, {GL_PACK_SKIP_PIXELS, 3},
+                                              {GL_PACK_SKIP_ROWS, 2},   {GL_PACK_ALIGNMENT, 8}};
+    for (const auto &[pname, value] : store)
+        mesa.PixelStorei(pname, value);
+    GLuint pack = 0;
+    mesa.GenBuffersARB(1, &pack);
+    mesa.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, pack);
+    mesa.BufferDataARB(GL_PIXEL_PACK_BUFFER_ARB, 4096, nullptr, GL_STREAM_READ_ARB);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+
+    zvStateSetCurrent(queried);
+    queried->polygon.stippleUnknown = GL_TRUE;
+    zvBitsFill(stateBits->polygon.stipple);
+    zvBitsFill(stateBits->polygon.dirty);
+    zvStateQueryHWState(0, gl.framebuffer());
+    EXPECT_EQ(0, std::memcmp(pattern, queried->polygon.stipple, sizeof pattern));
+    EXPECT_FALSE(queried->polygon.stippleUnknown);
+    for (const auto &[pname, value] : store)
+        EXPECT_EQ(value, integer(pname)) << std::hex << pname;
+    EXPECT_EQ(GLint(pack), integer(GL_PIXEL_PACK_BUFFER_BINDING_ARB));
     EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
 }

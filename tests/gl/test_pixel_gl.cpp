@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -118,6 +120,20 @@ protected:
         ZV_BOTH(PixelMapfv, GL_PIXEL_MAP_I_TO_I, 2, index);
         ZV_BOTH(PixelMapfv, GL_PIXEL_MAP_S_TO_S, 1, index + 1);
 #undef ZV_BOTH
+    }
+
+    // An unpack buffer of the same name bound and filled in the current
+    // context and in Mesa.
+    GLuint bindUnpackBuffer(GLsizeiptr size, const void *contents)
+    {
+        GLuint name = 0;
+        mesa.GenBuffersARB(1, &name);
+        zvStateRegBuffers(1, &name);
+        zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, name);
+        mesa.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, name);
+        zvStateBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, size, contents, GL_STATIC_DRAW_ARB);
+        mesa.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, size, contents, GL_STATIC_DRAW_ARB);
+        return name;
     }
 
     GetFloatv getFloatv = nullptr;
@@ -271,14 +287,8 @@ TEST_F(PixelGL, MapsReachMesaPastABoundUnpackBuffer)
     mesa.PixelMapfv(GL_PIXEL_MAP_B_TO_B, 4, ramp);
 
     zvStateMakeCurrent(a);
-    GLuint name = 0;
-    mesa.GenBuffersARB(1, &name);
-    zvStateRegBuffers(1, &name);
-    zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, name);
-    mesa.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, name);
     std::vector<GLfloat> junk(64, 0.125f);
-    zvStateBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, 256, junk.data(), GL_STATIC_DRAW_ARB);
-    mesa.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, 256, junk.data(), GL_STATIC_DRAW_ARB);
+    const GLuint name = bindUnpackBuffer(256, junk.data());
 
     zvStateMakeCurrent(b);
     expectMesaHolds(b);
@@ -307,6 +317,70 @@ TEST_F(PixelGL, MapSizesAreRefusedAsMesaRefusesThem)
             EXPECT_EQ(gl.glError(), zvStateGetError());
         }
     expectMesaHolds(a);
+    zvStateMakeCurrent(b);
+    expectMesaHolds(b);
+    zvStateMakeCurrent(a);
+    expectMesaHolds(a);
+}
+
+// Maps given from an unpack buffer: each form reads its own element type at
+// the offset, as Mesa does; a buffer too short is refused with the error
+// Mesa records and changes nothing; a switch away and back brings Mesa the
+// maps read. (A mapped buffer, which GL refuses, this Mesa reads from all
+// the same; the tracker's refusal is checked without it.)
+TEST_F(PixelGL, MapsFromAnUnpackBufferAreReadAsMesaReadsThem)
+{
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateMakeCurrent(a);
+    std::vector<GLubyte> contents(128);
+    const GLfloat floats[4] = {0.25f, 2.0f, -1.0f, 0.75f};
+    const GLuint uints[2] = {5, 3000000000u};
+    const GLushort ushorts[4] = {7, 65535, 1000, 3};
+    std::memcpy(contents.data() + 4, floats, sizeof floats);
+    std::memcpy(contents.data() + 40, uints, sizeof uints);
+    std::memcpy(contents.data() + 80, ushorts, sizeof ushorts);
+    bindUnpackBuffer(128, contents.data());
+    auto at = [](uintptr_t offset) { return reinterpret_cast<const void *>(offset); };
+    auto fv = [&](GLenum map, GLint n, uintptr_t offset) {
+        zvStatePixelMapfv(map, n, static_cast<const GLfloat *>(at(offset)));
+        mesa.PixelMapfv(map, n, static_cast<const GLfloat *>(at(offset)));
+    };
+    auto uiv = [&](GLenum map, GLint n, uintptr_t offset) {
+        zvStatePixelMapuiv(map, n, static_cast<const GLuint *>(at(offset)));
+        mesa.PixelMapuiv(map, n, static_cast<const GLuint *>(at(offset)));
+    };
+    auto usv = [&](GLenum map, GLint n, uintptr_t offset) {
+        zvStatePixelMapusv(map, n, static_cast<const GLushort *>(at(offset)));
+        mesa.PixelMapusv(map, n, static_cast<const GLushort *>(at(offset)));
+    };
+    fv(GL_PIXEL_MAP_R_TO_R, 4, 4);
+    fv(GL_PIXEL_MAP_I_TO_I, 3, 4);
+    uiv(GL_PIXEL_MAP_I_TO_G, 2, 40);
+    uiv(GL_PIXEL_MAP_S_TO_S, 1, 40);
+    usv(GL_PIXEL_MAP_A_TO_A, 4, 80);
+    usv(GL_PIXEL_MAP_I_TO_I, 4, 80);
+    ASSERT_EQ(gl.glError(), zvStateGetError());
+    EXPECT_EQ(1000, a->pixel.mapItoI[2]);
+    expectMesaHolds(a);
+
+    const struct {
+        const char *what;
+        std::function<void()> call;
+    } refused[] = {
+        {"floats past the end", [&] { fv(GL_PIXEL_MAP_G_TO_G, 2, 124); }},
+        {"uints past the end", [&] { uiv(GL_PIXEL_MAP_I_TO_B, 1, 125); }},
+        {"ushorts past the end", [&] { usv(GL_PIXEL_MAP_B_TO_B, 2, 126); }},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        r.call();
+        const GLenum mine = zvStateGetError();
+        EXPECT_EQ(gl.glError(), mine);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), mine);
+        expectMesaHolds(a);
+    }
+
     zvStateMakeCurrent(b);
     expectMesaHolds(b);
     zvStateMakeCurrent(a);

@@ -423,3 +423,49 @@ TEST_F(PolygonGL, SceneAfterASwitchEqualsTheSceneSetOnMesa)
     EXPECT_EQ(0, pixelsOf(0x0000FFFFu));
     EXPECT_EQ(0x000000FFu, direct.pixel(1, 1));
 }
+
+// A pattern popped from the attribute stack carries whether it is known: a
+// stipple given from an unpack buffer whose contents are not kept, pushed,
+// replaced and popped, is Mesa's buffer pattern again, which the tracker
+// does not know; a switch to a context with the tracker's stale bytes sends
+// them all the same.
+TEST_F(PolygonGL, PoppedStippleStaysUnknown)
+{
+    ZVContext *c = contextWith(kB);
+    ZVContext *a = contextWith(kB);
+    zvStateSetCurrent(nullptr);
+    zvStateMakeCurrent(c);
+    zvStateMakeCurrent(a);
+    expectMesaHolds(a);
+
+    // The program on a: each call to the tracker and to Mesa.
+    GLubyte image[128], other[128];
+    patternOf(5, image);
+    patternOf(7, other);
+    GLuint name = 0;
+    mesa.GenBuffersARB(1, &name);
+    mesa.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, name);
+    mesa.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, sizeof image, image, GL_STATIC_DRAW_ARB);
+    zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, name);
+    zvStateBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, sizeof image, image, GL_STATIC_DRAW_ARB);
+    ZVBufferObject *kept = a->bufferobject.boundPixelUnpack;
+    zvFree(kept->data);
+    kept->data = nullptr;  // the contents are not kept
+    mesa.PolygonStipple(nullptr);
+    zvStatePolygonStipple(nullptr);
+    ASSERT_TRUE(a->polygon.stippleUnknown);
+    mesa.PushAttrib(GL_POLYGON_STIPPLE_BIT);
+    zvStatePushAttrib(GL_POLYGON_STIPPLE_BIT);
+    mesa.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    mesa.PolygonStipple(other);
+    zvStatePolygonStipple(other);
+    mesa.PopAttrib();
+    zvStatePopAttrib();
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    EXPECT_TRUE(a->polygon.stippleUnknown);
+
+    zvStateMakeCurrent(c);
+    expectMesaHolds(c);
+}

@@ -257,6 +257,56 @@ TEST_F(TextureGL, LevelTexelsGoOutUnderTheDefaultUnpackState)
     EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
 }
 
+// The resync of the shared objects runs before the client and buffer-object
+// groups: Mesa still has the source's pixel store and unpack buffer, which
+// the levels are sent past, and afterwards the target's are brought in.
+TEST_F(TextureGL, ResyncSendsLevelsPastTheSourcesUnpackState)
+{
+    ZVContext *a = newContext(nullptr);
+    ZVContext *b = newContext(a);
+    zvStateSetCurrent(a);
+    const std::pair<GLenum, GLint> store[] = {{GL_UNPACK_LSB_FIRST, 1}, {GL_UNPACK_SWAP_BYTES, 1},
+                                              {GL_UNPACK_ROW_LENGTH, 7}, {GL_UNPACK_SKIP_PIXELS, 1},
+                                              {GL_UNPACK_SKIP_ROWS, 1},  {GL_UNPACK_ALIGNMENT, 8}};
+    for (const auto &[pname, value] : store) {
+        zvStatePixelStorei(pname, value);
+        mesa.PixelStorei(pname, value);
+    }
+    GLuint unpack = 0;
+    zvStateGenBuffersARB(1, &unpack);
+    const GLubyte zeros[64] = {};
+    mesa.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, unpack);
+    mesa.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, sizeof zeros, zeros, GL_STATIC_DRAW_ARB);
+    zvStateBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, unpack);
+    zvStateBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, sizeof zeros, zeros, GL_STATIC_DRAW_ARB);
+    zvStateBindTexture(GL_TEXTURE_2D, 7);
+    ZVTextureObject *t = zvStateTextureGet(GL_TEXTURE_2D, 7);
+    t->hwid = hw[3];
+    zvStateTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, 4, 2, 0, GL_RGBA, GL_UNSIGNED_SHORT, nullptr);
+    zvStateTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    GLushort texels[32];
+    for (int i = 0; i < 32; i++)
+        texels[i] = static_cast<GLushort>(0x0102 * (i + 1));
+    t->level[0][0].pixels = static_cast<GLubyte *>(zvAlloc(sizeof texels));
+    std::memcpy(t->level[0][0].pixels, texels, sizeof texels);
+    a->shared->texResyncNeeded = GL_TRUE;
+    zvStateMakeCurrent(b);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    using GetTexImage = void (*)(GLenum, GLint, GLenum, GLenum, GLvoid *);
+    auto getTexImage = reinterpret_cast<GetTexImage>(MesaGL::proc("glGetTexImage"));
+    mesa.ActiveTextureARB(GL_TEXTURE0_ARB);
+    mesa.BindTexture(GL_TEXTURE_2D, hw[3]);
+    GLushort got[32] = {};
+    getTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT, got);
+    EXPECT_EQ(0, std::memcmp(texels, got, sizeof got));
+    for (const auto &[pname, value] : store)
+        EXPECT_EQ(pname == GL_UNPACK_ALIGNMENT ? 4 : 0, integer(pname)) << std::hex << pname;
+    EXPECT_EQ(0, integer(GL_PIXEL_UNPACK_BUFFER_BINDING));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
 // Levels defined through the tracker reach Mesa with the diff: the sizes,
 // border and internal format Mesa reports per level equal the records.
 TEST_F(TextureGL, DiffDefinesTheLevels)
@@ -606,6 +656,40 @@ TEST_F(TextureGL, MirrorRecordsTheNameMesaHolds)
     zvStateSwitchContext(mirror, c);
     EXPECT_EQ(0, integer(GL_TEXTURE_BINDING_2D));
     EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}
+
+// The mirror has a record of the name the diff binds, standing for another
+// Mesa texture: the bind is still sent, and the mirror records the texture
+// Mesa now holds, so that switching to a context on the mirror's own
+// record binds that back; a second diff sends nothing.
+TEST_F(TextureGL, MirrorsOtherRecordOfTheNameIsBoundBack)
+{
+    for (GLuint mirrorName : {6u, 0u}) {  // the mirror on its own record of the name, or on its default
+        SCOPED_TRACE(mirrorName);
+        mesa.BindTexture(GL_TEXTURE_2D, 0);  // as the default context has it
+        ZVContext *mirror = newContext(nullptr);
+        ZVContext *b = newContext(nullptr);  // its own table
+        ZVContext *c = newContext(mirror);
+        bind2D(mirror, 6, 1, true);
+        if (!mirrorName)
+            zvStateBindTexture(GL_TEXTURE_2D, 0);
+        bind2D(c, 6, 1, true);  // marks the binding for the mirror too
+        startOn(mirror);
+        ASSERT_EQ(GLint(mirrorName ? hw[1] : 0), integer(GL_TEXTURE_BINDING_2D));
+        bind2D(b, 6, 0, true);
+        zvStateDiffContext(mirror, b);
+        EXPECT_EQ(GLint(hw[0]), integer(GL_TEXTURE_BINDING_2D));
+        EXPECT_EQ(hw[0], mirror->texture.unit[0].bound2D->hwid);
+        EXPECT_EQ(6u, mirror->texture.unit[0].bound2D->id);
+        zvStateSetCurrent(mirror);
+        EXPECT_EQ(hw[1], zvStateTextureGet(GL_TEXTURE_2D, 6)->hwid) << "the mirror's own record is left as it was";
+        counting.reset();
+        zvStateDiffContext(mirror, b);
+        EXPECT_EQ(0u, counting.count(ZV_SLOT_BindTexture));
+        zvStateSwitchContext(mirror, c);
+        EXPECT_EQ(GLint(hw[1]), integer(GL_TEXTURE_BINDING_2D));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+    }
 }
 
 // Rectangle textures start with the filter and wraps GL gives them, refuse
