@@ -246,9 +246,14 @@ void bindProgram(GLenum target, GLuint id, GLenum vertexTarget, GLenum fragmentT
         ZV_STATE_ERROR(GL_INVALID_OPERATION, "glBindProgram target mismatch");
         return;
     }
-    if (prog->arbSyntax != arb && !(prog = writable(g, prog))) {
-        ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glBindProgram");
-        return;
+    // The syntax flag is written only when it changes, so that a bind of
+    // name 0 in the syntax of the shared default leaves it shared.
+    if (prog->arbSyntax != arb) {
+        if (!(prog = writable(g, prog))) {
+            ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glBindProgram");
+            return;
+        }
+        prog->arbSyntax = arb;
     }
     if (target == vertexTarget) {
         p->vertexBinding = id;
@@ -259,7 +264,6 @@ void bindProgram(GLenum target, GLuint id, GLenum vertexTarget, GLenum fragmentT
         p->currentFragmentProgram = prog;
         zvStateMark(stateBits->program.fragmentBindBit, stateBits->program.dirty, g);
     }
-    prog->arbSyntax = arb;
 }
 
 }  // namespace
