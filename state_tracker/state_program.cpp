@@ -923,12 +923,9 @@ void ZVAPIENTRY zvStateProgramLocalParameter4fARB(GLenum target, GLuint index, G
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glProgramLocalParameterARB(index)");
         return;
     }
+    prog = writable(g, prog);
     if (!ZV_CHECK(prog, ZV_SOURCE_FILE))
         return;
-    if (!(prog = writable(g, prog))) {
-        ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glProgramLocalParameterARB");
-        return;
-    }
     set4(prog->localParams[index], x, y, z, w);
     zvBitsDirty(prog->localParamBit[index], g->negBitId);
     zvStateMark(prog->localParamsBit, stateBits->program.dirty, g);
