@@ -104,6 +104,48 @@ ZVProgram *newProgram(GLenum target, GLuint id)
     return prog;
 }
 
+// The default programs of a context that has not changed them: records
+// shared by every such context and never written. A context makes its own
+// default program of a kind at the first call that would change it (a text,
+// a local parameter, a bind of name 0 in the other syntax, a diff copying
+// into it); until then its default and current pointers name these.
+constexpr ZVProgram sharedDefault(GLenum target)
+{
+    ZVProgram prog{};
+    prog.target = target;
+    prog.format = GL_PROGRAM_FORMAT_ASCII_ARB;
+    prog.resident = GL_TRUE;
+    return prog;
+}
+
+constexpr ZVProgram kSharedVertexDefault = sharedDefault(GL_VERTEX_PROGRAM_ARB);
+constexpr ZVProgram kSharedFragmentDefault = sharedDefault(GL_FRAGMENT_PROGRAM_ARB);
+
+bool isShared(const ZVProgram *prog)
+{
+    return prog == &kSharedVertexDefault || prog == &kSharedFragmentDefault;
+}
+
+// The program to write into: prog itself, or for a shared default the
+// context's own default of that kind, made now and put in its place as the
+// default and, when it is current, as the current program. Null when it
+// cannot be made.
+ZVProgram *writable(ZVContext *g, ZVProgram *prog)
+{
+    if (!prog || !isShared(prog))
+        return prog;
+    ZVProgramState *p = &g->program;
+    const bool vertex = prog == &kSharedVertexDefault;
+    ZVProgram *own = newProgram(prog->target, 0);
+    if (!own)
+        return nullptr;
+    (vertex ? p->vertexDefault : p->fragmentDefault) = own;
+    ZVProgram *&current = vertex ? p->currentVertexProgram : p->currentFragmentProgram;
+    if (current == prog)
+        current = own;
+    return own;
+}
+
 // The program of a name, made on first use; name 0 is never in the table.
 ZVProgram *getOrCreate(ZVContext *g, GLenum target, GLuint id)
 {
@@ -204,6 +246,15 @@ void bindProgram(GLenum target, GLuint id, GLenum vertexTarget, GLenum fragmentT
         ZV_STATE_ERROR(GL_INVALID_OPERATION, "glBindProgram target mismatch");
         return;
     }
+    // The syntax flag is written only when it changes, so that a bind of
+    // name 0 in the syntax of the shared default leaves it shared.
+    if (prog->arbSyntax != arb) {
+        if (!(prog = writable(g, prog))) {
+            ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glBindProgram");
+            return;
+        }
+        prog->arbSyntax = arb;
+    }
     if (target == vertexTarget) {
         p->vertexBinding = id;
         p->currentVertexProgram = prog;
@@ -213,7 +264,6 @@ void bindProgram(GLenum target, GLuint id, GLenum vertexTarget, GLenum fragmentT
         p->currentFragmentProgram = prog;
         zvStateMark(stateBits->program.fragmentBindBit, stateBits->program.dirty, g);
     }
-    prog->arbSyntax = arb;
 }
 
 }  // namespace
@@ -225,8 +275,8 @@ void zvStateProgramInit(ZVContext *ctx)
 {
     ZVProgramState *p = &ctx->program;
     p->programTable = zvAllocHashtable();
-    p->vertexDefault = newProgram(GL_VERTEX_PROGRAM_ARB, 0);
-    p->fragmentDefault = newProgram(GL_FRAGMENT_PROGRAM_ARB, 0);
+    p->vertexDefault = const_cast<ZVProgram *>(&kSharedVertexDefault);
+    p->fragmentDefault = const_cast<ZVProgram *>(&kSharedFragmentDefault);
     p->currentVertexProgram = p->vertexDefault;
     p->currentFragmentProgram = p->fragmentDefault;
     p->vertexBinding = 0;
@@ -254,8 +304,9 @@ void zvStateProgramDestroy(ZVContext *ctx)
     if (p->programTable)
         zvFreeHashtable(p->programTable, freeProgram);
     p->programTable = nullptr;
-    freeProgram(p->vertexDefault);
-    freeProgram(p->fragmentDefault);
+    for (ZVProgram *prog : {p->vertexDefault, p->fragmentDefault})
+        if (!isShared(prog))
+            freeProgram(prog);
     p->vertexDefault = p->fragmentDefault = nullptr;
     p->currentVertexProgram = p->currentFragmentProgram = nullptr;
 }
@@ -419,14 +470,14 @@ void ZVAPIENTRY zvStateProgramStringARB(GLenum target, GLenum format, GLsizei le
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glProgramStringARB(target)");
         return;
     }
-    if (!ZV_CHECK(prog, ZV_SOURCE_FILE))  // only when the context's default programs could not be made
+    if (!ZV_CHECK(prog, ZV_SOURCE_FILE))
         return;
     const GLubyte *bytes = static_cast<const GLubyte *>(text);
     if (len < 0 || !hasHeader(bytes, len, kARBHeaders, std::size(kARBHeaders))) {
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glProgramStringARB");
         return;
     }
-    if (!storeText(g, prog, len, bytes)) {
+    if (!(prog = writable(g, prog)) || !storeText(g, prog, len, bytes)) {
         ZV_STATE_ERROR(GL_OUT_OF_MEMORY, "glProgramStringARB");
         return;
     }
@@ -872,6 +923,7 @@ void ZVAPIENTRY zvStateProgramLocalParameter4fARB(GLenum target, GLuint index, G
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glProgramLocalParameterARB(index)");
         return;
     }
+    prog = writable(g, prog);
     if (!ZV_CHECK(prog, ZV_SOURCE_FILE))
         return;
     set4(prog->localParams[index], x, y, z, w);
@@ -1315,7 +1367,8 @@ ZVProgram *ownProgram(ZVContext *ctx, const ProgramKind &k, const ZVProgram *lik
 // implementation has bound even when it has no program of that name, so
 // that binding back to its own program is sent. What the diff copies of
 // the program's parameters goes into from's record only when that record
-// is the program of the bound name.
+// is the program of the bound name (from's own, made first when it is the
+// shared default).
 void diffKind(const ProgramKind &k, ZVProgramBits *b, ZVContext *fromCtx, ZVContext *toCtx, const ZVDiffPass &pass)
 {
     ZVProgramState *from = &fromCtx->program;
@@ -1357,7 +1410,7 @@ void diffKind(const ProgramKind &k, ZVProgramBits *b, ZVContext *fromCtx, ZVCont
             if (!flagged(p->dirty, pass))
                 continue;
             diff_api.ProgramNamedParameter4fvNV(toProg->id, p->nameLength, p->name, p->value);
-            if (!pass.isSwitch && fromProg)
+            if (!pass.isSwitch && (fromProg = writable(fromCtx, fromProg)))
                 if (ZVNamedParam *mine = findOrAddNamed(fromProg, p->nameLength, p->name))
                     copy4(mine->value, p->value);
             settle(p->dirty, pass);
@@ -1370,7 +1423,7 @@ void diffKind(const ProgramKind &k, ZVProgramBits *b, ZVContext *fromCtx, ZVCont
             if (!flagged(toProg->localParamBit[i], pass))
                 continue;
             diff_api.ProgramLocalParameter4fvARB(k.localTarget, i, toProg->localParams[i]);
-            if (!pass.isSwitch && fromProg)
+            if (!pass.isSwitch && (fromProg = writable(fromCtx, fromProg)))
                 copy4(fromProg->localParams[i], toProg->localParams[i]);
             settle(toProg->localParamBit[i], pass);
         }

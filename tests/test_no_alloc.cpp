@@ -509,7 +509,9 @@ TEST_F(NoAllocation, TextureSettersDiffAndSwitchAllocateNothing)
 // existing query, and switches between contexts whose programs differ,
 // with a diff between them. (A pending resend of every program walks the
 // program table, whose walk takes a snapshot of the names.) Loading text and making
-// programs and named parameters allocate by design and happen first.
+// programs and named parameters allocate by design and happen first; so does
+// a context's first change to its default programs, which the diff leaves
+// current in the context it updates.
 TEST(NoAllocationPrograms, ParameterSettersAndSwitches)
 {
     ZV_SKIP_WITHOUT_COUNTING();
@@ -523,6 +525,8 @@ TEST(NoAllocationPrograms, ParameterSettersAndSwitches)
     static const GLubyte tint[] = "tint";
     for (ZVContext *c : {a, b}) {
         zvStateSetCurrent(c);
+        zvStateProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0, 0, 0, 0);
+        zvStateProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0, 0, 0, 0);
         zvStateBindProgramARB(GL_VERTEX_PROGRAM_ARB, c == a ? 5 : 6);
         zvStateProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof vp - 1), vp);
         zvStateLoadProgramNV(GL_FRAGMENT_PROGRAM_NV, 7, GLsizei(sizeof fp - 1), fp);

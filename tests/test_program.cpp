@@ -669,3 +669,161 @@ TEST_F(ProgramTest, SwitchSendsATrackedMatrixWhoseTransformDiffers)
     zvStateSwitchContext(b, a);
     EXPECT_TRUE(calls().empty());
 }
+
+// A fresh context's default programs are records every such context shares:
+// calls that leave them as they are make no program record, and the first
+// call that changes one makes the context its own of that kind alone.
+TEST_F(ProgramTest, DefaultProgramsAreMadeAtTheFirstChange)
+{
+    ZVProgram *const sharedVertex = a->program.vertexDefault;
+    ZVProgram *const sharedFragment = a->program.fragmentDefault;
+    EXPECT_EQ(sharedVertex, b->program.vertexDefault);
+    EXPECT_EQ(sharedFragment, b->program.fragmentDefault);
+    EXPECT_EQ(sharedVertex, a->program.currentVertexProgram);
+    EXPECT_EQ(sharedFragment, a->program.currentFragmentProgram);
+    EXPECT_EQ(GLenum(GL_VERTEX_PROGRAM_ARB), sharedVertex->target);
+    EXPECT_EQ(GLenum(GL_FRAGMENT_PROGRAM_ARB), sharedFragment->target);
+
+    for (ZVContext *c : {a, b}) {
+        setEnable(c, &ZVProgramState::vertexProgramEnabled, false, true);
+        setEnable(c, &ZVProgramState::fragmentProgramARBEnabled, true, true);
+    }
+    const size_t before = zvMemBytesAllocated();
+    GLfloat v[4] = {9, 9, 9, 9};
+    GLint iv = -1;
+    char text[4] = {};
+    zvStateBindProgramNV(GL_VERTEX_PROGRAM_NV, 0);
+    zvStateGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &iv);
+    EXPECT_EQ(0, iv);
+    zvStateGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB, &iv);
+    EXPECT_EQ(0, iv);
+    zvStateGetProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_STRING_ARB, text);
+    zvStateGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, 2, v);
+    EXPECT_EQ(0, std::memcmp(kZeros, v, sizeof v));
+    zvStateProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 1, 2, 3, 4);
+    zvStateTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW, GL_INVERSE_NV);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    zvStateProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, 3, "!!A");
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    zvStateProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 96, 0, 0, 0, 0);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    zvStateSwitchContext(b, a);
+    zvStateSwitchContext(a, b);
+    zvStateDiffContext(b, a);
+    EXPECT_EQ(before, zvMemBytesAllocated());
+    for (ZVContext *c : {a, b}) {
+        EXPECT_EQ(sharedVertex, c->program.currentVertexProgram);
+        EXPECT_EQ(sharedFragment, c->program.currentFragmentProgram);
+    }
+
+    struct Change {
+        const char *what;
+        std::function<void()> call;
+        bool vertex;
+        std::function<void(const ZVProgram *)> check;
+    };
+    const Change changes[] = {
+        {"ARB text",
+         [] {
+             zvStateProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, lengthOf(kVertexText),
+                                     kVertexText);
+         },
+         true,
+         [](const ZVProgram *own) {
+             EXPECT_EQ(lengthOf(kVertexText), own->textLength);
+             EXPECT_TRUE(own->arbSyntax);
+         }},
+        {"local parameter", [] { zvStateProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 1, 2, 3, 4); }, false,
+         [](const ZVProgram *own) {
+             EXPECT_EQ(4.0f, own->localParams[2][3]);
+             EXPECT_TRUE(zvBitsAny(own->localParamsBit, own->localParamBit[2]));
+         }},
+        {"ARB bind of name 0", [] { zvStateBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0); }, false,
+         [](const ZVProgram *own) { EXPECT_TRUE(own->arbSyntax); }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        ZVContext *c = zvStateCreateContext(nullptr, 0, nullptr);
+        zvStateSetCurrent(c);
+        const size_t made = zvMemBytesAllocated();
+        change.call();
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        EXPECT_LE(made + sizeof(ZVProgram), zvMemBytesAllocated());
+        ZVProgram *own = change.vertex ? c->program.vertexDefault : c->program.fragmentDefault;
+        EXPECT_NE(change.vertex ? sharedVertex : sharedFragment, own);
+        EXPECT_EQ(own, change.vertex ? c->program.currentVertexProgram : c->program.currentFragmentProgram);
+        EXPECT_EQ(change.vertex ? sharedFragment : sharedVertex,
+                  change.vertex ? c->program.fragmentDefault : c->program.vertexDefault);
+        EXPECT_EQ(0u, own->id);
+        EXPECT_EQ(change.vertex ? sharedVertex->target : sharedFragment->target, own->target);
+        change.check(own);
+        zvStateSetCurrent(a);
+        zvStateDestroyContext(c);
+    }
+    for (ZVContext *c : {a, b}) {
+        EXPECT_EQ(sharedVertex, c->program.vertexDefault);
+        EXPECT_EQ(sharedFragment, c->program.fragmentDefault);
+    }
+}
+
+// A parameter of a context's own default program reaches the implementation
+// from a fresh context: by the switch, which leaves the fresh context's
+// shared defaults alone, and by the diff, which copies it into a default
+// program made for the fresh context.
+TEST_F(ProgramTest, ADefaultProgramsParameterIsSentFromAFreshContext)
+{
+    ZVContext *fresh = zvStateCreateContext(nullptr, 0, nullptr);
+    zvStateSetCurrent(a);
+    zvStateProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 1, 2, 3, 4);
+    zvStateProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 5, 6, 7, 8);
+    setEnable(a, &ZVProgramState::vertexProgramEnabled, false, true);
+    setEnable(a, &ZVProgramState::fragmentProgramARBEnabled, true, true);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), error());
+    ZVProgram *const sharedVertex = fresh->program.vertexDefault;
+    ZVProgram *const sharedFragment = fresh->program.fragmentDefault;
+    ASSERT_EQ(sharedVertex, b->program.vertexDefault);
+    ZVProgram *vp = a->program.vertexDefault;
+    ZVProgram *fp = a->program.fragmentDefault;
+    ASSERT_NE(sharedVertex, vp);
+    ASSERT_NE(sharedFragment, fp);
+    auto programCalls = [this] {
+        std::vector<std::string> out;
+        for (const std::string &t : calls())
+            if (t.find("Program") != std::string::npos || t == "Enable(0x8620)" || t == "Enable(0x8804)")
+                out.push_back(t);
+        return out;
+    };
+    const std::vector<std::string> want = {
+        "Enable(0x8620)",
+        "Enable(0x8804)",
+        "ProgramLocalParameter4fvARB(0x8620,3,1,2,3,4)",
+        "ProgramLocalParameter4fvARB(0x8804,1,5,6,7,8)",
+    };
+
+    // What the other contexts' calls would have flagged for a.
+    ZVProgramBits *pb = &stateBits->program;
+    for (uint32_t *m : {pb->dirty, pb->vertexEnableBit, pb->fragmentEnableBit, vp->localParamsBit,
+                        vp->localParamBit[3], fp->localParamsBit, fp->localParamBit[1]})
+        zvBitsOr(m, a->bitId);
+    rec.clear();
+    zvStateSwitchContext(fresh, a);
+    EXPECT_EQ(want, programCalls());
+    EXPECT_EQ(sharedVertex, fresh->program.vertexDefault);
+    EXPECT_EQ(sharedVertex, fresh->program.currentVertexProgram);
+    EXPECT_EQ(sharedFragment, fresh->program.currentFragmentProgram);
+
+    // The diff reads the members a's calls flagged for the fresh context.
+    rec.clear();
+    zvStateDiffContext(fresh, a);
+    EXPECT_EQ(want, programCalls());
+    EXPECT_NE(sharedVertex, fresh->program.vertexDefault);
+    EXPECT_NE(sharedFragment, fresh->program.fragmentDefault);
+    EXPECT_EQ(fresh->program.vertexDefault, fresh->program.currentVertexProgram);
+    EXPECT_EQ(fresh->program.fragmentDefault, fresh->program.currentFragmentProgram);
+    EXPECT_EQ(0, std::memcmp(vp->localParams[3], fresh->program.vertexDefault->localParams[3], 4 * sizeof(GLfloat)));
+    EXPECT_EQ(0, std::memcmp(fp->localParams[1], fresh->program.fragmentDefault->localParams[1], 4 * sizeof(GLfloat)));
+    EXPECT_EQ(sharedVertex, b->program.vertexDefault);
+    rec.clear();
+    zvStateDiffContext(fresh, a);
+    EXPECT_TRUE(calls().empty());
+}

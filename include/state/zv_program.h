@@ -57,7 +57,10 @@ struct ZVProgram {
 struct ZVProgramState {
     ZVProgram *currentVertexProgram;  // never null
     ZVProgram *currentFragmentProgram;  // never null
-    ZVProgram *vertexDefault;  // owned; the program of name 0
+    // The programs of name 0: a read-only record shared by the contexts
+    // that have not changed theirs, else the context's own (made at the
+    // first change).
+    ZVProgram *vertexDefault;
     ZVProgram *fragmentDefault;
     GLenum trackedMatrix[ZV_MAX_TRACKED_MATRICES];
     GLenum trackedTransform[ZV_MAX_TRACKED_MATRICES];

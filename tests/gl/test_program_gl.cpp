@@ -328,3 +328,45 @@ TEST_F(ProgramGL, DiffKeepsTheNameMesaHasBound)
     zvStateDiffContext(mirror, t);
     EXPECT_EQ(0u, counting.total());
 }
+
+// The default programs given text and local parameters in a context whose
+// mirror is fresh: the diff brings them into Mesa's programs of name 0 (and
+// into default programs made for the mirror); a switch to another fresh
+// context leaves that context's shared defaults alone, and the switch back
+// leaves Mesa holding the first context's programs.
+TEST_F(ProgramGL, DefaultProgramsOfAContextReachMesaFromFreshContexts)
+{
+    ZVContext *mirror = zvStateCreateContext(nullptr, 0, nullptr);  // what Mesa holds
+    ZVContext *a = zvStateCreateContext(nullptr, 0, nullptr);
+    ZVContext *b = zvStateCreateContext(nullptr, 0, nullptr);
+    const ZVProgram *sharedVertex = b->program.vertexDefault;
+    const ZVProgram *sharedFragment = b->program.fragmentDefault;
+    zvStateSetCurrent(a);
+    tracker.ProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, lengthOf(kOtherVertexText),
+                             kOtherVertexText);
+    tracker.ProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 0.25f, 0.5f, 0.75f, 1);
+    tracker.ProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, lengthOf(kFragmentText),
+                             kFragmentText);
+    tracker.ProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 1, 0.5f, 0.25f, 1);
+    a->program.vertexProgramEnabled = a->program.fragmentProgramARBEnabled = GL_TRUE;
+    zvStateMark(stateBits->program.vertexEnableBit, stateBits->program.dirty, a);
+    zvStateMark(stateBits->program.fragmentEnableBit, stateBits->program.dirty, a);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    ASSERT_EQ(sharedVertex, mirror->program.vertexDefault);
+
+    zvStateDiffContext(mirror, a);
+    expectMesaHolds(a);
+    EXPECT_EQ(2u, counting.count(ZV_SLOT_ProgramStringARB));
+    EXPECT_EQ(0u, counting.count(ZV_SLOT_BindProgramARB));  // name 0 is bound on both sides
+    EXPECT_NE(sharedVertex, mirror->program.vertexDefault);
+    EXPECT_NE(sharedFragment, mirror->program.fragmentDefault);
+    EXPECT_EQ(0.75f, mirror->program.vertexDefault->localParams[3][2]);
+
+    zvStateSwitchContext(a, b);
+    EXPECT_FALSE(enabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_FALSE(enabled(GL_FRAGMENT_PROGRAM_ARB));
+    EXPECT_EQ(sharedVertex, b->program.vertexDefault);
+    EXPECT_EQ(sharedFragment, b->program.fragmentDefault);
+    zvStateSwitchContext(b, a);
+    expectMesaHolds(a);
+}
