@@ -149,16 +149,9 @@ bool subImageCheck(ZVContext *g, unsigned d, GLenum target, GLint level, GLint x
     if (width < 0 || height < 0 || depth < 0)
         CHECK_FAIL(false, GL_INVALID_VALUE, "glTexSubImage%uD(width=%d, height=%d, depth=%d)", d, width, height,
                    depth);
-    ZVTextureUnit *u = &g->texture.unit[g->texture.activeUnit];
     *obj = nullptr;
     *img = nullptr;
-    if (d == 2) {
-        zvStateGetTextureObjectAndImage(g, target, level, obj, img);
-    } else {
-        *obj = d == 1 ? u->bound1D : u->bound3D;
-        ZVTextureLevel *levels = *obj ? zvTextureFace(*obj, 0, g) : nullptr;
-        *img = levels ? &levels[level] : nullptr;
-    }
+    zvTextureLookup(g, target, level, obj, img, false);
     if (!*obj || !*img)
         CHECK_FAIL(false, GL_INVALID_VALUE, "glTexSubImage%uD(target or level)", d);
     const ZVTextureLevel *l = *img;
@@ -170,6 +163,8 @@ bool subImageCheck(ZVContext *g, unsigned d, GLenum target, GLint level, GLint x
                    l->height);
     if (d == 3 && (zoffset < -l->border || static_cast<int64_t>(zoffset) + depth > l->depth))
         CHECK_FAIL(false, GL_INVALID_VALUE, "glTexSubImage%uD(zoffset=%d and/or depth=%d)", d, zoffset, depth);
+    // The update writes its level: the face is made now.
+    zvStateGetTextureObjectAndImage(g, target, level, obj, img);
     return true;
 }
 
@@ -550,7 +545,7 @@ ZVTextureLevel *readLevel(ZVContext *g, GLenum target, GLint level, const char *
 {
     ZVTextureLevel *l = nullptr;
     if (level >= 0 && level <= levelLimit(g, target))
-        zvStateGetTextureObjectAndImage(g, target, level, nullptr, &l);
+        zvTextureLookup(g, target, level, nullptr, &l, false);
     if (!l)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "%s", text);
     return l;

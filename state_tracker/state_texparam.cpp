@@ -445,7 +445,7 @@ void getTexLevelParameter(GLenum target, GLint level, GLenum pname, T *params, c
         return;
     }
     ZVTextureLevel *l = nullptr;
-    zvStateGetTextureObjectAndImage(g, target, level, nullptr, &l);
+    zvTextureLookup(g, target, level, nullptr, &l, false);
     if (!l) {
         ZV_STATE_ERROR(GL_INVALID_ENUM, x.target, target, level);
         return;

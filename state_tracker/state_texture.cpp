@@ -6,6 +6,7 @@
 #include "zv_state.h"
 
 #include <algorithm>
+#include <array>
 
 #define ZV_SOURCE_FILE "state_tracker/state_texture"
 
@@ -689,8 +690,34 @@ ZVTextureObject *zvStateTextureGet(GLenum target, GLuint name)
     return slot < 0 ? nullptr : &(g->texture.*(kSlots[slot].defaultObject));
 }
 
+// The level descriptions of a face not made yet, as zvTextureFace makes
+// them for a context whose largest level is `maxLevel`: read-only rows that
+// a lookup hands out without making the face.
+static const ZVTextureLevel *freshFace(GLint maxLevel)
+{
+    using Face = std::array<ZVTextureLevel, ZV_MAX_MIPMAP_LEVELS>;
+    static const std::array<Face, ZV_MAX_MIPMAP_LEVELS> faces = [] {
+        std::array<Face, ZV_MAX_MIPMAP_LEVELS> f{};
+        for (GLint m = 0; m < ZV_MAX_MIPMAP_LEVELS; m++)
+            for (GLint l = 0; l <= m; l++) {
+                f[m][l].internalFormat = 1;
+                f[m][l].format = GL_RGBA;
+                f[m][l].type = GL_UNSIGNED_BYTE;
+                f[m][l].componentSizes = zvTextureComponentSizes(1, nullptr);
+            }
+        return f;
+    }();
+    return faces[std::clamp(maxLevel, 0, ZV_MAX_MIPMAP_LEVELS - 1)].data();
+}
+
 void zvStateGetTextureObjectAndImage(ZVContext *ctx, GLenum target, GLint level, ZVTextureObject **obj,
                                      ZVTextureLevel **img)
+{
+    zvTextureLookup(ctx, target, level, obj, img, true);
+}
+
+void zvTextureLookup(ZVContext *ctx, GLenum target, GLint level, ZVTextureObject **obj, ZVTextureLevel **img,
+                     bool make)
 {
     ZVTextureState *t = &ctx->texture;
     ZVTextureUnit *u = &t->unit[t->activeUnit];
@@ -730,7 +757,10 @@ void zvStateGetTextureObjectAndImage(ZVContext *ctx, GLenum target, GLint level,
     if (img) {
         // A level outside the records gives none, whatever the caller checked.
         const bool inRange = level >= 0 && level < ZV_MAX_MIPMAP_LEVELS;
-        ZVTextureLevel *levels = o && hasLevel && inRange ? zvTextureFace(o, face, ctx) : nullptr;
+        ZVTextureLevel *levels = nullptr;
+        if (o && hasLevel && inRange)
+            levels = make || o->level[face] ? zvTextureFace(o, face, ctx)
+                                             : const_cast<ZVTextureLevel *>(freshFace(ctx->texture.maxLevel));
         *img = levels ? &levels[level] : nullptr;
     }
 }

@@ -304,3 +304,22 @@ TEST_F(TexImageTest, ReadsGoToTheRealGL)
     zvStateGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out);
     EXPECT_TRUE(logged("glGetTexImage: no real GL to read from"));
 }
+
+// Reads and refused updates of a face no definition made yet answer from the
+// descriptions it would start with, and make nothing.
+TEST_F(TexImageTest, ReadsAndRefusedUpdatesMakeNoFace)
+{
+    ASSERT_EQ(nullptr, tex->level[0]);
+    GLint v = 0;
+    zvStateGetTexLevelParameteriv(GL_TEXTURE_2D, 3, GL_TEXTURE_INTERNAL_FORMAT, &v);
+    EXPECT_EQ(1, v);
+    zvStateGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_ARRAY_BUFFER_ARB, &v);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    const GLubyte texel[4] = {};
+    zvStateTexSubImage2D(GL_TEXTURE_2D, 0, 1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    EXPECT_EQ(nullptr, tex->level[0]);
+    zvStateTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ASSERT_NE(nullptr, tex->level[0]);
+    EXPECT_EQ(4, level(0).width);
+}

@@ -258,6 +258,11 @@ void zvTextureResetObject(ZVTextureObject *tobj, const ZVContext *ctx);
 // The level descriptions of one face of an object, made at the first use
 // as at the object's creation; null when they cannot be allocated.
 ZVTextureLevel *zvTextureFace(ZVTextureObject *tobj, int face, const ZVContext *ctx);
+// zvStateGetTextureObjectAndImage for reads and checks: with make false a
+// face not made yet is not made, and the level given is a read-only row of
+// the descriptions it would start with, which the caller must not write.
+void zvTextureLookup(ZVContext *ctx, GLenum target, GLint level, ZVTextureObject **obj, ZVTextureLevel **img,
+                     bool make);
 
 // Frees every level's data of every face and gives each level the formats
 // of a released image; the sizes stay.
