@@ -2,7 +2,6 @@
 // as 16 floats, element (row r, column c) at index c * 4 + r.
 #include "zv_util.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,21 +106,22 @@ void zvMatrixTranslate(ZVmatrix *m, GLfloat x, GLfloat y, GLfloat z)
     // With finite elements the product by the translation leaves the first
     // three columns as they are (a zero of either sign becomes +0, as the
     // sum that starts at +0 gives) and sums the last in the product's own
-    // order, so that the result is the product's to the bit.
+    // order, so that the result is the product's to the bit. The last
+    // column is the product's whatever x, y and z hold: only the elements
+    // decide whether the first three follow the short form.
     GLfloat f[16];
     std::memcpy(f, m, sizeof f);
     // A float is finite unless its exponent bits are all ones; the test
-    // over all nineteen values runs without branches.
+    // over the sixteen elements runs without branches.
     uint32_t u[16];
     std::memcpy(u, f, sizeof u);
-    auto nonFinite = [](uint32_t bits) { return uint32_t((bits & 0x7f800000u) == 0x7f800000u); };
-    uint32_t bad = nonFinite(std::bit_cast<uint32_t>(x)) | nonFinite(std::bit_cast<uint32_t>(y)) |
-                   nonFinite(std::bit_cast<uint32_t>(z));
+    uint32_t bad = 0;
     for (int i = 0; i < 16; ++i)
-        bad |= nonFinite(u[i]);
+        bad |= uint32_t((u[i] & 0x7f800000u) == 0x7f800000u);
     if (!bad) {
+        // Adding +0 turns -0 into +0 and leaves every other finite value.
         for (int i = 0; i < 12; ++i)
-            f[i] = f[i] == 0.0f ? 0.0f : f[i];
+            f[i] = f[i] + 0.0f;
         for (int row = 0; row < 4; ++row) {
             double sum = 0.0;
             sum += double(f[row]) * x;
