@@ -237,11 +237,18 @@ inline void zvStateMarkOne(uint32_t *bits, const ZVContext *g)
         zvBitsDirty(bits, g->negBitId);
 }
 
-// Marks a member and the group's dirty value for every context but g.
+// Marks a member and the group's dirty value for every context but g, with
+// one reading of the live words (a store through a bit value may alias it).
 inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
 {
-    zvStateMarkOne(member, g);
-    zvStateMarkOne(dirty, g);
+    if (zvStateLiveWords == 1) {
+        const uint32_t word = g->negBitId[0];
+        member[0] = word;
+        dirty[0] = word;
+    } else {
+        zvBitsDirty(member, g->negBitId);
+        zvBitsDirty(dirty, g->negBitId);
+    }
 }
 
 // A pname table's rows reached directly for the run of enums [first,
