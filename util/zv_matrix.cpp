@@ -111,26 +111,40 @@ void zvMatrixTranslate(ZVmatrix *m, GLfloat x, GLfloat y, GLfloat z)
     // decide whether the first three follow the short form.
     GLfloat f[16];
     std::memcpy(f, m, sizeof f);
-    // A float is finite unless its exponent bits are all ones; the test
-    // over the sixteen elements runs without branches.
+    // A float is finite unless its exponent bits are all ones, which is
+    // when adding one to the exponent carries into the sign bit: the sign
+    // bit of the or of those sums tests the sixteen elements at once.
     uint32_t u[16];
     std::memcpy(u, f, sizeof u);
-    uint32_t bad = 0;
+    uint32_t carries = 0, negativeZero = 0;
     for (int i = 0; i < 16; ++i)
-        bad |= uint32_t((u[i] & 0x7f800000u) == 0x7f800000u);
-    if (!bad) {
-        // Adding +0 turns -0 into +0 and leaves every other finite value.
-        for (int i = 0; i < 12; ++i)
-            f[i] = f[i] + 0.0f;
+        carries |= (u[i] & 0x7f800000u) + 0x00800000u;
+    for (int i = 0; i < 12; ++i)
+        negativeZero |= uint32_t(u[i] == 0x80000000u);
+    if (!(carries & 0x80000000u)) {
+        // The first three columns are written only for a -0 among them:
+        // a translation leaves them alone otherwise, and the next call does
+        // not wait on stores of values that did not change. Adding +0 turns
+        // -0 into +0 and leaves every other finite value.
+        unsigned char *out = reinterpret_cast<unsigned char *>(m);
+        if (negativeZero) {
+            GLfloat upper[12];
+            for (int i = 0; i < 12; ++i)
+                upper[i] = f[i] + 0.0f;
+            std::memcpy(out, upper, sizeof upper);
+        }
+        // The last column goes out in one store, which the next call's
+        // read of the matrix takes whole.
+        GLfloat last[4];
         for (int row = 0; row < 4; ++row) {
             double sum = 0.0;
             sum += double(f[row]) * x;
             sum += double(f[4 + row]) * y;
             sum += double(f[8 + row]) * z;
             sum += double(f[12 + row]) * 1.0;
-            f[12 + row] = static_cast<GLfloat>(sum);
+            last[row] = static_cast<GLfloat>(sum);
         }
-        std::memcpy(m, f, sizeof f);
+        std::memcpy(out + 12 * sizeof(GLfloat), last, sizeof last);
         return;
     }
     Elements t = identity();
