@@ -280,7 +280,7 @@ void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
 
 // Marks the bit member of the context's matrix mode (the one `currentMatrix`
 // points to while the context is current) and `dirty`.
-static void markCurrentMatrix(ZVContext *g)
+static inline void markCurrentMatrix(ZVContext *g)
 {
     ZVTransformBits *tb = &stateBits->transform;
     if (g->transform.matrixMode == GL_MODELVIEW) {  // the common case, without the range search
