@@ -2,6 +2,7 @@
 #include "state/zv_diff_members.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #define ZV_SOURCE_FILE "state_tracker/state_lighting"
@@ -79,6 +80,10 @@ T *fieldAt(R *record, size_t offset)
 
 void copyValues(GLfloat *dst, const GLfloat *src, int count)
 {
+    if (count == 4) {  // colours and positions, in one move
+        std::memcpy(dst, src, 4 * sizeof(GLfloat));
+        return;
+    }
     for (int k = 0; k < count; k++)
         dst[k] = src[k];
 }
@@ -375,7 +380,7 @@ void lightSet(GLenum light, GLenum pname, const GLfloat *params, int supplied)
         e->store(g, l, params);
     else
         copyValues(fieldAt<GLfloat>(l, e->field), params, e->rule.count);
-    markLight(g, static_cast<int>(l - g->lighting.light), e->member);
+    markLight(g, static_cast<int>(light - GL_LIGHT0), e->member);
 }
 
 void materialSet(GLenum face, GLenum pname, const GLfloat *params, int supplied)
