@@ -237,11 +237,54 @@ inline void zvStateMarkOne(uint32_t *bits, const ZVContext *g)
         zvBitsDirty(bits, g->negBitId);
 }
 
-// Marks a member and the group's dirty value for every context but g.
+// Marks a member and the group's dirty value for every context but g, with
+// one reading of the live words (a store through a bit value may alias it).
 inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
 {
-    zvStateMarkOne(member, g);
-    zvStateMarkOne(dirty, g);
+    if (zvStateLiveWords == 1) {
+        const uint32_t word = g->negBitId[0];
+        member[0] = word;
+        dirty[0] = word;
+    } else {
+        zvBitsDirty(member, g->negBitId);
+        zvBitsDirty(dirty, g->negBitId);
+    }
+}
+
+// A pname table's rows reached directly for the run of enums [first,
+// first + Span) where a group's pnames lie: each slot holds its row's index
+// plus one (0: no row), made at compile time so that the first row of a
+// pname wins, as a search in table order finds it. `key` reads a row's pname.
+template <size_t Span>
+struct ZVPnameIndex {
+    GLenum first;
+    uint8_t slot[Span];
+};
+
+template <size_t Span, class Entry, size_t N, class Key>
+constexpr ZVPnameIndex<Span> zvPnameIndexOf(const Entry (&table)[N], GLenum first, Key key)
+{
+    static_assert(N < 255, "a slot holds a row's index plus one in a byte");
+    ZVPnameIndex<Span> index{first, {}};
+    for (size_t i = N; i-- > 0;)
+        if (key(table[i]) - first < Span)
+            index.slot[key(table[i]) - first] = static_cast<uint8_t>(i + 1);
+    return index;
+}
+
+// The row of `pname`, or null: by the index inside its run, by the search
+// in table order beyond it.
+template <size_t Span, class Entry, size_t N, class Key>
+inline const Entry *zvFindPname(const Entry (&table)[N], const ZVPnameIndex<Span> &index, GLenum pname, Key key)
+{
+    if (pname - index.first < Span) {
+        const unsigned s = index.slot[pname - index.first];
+        return s ? &table[s - 1] : nullptr;
+    }
+    for (const Entry &e : table)
+        if (key(e) == pname)
+            return &e;
+    return nullptr;
 }
 
 // Makes the words up to the one of `id` live (see zvStateLiveWords).

@@ -292,7 +292,7 @@ struct PixelField {
     const char *badValue;
 };
 
-const PixelField kPixelFields[] = {
+constexpr PixelField kPixelFields[] = {
     {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH, &ZVPixelPackState::rowLength, nullptr, CHECK_NON_NEGATIVE,
      "Negative Row Length: %f"},
     {GL_PACK_SKIP_ROWS, GL_UNPACK_SKIP_ROWS, &ZVPixelPackState::skipRows, nullptr, CHECK_NON_NEGATIVE,
@@ -308,6 +308,34 @@ const PixelField kPixelFields[] = {
     {GL_PACK_SWAP_BYTES, GL_UNPACK_SWAP_BYTES, nullptr, &ZVPixelPackState::swapBytes, CHECK_BOOLEAN, nullptr},
     {GL_PACK_LSB_FIRST, GL_UNPACK_LSB_FIRST, nullptr, &ZVPixelPackState::lsbFirst, CHECK_BOOLEAN, nullptr},
 };
+
+// The names from swap bytes to alignment, on each side, by their offset;
+// the image names by the search.
+constexpr GLuint kPixelRun = GL_UNPACK_ALIGNMENT - GL_UNPACK_SWAP_BYTES + 1;
+static_assert(GL_PACK_ALIGNMENT - GL_PACK_SWAP_BYTES + 1 == kPixelRun, "both sides' runs match");
+constexpr auto unpackPname = [](const PixelField &f) { return f.unpackName; };
+constexpr auto packPname = [](const PixelField &f) { return f.packName; };
+constexpr auto kUnpackIndex = zvPnameIndexOf<kPixelRun>(kPixelFields, GL_UNPACK_SWAP_BYTES, unpackPname);
+constexpr auto kPackIndex = zvPnameIndexOf<kPixelRun>(kPixelFields, GL_PACK_SWAP_BYTES, packPname);
+
+// The row of a pixel-store name, or null; `pack` says which side it names.
+const PixelField *pixelField(GLenum pname, bool *pack)
+{
+    *pack = false;
+    if (pname - GL_UNPACK_SWAP_BYTES < kPixelRun)
+        return zvFindPname(kPixelFields, kUnpackIndex, pname, unpackPname);
+    if (pname - GL_PACK_SWAP_BYTES < kPixelRun) {
+        *pack = true;
+        return zvFindPname(kPixelFields, kPackIndex, pname, packPname);
+    }
+    for (const PixelField &f : kPixelFields) {
+        *pack = pname == f.packName;
+        if (*pack || pname == f.unpackName)
+            return &f;
+    }
+    *pack = false;
+    return nullptr;
+}
 
 GLint pixelFieldValue(const PixelField &f, const ZVPixelPackState &s)
 {
@@ -570,41 +598,49 @@ void setVertexAttribArray(GLuint index, GLboolean enable, const char *message)
 // ---------------------------------------------------------------------------
 // Pixel store.
 
-void ZVAPIENTRY zvStatePixelStorei(GLenum pname, GLint param)
+namespace {
+
+void pixelStore(GLenum pname, GLint param)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "PixelStore{if} called in Begin/End");
     zvStateRunFlush(g);
-    ZVClientState *c = &g->client;
-    ZVClientBits *bits = &stateBits->client;
-    for (const PixelField &f : kPixelFields) {
-        const bool pack = pname == f.packName;
-        if (!pack && pname != f.unpackName)
-            continue;
-        ZVPixelPackState &s = pack ? c->pack : c->unpack;
-        switch (f.check) {
-        case CHECK_BOOLEAN:
-            s.*f.boolField = param != 0;
-            break;
-        case CHECK_ALIGNMENT:
-            if (param != 1 && param != 2 && param != 4 && param != 8) {
-                ZV_STATE_ERROR(GL_INVALID_VALUE, f.badValue, static_cast<double>(param));
-                return;
-            }
-            s.*f.intField = param;
-            break;
-        case CHECK_NON_NEGATIVE:
-            if (param < 0) {
-                ZV_STATE_ERROR(GL_INVALID_VALUE, f.badValue, static_cast<double>(param));
-                return;
-            }
-            s.*f.intField = param;
-            break;
-        }
-        zvStateMark(pack ? bits->pack : bits->unpack, bits->dirty, g);
+    bool pack;
+    const PixelField *f = pixelField(pname, &pack);
+    if (!f) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, "Unknown glPixelStore Pname: %d", pname);
         return;
     }
-    ZV_STATE_ERROR(GL_INVALID_ENUM, "Unknown glPixelStore Pname: %d", pname);
+    ZVClientState *c = &g->client;
+    ZVClientBits *bits = &stateBits->client;
+    ZVPixelPackState &s = pack ? c->pack : c->unpack;
+    switch (f->check) {
+    case CHECK_BOOLEAN:
+        s.*f->boolField = param != 0;
+        break;
+    case CHECK_ALIGNMENT:
+        if (param != 1 && param != 2 && param != 4 && param != 8) {
+            ZV_STATE_ERROR(GL_INVALID_VALUE, f->badValue, static_cast<double>(param));
+            return;
+        }
+        s.*f->intField = param;
+        break;
+    case CHECK_NON_NEGATIVE:
+        if (param < 0) {
+            ZV_STATE_ERROR(GL_INVALID_VALUE, f->badValue, static_cast<double>(param));
+            return;
+        }
+        s.*f->intField = param;
+        break;
+    }
+    zvStateMark(pack ? bits->pack : bits->unpack, bits->dirty, g);
+}
+
+}  // namespace
+
+void ZVAPIENTRY zvStatePixelStorei(GLenum pname, GLint param)
+{
+    pixelStore(pname, param);
 }
 
 void ZVAPIENTRY zvStatePixelStoref(GLenum pname, GLfloat param)
@@ -614,10 +650,10 @@ void ZVAPIENTRY zvStatePixelStoref(GLenum pname, GLfloat param)
     case GL_UNPACK_LSB_FIRST:
     case GL_PACK_SWAP_BYTES:
     case GL_PACK_LSB_FIRST:
-        zvStatePixelStorei(pname, param != 0.0f);
+        pixelStore(pname, param != 0.0f);
         break;
     default:
-        zvStatePixelStorei(pname, zvFloatToInt<GLint>(param));
+        pixelStore(pname, zvFloatToInt<GLint>(param));
         break;
     }
 }

@@ -122,17 +122,17 @@ constexpr FogParam kFogParams[] = {
          sendInteger<&ZVFogState::fogCoordinateSource, GL_FOG_COORDINATE_SOURCE_EXT>)},
 };
 
-const FogParam *findFogParam(GLenum pname)
-{
-    for (const FogParam &p : kFogParams)
-        if (p.pname == pname)
-            return &p;
-    return nullptr;
-}
+constexpr auto fogPname = [](const FogParam &p) { return p.pname; };
+// The core pnames, GL_FOG_INDEX to GL_FOG_COLOR, by their offset.
+constexpr auto kFogIndex = zvPnameIndexOf<GL_FOG_COLOR - GL_FOG_INDEX + 1>(kFogParams, GL_FOG_INDEX, fogPname);
+
+const FogParam *findFogParam(GLenum pname) { return zvFindPname(kFogParams, kFogIndex, pname, fogPname); }
 
 // The checks of a known pname on the first value; records the error.
 bool fogParamAccepted(const ZVContext *g, const FogParam &p, const GLfloat *params)
 {
+    if (p.accepted.empty() && !p.extension)
+        return true;
     const GLint value = zvFloatToInt<GLint>(params[0]);
     if (p.extension && !(g->extensions.*p.extension)) {
         ZV_STATE_ERROR(GL_INVALID_VALUE, p.noExtension, p.noExtensionShowsPname ? static_cast<GLint>(p.pname) : value);
@@ -147,17 +147,30 @@ bool fogParamAccepted(const ZVContext *g, const FogParam &p, const GLfloat *para
     return false;
 }
 
-// The scalar forms take one value: a pname that takes several is refused
-// before anything reads past it. Between Begin and End the vector form
-// refuses the call first, without reading the value.
-bool scalarAccepted(GLenum pname, const char *message)
+// The setters' shared body, given the pname's row (null: unknown). A scalar
+// form (given `scalarMessage`) takes one value: a pname that takes several
+// is refused before anything reads past it, with or without a current
+// context; between Begin and End the Begin/End error comes first, without
+// reading the value.
+void fogSet(const FogParam *p, GLenum pname, const GLfloat *params, const char *scalarMessage)
 {
-    const FogParam *p = findFogParam(pname);
-    const ZVContext *g = GetCurrentContext();
-    if (!p || p->count == 1 || (g && g->current.insideBeginEnd))
-        return true;
-    ZV_STATE_ERROR(GL_INVALID_ENUM, message, pname);
-    return false;
+    ZVContext *g = GetCurrentContext();
+    if (scalarMessage && p && p->count != 1 && !(g && g->current.insideBeginEnd)) {
+        ZV_STATE_ERROR(GL_INVALID_ENUM, scalarMessage, pname);
+        return;
+    }
+    if (!g)
+        return;
+    ZV_BEGIN_END_CHECK(g, "glFogfv called in Begin/End");
+    zvStateRunFlush(g);
+    if (!p) {
+        ZV_STATE_ERROR(GL_INVALID_VALUE, "Invalid glFog Param: %d", static_cast<GLint>(pname));
+        return;
+    }
+    if (!fogParamAccepted(g, *p, params))
+        return;
+    p->store(g->fog, params);
+    zvStateMark(stateBits->fog.*p->bit, stateBits->fog.dirty, g);
 }
 
 }  // namespace
@@ -184,18 +197,7 @@ void zvStateFogInit(ZVContext *ctx)
 
 void ZVAPIENTRY zvStateFogfv(GLenum pname, const GLfloat *params)
 {
-    ZV_GET_CURRENT_OR_RETURN(g);
-    ZV_BEGIN_END_CHECK(g, "glFogfv called in Begin/End");
-    zvStateRunFlush(g);
-    const FogParam *p = findFogParam(pname);
-    if (!p) {
-        ZV_STATE_ERROR(GL_INVALID_VALUE, "Invalid glFog Param: %d", static_cast<GLint>(pname));
-        return;
-    }
-    if (!fogParamAccepted(g, *p, params))
-        return;
-    p->store(g->fog, params);
-    zvStateMark(stateBits->fog.*p->bit, stateBits->fog.dirty, g);
+    fogSet(findFogParam(pname), pname, params, nullptr);
 }
 
 void ZVAPIENTRY zvStateFogiv(GLenum pname, const GLint *params)
@@ -212,20 +214,18 @@ void ZVAPIENTRY zvStateFogiv(GLenum pname, const GLint *params)
     } else {
         values[0] = static_cast<GLfloat>(params[0]);
     }
-    zvStateFogfv(pname, values);
+    fogSet(p, pname, values, nullptr);
 }
 
 void ZVAPIENTRY zvStateFogf(GLenum pname, GLfloat param)
 {
-    if (scalarAccepted(pname, "glFogf: pname 0x%x takes several values"))
-        zvStateFogfv(pname, &param);
+    fogSet(findFogParam(pname), pname, &param, "glFogf: pname 0x%x takes several values");
 }
 
 void ZVAPIENTRY zvStateFogi(GLenum pname, GLint param)
 {
-    GLfloat value = static_cast<GLfloat>(param);
-    if (scalarAccepted(pname, "glFogi: pname 0x%x takes several values"))
-        zvStateFogfv(pname, &value);
+    const GLfloat value = static_cast<GLfloat>(param);
+    fogSet(findFogParam(pname), pname, &value, "glFogi: pname 0x%x takes several values");
 }
 
 // ---------------------------------------------------------------------------

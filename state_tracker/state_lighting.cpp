@@ -2,6 +2,7 @@
 #include "state/zv_diff_members.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #define ZV_SOURCE_FILE "state_tracker/state_lighting"
@@ -35,14 +36,7 @@ bool rangeAccepts(const PnameRule &r, GLfloat v)
     return !(v < r.low || v > r.high) || v == r.alsoAccepted;
 }
 
-template <class Entry, size_t N>
-const Entry *findPname(const Entry (&table)[N], GLenum pname)
-{
-    for (const Entry &e : table)
-        if (e.rule.pname == pname)
-            return &e;
-    return nullptr;
-}
+constexpr auto rulePname = [](const auto &e) { return e.rule.pname; };
 
 // Integer arguments of an iv form as the fv form takes them.
 void intsToFloats(const PnameRule &r, const GLint *in, GLfloat *out)
@@ -86,6 +80,10 @@ T *fieldAt(R *record, size_t offset)
 
 void copyValues(GLfloat *dst, const GLfloat *src, int count)
 {
+    if (count == 4) {  // colours and positions, in one move
+        std::memcpy(dst, src, 4 * sizeof(GLfloat));
+        return;
+    }
     for (int k = 0; k < count; k++)
         dst[k] = src[k];
 }
@@ -146,7 +144,7 @@ struct LightPname {
 
 #define ZV_LIGHT_FIELD(f) offsetof(ZVLight, f)
 
-const LightPname kLightPnames[] = {
+constexpr LightPname kLightPnames[] = {
     {{GL_AMBIENT, 4, true}, ZV_LIGHT_FIELD(ambient), &ZVLightBits::ambient, nullptr},
     {{GL_DIFFUSE, 4, true}, ZV_LIGHT_FIELD(diffuse), &ZVLightBits::diffuse, nullptr},
     {{GL_SPECULAR, 4, true}, ZV_LIGHT_FIELD(specular), &ZVLightBits::specular, nullptr},
@@ -166,6 +164,15 @@ const LightPname kLightPnames[] = {
 
 #undef ZV_LIGHT_FIELD
 
+// GL_AMBIENT to GL_QUADRATIC_ATTENUATION, by their offset.
+constexpr auto kLightIndex =
+    zvPnameIndexOf<GL_QUADRATIC_ATTENUATION - GL_AMBIENT + 1>(kLightPnames, GL_AMBIENT, rulePname);
+
+const LightPname *findPname(const LightPname (&table)[std::size(kLightPnames)], GLenum pname)
+{
+    return zvFindPname(table, kLightIndex, pname, rulePname);
+}
+
 // ---------------------------------------------------------------------------
 // Materials: front and back slots of `count` values each follow one another.
 
@@ -179,7 +186,7 @@ struct MaterialPname {
 
 #define ZV_MATERIAL_FIELD(f) offsetof(ZVLightingState, f)
 
-const MaterialPname kMaterialPnames[] = {
+constexpr MaterialPname kMaterialPnames[] = {
     {{GL_AMBIENT, 4, true}, ZV_MATERIAL_FIELD(ambient), 0, false, false},
     {{GL_DIFFUSE, 4, true}, ZV_MATERIAL_FIELD(diffuse), 0, false, false},
     {{GL_SPECULAR, 4, true}, ZV_MATERIAL_FIELD(specular), 0, false, false},
@@ -191,6 +198,16 @@ const MaterialPname kMaterialPnames[] = {
 };
 
 #undef ZV_MATERIAL_FIELD
+
+// GL_EMISSION to GL_COLOR_INDEXES by their offset; the three colours before
+// them by the search, which meets them first.
+constexpr auto kMaterialIndex =
+    zvPnameIndexOf<GL_COLOR_INDEXES - GL_EMISSION + 1>(kMaterialPnames, GL_EMISSION, rulePname);
+
+const MaterialPname *findPname(const MaterialPname (&table)[std::size(kMaterialPnames)], GLenum pname)
+{
+    return zvFindPname(table, kMaterialIndex, pname, rulePname);
+}
 
 static_assert(sizeof(GLfloat) == sizeof(GLint), "material slots are counted in values of four bytes");
 
@@ -205,15 +222,25 @@ unsigned materialFaces(GLenum face)
     }
 }
 
-void storeMaterial(ZVLightingState *l, const MaterialPname &e, size_t field, int slot, const GLfloat *v)
+// The values of the faces `faces` selects: the front slot and the back slot
+// follow one another, and each value goes to the first selected slot and
+// to the last (the same one when a single face is selected).
+void storeMaterial(ZVLightingState *l, const MaterialPname &e, size_t field, unsigned faces, const GLfloat *v)
 {
-    const size_t at = field + static_cast<size_t>(slot * e.rule.count) * sizeof(GLfloat);
+    const int count = e.rule.count, first = faces == 2u ? count : 0, last = faces == 1u ? 0 : count;
     if (e.indexes) {
-        GLint *dst = fieldAt<GLint>(l, at);
-        for (int k = 0; k < e.rule.count; k++)
-            dst[k] = zvFloatToInt<GLint>(v[k]);
+        GLint *dst = fieldAt<GLint>(l, field);
+        for (int k = 0; k < count; k++) {
+            const GLint value = zvFloatToInt<GLint>(v[k]);
+            dst[first + k] = value;
+            dst[last + k] = value;
+        }
     } else {
-        copyValues(fieldAt<GLfloat>(l, at), v, e.rule.count);
+        GLfloat *dst = fieldAt<GLfloat>(l, field);
+        for (int k = 0; k < count; k++) {
+            dst[first + k] = v[k];
+            dst[last + k] = v[k];
+        }
     }
 }
 
@@ -280,12 +307,21 @@ struct LightModelPname {
     bool (*store)(ZVLightingState *l, const GLfloat *v);  // false: rejected, the error recorded
 };
 
-const LightModelPname kLightModelPnames[] = {
+constexpr LightModelPname kLightModelPnames[] = {
     {{GL_LIGHT_MODEL_LOCAL_VIEWER, 1, false}, storeLocalViewer},
     {{GL_LIGHT_MODEL_TWO_SIDE, 1, false}, storeTwoSide},
     {{GL_LIGHT_MODEL_AMBIENT, 4, true}, storeModelAmbient},
     {{GL_LIGHT_MODEL_COLOR_CONTROL_EXT, 1, false}, storeColorControl},
 };
+
+// The core pnames, GL_LIGHT_MODEL_LOCAL_VIEWER to GL_LIGHT_MODEL_AMBIENT.
+constexpr auto kLightModelIndex = zvPnameIndexOf<GL_LIGHT_MODEL_AMBIENT - GL_LIGHT_MODEL_LOCAL_VIEWER + 1>(
+    kLightModelPnames, GL_LIGHT_MODEL_LOCAL_VIEWER, rulePname);
+
+const LightModelPname *findPname(const LightModelPname (&table)[std::size(kLightModelPnames)], GLenum pname)
+{
+    return zvFindPname(table, kLightModelIndex, pname, rulePname);
+}
 
 // The values an fv form reads; a scalar form supplies one.
 constexpr int kVector = 4;
@@ -312,10 +348,8 @@ void fromInts(const Entry (&table)[N], GLenum pname, const GLint *params, const 
 void markLight(const ZVContext *g, int i, ZVbitvalue ZVLightBits::*member)
 {
     ZVLightingBits *lb = &stateBits->lighting;
-    if (lb->light) {
-        zvStateMarkOne(lb->light[i].*member, g);
-        zvStateMarkOne(lb->light[i].dirty, g);
-    }
+    if (lb->light)
+        zvStateMark(lb->light[i].*member, lb->light[i].dirty, g);
     zvStateMarkOne(lb->dirty, g);
 }
 
@@ -346,7 +380,7 @@ void lightSet(GLenum light, GLenum pname, const GLfloat *params, int supplied)
         e->store(g, l, params);
     else
         copyValues(fieldAt<GLfloat>(l, e->field), params, e->rule.count);
-    markLight(g, static_cast<int>(l - g->lighting.light), e->member);
+    markLight(g, static_cast<int>(light - GL_LIGHT0), e->member);
 }
 
 void materialSet(GLenum face, GLenum pname, const GLfloat *params, int supplied)
@@ -370,16 +404,13 @@ void materialSet(GLenum face, GLenum pname, const GLfloat *params, int supplied)
         return;
     }
     ZVLightingState *l = &g->lighting;
-    for (int slot = 0; slot < 2; slot++) {
-        if (!(faces & (1u << slot)))
-            continue;
-        storeMaterial(l, *e, e->field, slot, params);
-        if (e->alsoField)
-            storeMaterial(l, *e, e->alsoField, slot, params);
-    }
+    storeMaterial(l, *e, e->field, faces, params);
+    if (e->alsoField)
+        storeMaterial(l, *e, e->alsoField, faces, params);
     // GL leaves the properties colour material sets alone: they keep the
     // current colour.
-    zvStateColorMaterialFollow(g, false);
+    if (l->colorMaterial)
+        zvStateColorMaterialFollow(g, false);
     zvStateMark(stateBits->lighting.material, stateBits->lighting.dirty, g);
 }
 

@@ -44,6 +44,11 @@ constexpr TransferName kTransfer[] = {
 
 constexpr size_t kTransferCount = std::size(kTransfer);
 
+// Every name lies in GL_MAP_COLOR to GL_DEPTH_BIAS: found by its offset.
+constexpr auto transferPname = [](const TransferName &t) { return t.pname; };
+constexpr auto kTransferIndex =
+    zvPnameIndexOf<GL_DEPTH_BIAS - GL_MAP_COLOR + 1>(kTransfer, GL_MAP_COLOR, transferPname);
+
 // The float a float name stores into.
 template <class P>
 auto &transferFloat(P &p, const TransferName &t)
@@ -193,15 +198,14 @@ void zvStatePixelInit(ZVContext *ctx)
     zvBitsOr(pb->dirty, ctx->bitId);
 }
 
-void ZVAPIENTRY zvStatePixelTransferf(GLenum pname, GLfloat param)
+namespace {
+
+void pixelTransfer(GLenum pname, GLfloat param)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "PixelTransfer{if} called in Begin/End");
     zvStateRunFlush(g);
-    const TransferName *t = nullptr;
-    for (const TransferName &n : kTransfer)
-        if (n.pname == pname)
-            t = &n;
+    const TransferName *t = zvFindPname(kTransfer, kTransferIndex, pname, transferPname);
     if (!t) {
         ZV_STATE_ERROR(GL_INVALID_VALUE, "Unknown glPixelTransfer pname: %d", pname);
         return;
@@ -216,9 +220,16 @@ void ZVAPIENTRY zvStatePixelTransferf(GLenum pname, GLfloat param)
     zvStateMark(stateBits->pixel.transfer, stateBits->pixel.dirty, g);
 }
 
+}  // namespace
+
+void ZVAPIENTRY zvStatePixelTransferf(GLenum pname, GLfloat param)
+{
+    pixelTransfer(pname, param);
+}
+
 void ZVAPIENTRY zvStatePixelTransferi(GLenum pname, GLint param)
 {
-    zvStatePixelTransferf(pname, static_cast<GLfloat>(param));
+    pixelTransfer(pname, static_cast<GLfloat>(param));
 }
 
 void ZVAPIENTRY zvStatePixelZoom(GLfloat xfactor, GLfloat yfactor)

@@ -53,36 +53,35 @@ struct PointParam {
     int count;
     bool needsExtension;
     PointCheck check;
-    GLfloat *(*field)(ZVPointState &p);
+    size_t field;  // the first value's offset in ZVPointState
     ZVbitvalue ZVPointBits::*bit;
 };
 
-const PointParam kPointParams[] = {
-    {GL_POINT_SIZE_MIN_ARB, 1, true, PointCheck::NonNegative, [](ZVPointState &p) { return &p.minSize; },
-     &ZVPointBits::minSize},
-    {GL_POINT_SIZE_MAX_ARB, 1, true, PointCheck::NonNegative, [](ZVPointState &p) { return &p.maxSize; },
-     &ZVPointBits::maxSize},
-    {GL_POINT_FADE_THRESHOLD_SIZE_ARB, 1, true, PointCheck::NonNegative,
-     [](ZVPointState &p) { return &p.fadeThresholdSize; }, &ZVPointBits::fadeThresholdSize},
-    {GL_POINT_DISTANCE_ATTENUATION_ARB, 3, true, PointCheck::None,
-     [](ZVPointState &p) { return &p.distanceAttenuation[0]; }, &ZVPointBits::distanceAttenuation},
-    {GL_POINT_SPRITE_COORD_ORIGIN, 1, false, PointCheck::Origin,
-     [](ZVPointState &p) { return &p.spriteCoordOrigin; }, &ZVPointBits::spriteCoordOrigin},
+constexpr PointParam kPointParams[] = {
+    {GL_POINT_SIZE_MIN_ARB, 1, true, PointCheck::NonNegative, offsetof(ZVPointState, minSize), &ZVPointBits::minSize},
+    {GL_POINT_SIZE_MAX_ARB, 1, true, PointCheck::NonNegative, offsetof(ZVPointState, maxSize), &ZVPointBits::maxSize},
+    {GL_POINT_FADE_THRESHOLD_SIZE_ARB, 1, true, PointCheck::NonNegative, offsetof(ZVPointState, fadeThresholdSize),
+     &ZVPointBits::fadeThresholdSize},
+    {GL_POINT_DISTANCE_ATTENUATION_ARB, 3, true, PointCheck::None, offsetof(ZVPointState, distanceAttenuation),
+     &ZVPointBits::distanceAttenuation},
+    {GL_POINT_SPRITE_COORD_ORIGIN, 1, false, PointCheck::Origin, offsetof(ZVPointState, spriteCoordOrigin),
+     &ZVPointBits::spriteCoordOrigin},
 };
 
-const PointParam *pointParam(GLenum pname)
-{
-    for (const PointParam &p : kPointParams)
-        if (p.pname == pname)
-            return &p;
-    return nullptr;
-}
+// The extension's four pnames by their offset; the origin by the search.
+constexpr auto pointPname = [](const PointParam &p) { return p.pname; };
+constexpr auto kPointIndex = zvPnameIndexOf<GL_POINT_DISTANCE_ATTENUATION_ARB - GL_POINT_SIZE_MIN_ARB + 1>(
+    kPointParams, GL_POINT_SIZE_MIN_ARB, pointPname);
+
+const PointParam *pointParam(GLenum pname) { return zvFindPname(kPointParams, kPointIndex, pname, pointPname); }
 
 // The body of every form: `available` is how many values the caller has
 // behind params, and `caller` names the form for a pname that takes more.
-void setPointParameter(ZVContext *g, GLenum pname, const GLfloat *params, int available, const char *caller)
+// `beginEnd` is the form's text for a call between Begin and End.
+void setPointParameter(ZVContext *g, GLenum pname, const GLfloat *params, int available, const char *caller,
+                       const char *beginEnd = "glPointParameterfvARB called in begin/end")
 {
-    ZV_BEGIN_END_CHECK(g, "glPointParameterfvARB called in begin/end");
+    ZV_BEGIN_END_CHECK(g, beginEnd);
     zvStateRunFlush(g);
     const PointParam *p = pointParam(pname);
     if (!p || (p->needsExtension && !g->extensions.ARB_point_parameters)) {
@@ -105,7 +104,7 @@ void setPointParameter(ZVContext *g, GLenum pname, const GLfloat *params, int av
             return;
         }
     }
-    GLfloat *field = p->field(g->point);
+    GLfloat *field = reinterpret_cast<GLfloat *>(reinterpret_cast<unsigned char *>(&g->point) + p->field);
     for (int i = 0; i < p->count; i++)
         field[i] = params[i];
     zvStateMark(stateBits->point.*(p->bit), stateBits->point.dirty, g);
@@ -122,9 +121,7 @@ void ZVAPIENTRY zvStatePointParameterfvARB(GLenum pname, const GLfloat *params)
 void ZVAPIENTRY zvStatePointParameterfARB(GLenum pname, GLfloat param)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
-    ZV_BEGIN_END_CHECK(g, "glPointParameterfARB called in begin/end");
-    zvStateRunFlush(g);
-    setPointParameter(g, pname, &param, 1, "glPointParameterfARB");
+    setPointParameter(g, pname, &param, 1, "glPointParameterfARB", "glPointParameterfARB called in begin/end");
 }
 
 void ZVAPIENTRY zvStatePointParameteri(GLenum pname, GLint param)

@@ -38,7 +38,8 @@ void zvStateStencilInit(ZVContext *ctx)
 
 static const GLenum kNoFace = ZV_STENCIL_NO_FACE;
 
-GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZVStencilSelection *sel)
+// The selection of a face, inlined into the setters.
+static inline GLboolean selectionOf(const ZVContext *g, GLenum face, ZVStencilSelection *sel)
 {
     switch (face) {
     case kNoFace:
@@ -58,6 +59,11 @@ GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZV
     }
 }
 
+GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZVStencilSelection *sel)
+{
+    return selectionOf(g, face, sel);
+}
+
 static void markStencil(uint32_t *member, const ZVContext *g) { zvStateMark(member, stateBits->stencil.dirty, g); }
 
 // Hands every buffer the face selects to set, then marks the selection's member;
@@ -66,7 +72,7 @@ template <typename Set>
 static void setSelectedBuffers(ZVContext *g, GLenum face, ZVbitvalue ZVStencilBufferRefBits::*member, Set set)
 {
     ZVStencilSelection sel;
-    if (!zvStateStencilBufferGetIdxAndCount(g, face, &sel))
+    if (!selectionOf(g, face, &sel))
         return;
     for (int i = sel.first; i < sel.first + sel.count; i++)
         set(g->stencil.buffers[i]);
@@ -109,6 +115,8 @@ void ZVAPIENTRY zvStateStencilFuncSeparate(GLenum face, GLenum func, GLint ref, 
 
 static bool isStencilOp(GLenum op)
 {
+    if (op - GL_KEEP <= GL_DECR - GL_KEEP)  // the common run: keep, replace, incr, decr
+        return true;
     switch (op) {
     case GL_KEEP:
     case GL_ZERO:
@@ -127,14 +135,16 @@ static void stencilOp(GLenum face, GLenum fail, GLenum zfail, GLenum zpass)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glStencilOp called in begin/end");
     zvStateRunFlush(g);
-    const struct {
-        const char *name;
-        GLenum op;
-    } ops[] = {{"fail", fail}, {"zfail", zfail}, {"zpass", zpass}};
-    for (const auto &o : ops) {
-        if (!isStencilOp(o.op)) {
-            ZV_STATE_ERROR(GL_INVALID_ENUM, "glStencilOp called with bogus %s: %d", o.name, o.op);
-            return;
+    if (!isStencilOp(fail) || !isStencilOp(zfail) || !isStencilOp(zpass)) {
+        const struct {
+            const char *name;
+            GLenum op;
+        } ops[] = {{"fail", fail}, {"zfail", zfail}, {"zpass", zpass}};
+        for (const auto &o : ops) {
+            if (!isStencilOp(o.op)) {
+                ZV_STATE_ERROR(GL_INVALID_ENUM, "glStencilOp called with bogus %s: %d", o.name, o.op);
+                return;
+            }
         }
     }
     setSelectedBuffers(g, face, &ZVStencilBufferRefBits::op, [&](ZVStencilBufferState &b) {

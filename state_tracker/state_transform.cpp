@@ -166,10 +166,6 @@ void zvStateTransformDestroy(ZVContext *ctx)
 // ---------------------------------------------------------------------------
 // Matrix modes.
 
-static ZVMatrixStack *modelviewStackOf(ZVContext *c, GLuint) { return &c->transform.modelViewStack; }
-static ZVMatrixStack *projectionStackOf(ZVContext *c, GLuint) { return &c->transform.projectionStack; }
-static ZVMatrixStack *colorStackOf(ZVContext *c, GLuint) { return &c->transform.colorStack; }
-
 // GL_TEXTURE selects the stack of the active texture unit, when the context
 // has one for it (its limit may have changed since the stacks were made).
 static ZVMatrixStack *textureStackOf(ZVContext *c, GLuint)
@@ -185,31 +181,44 @@ static ZVMatrixStack *programStackOf(ZVContext *c, GLuint index)
 }
 
 // A range of matrix-mode enums: the extension it needs (none for null), the
-// stack entry `mode - first` selects, and the bit member its matrices mark.
+// stack entry `mode - first` selects (the record's own stack when `stack` is
+// set, else the one `stackOf` finds) and the bit member its matrices mark.
 // The colour matrix belongs to the imaging subset: a GL without it refuses
 // the mode, and so does the context.
 struct ZVMatrixModeRange {
     GLenum first;
     GLuint count;
     GLboolean ZVExtensionState::*needs;
+    ZVMatrixStack ZVTransformState::*stack;
     ZVMatrixStack *(*stackOf)(ZVContext *c, GLuint index);
     ZVbitvalue ZVTransformBits::*bit;
 };
 
-static const ZVMatrixModeRange matrixModes[] = {
-    {GL_MODELVIEW, 1, nullptr, modelviewStackOf, &ZVTransformBits::modelviewMatrix},
-    {GL_PROJECTION, 1, nullptr, projectionStackOf, &ZVTransformBits::projectionMatrix},
-    {GL_TEXTURE, 1, nullptr, textureStackOf, &ZVTransformBits::textureMatrix},
-    {GL_COLOR, 1, &ZVExtensionState::ARB_imaging, colorStackOf, &ZVTransformBits::colorMatrix},
-    {GL_MATRIX0_NV, ZV_MAX_PROGRAM_MATRICES, &ZVExtensionState::NV_vertex_program, programStackOf,
+// The first three rows are the three core modes, in enum order: they are
+// found by their offset from GL_MODELVIEW.
+static constexpr ZVMatrixModeRange matrixModes[] = {
+    {GL_MODELVIEW, 1, nullptr, &ZVTransformState::modelViewStack, nullptr, &ZVTransformBits::modelviewMatrix},
+    {GL_PROJECTION, 1, nullptr, &ZVTransformState::projectionStack, nullptr, &ZVTransformBits::projectionMatrix},
+    {GL_TEXTURE, 1, nullptr, nullptr, textureStackOf, &ZVTransformBits::textureMatrix},
+    {GL_COLOR, 1, &ZVExtensionState::ARB_imaging, &ZVTransformState::colorStack, nullptr,
+     &ZVTransformBits::colorMatrix},
+    {GL_MATRIX0_NV, ZV_MAX_PROGRAM_MATRICES, &ZVExtensionState::NV_vertex_program, nullptr, programStackOf,
      &ZVTransformBits::programMatrix},
-    {GL_MATRIX0_ARB, ZV_MAX_PROGRAM_MATRICES, &ZVExtensionState::ARB_vertex_program, programStackOf,
+    {GL_MATRIX0_ARB, ZV_MAX_PROGRAM_MATRICES, &ZVExtensionState::ARB_vertex_program, nullptr, programStackOf,
      &ZVTransformBits::programMatrix},
 };
+
+static constexpr GLuint kCoreModes = 3;
+static_assert(matrixModes[0].first == GL_MODELVIEW && matrixModes[1].first == GL_MODELVIEW + 1 &&
+                  matrixModes[2].first == GL_MODELVIEW + 2 && !matrixModes[0].needs && !matrixModes[1].needs &&
+                  !matrixModes[2].needs,
+              "the core modes lead the table in enum order");
 
 // The range that holds `mode` for this context, or null.
 static const ZVMatrixModeRange *findMatrixMode(const ZVContext *c, GLenum mode)
 {
+    if (mode - GL_MODELVIEW < kCoreModes)
+        return &matrixModes[mode - GL_MODELVIEW];
     for (const ZVMatrixModeRange &r : matrixModes)
         if (mode - r.first < r.count && (!r.needs || c->extensions.*(r.needs)))
             return &r;
@@ -222,10 +231,11 @@ static void checkCurrentStack(const ZVTransformState *t)
 }
 
 // Points the context at the stack of `mode` (found in `r`); false when the
-// mode names no stack of this context.
-static bool selectStack(ZVContext *c, const ZVMatrixModeRange *r, GLenum mode)
+// mode names no stack of this context. `current` says whether c is the
+// calling thread's current context, whose matrix member follows the mode.
+static inline bool selectStack(ZVContext *c, const ZVMatrixModeRange *r, GLenum mode, bool current)
 {
-    ZVMatrixStack *s = r->stackOf(c, mode - r->first);
+    ZVMatrixStack *s = r->stack ? &(c->transform.*(r->stack)) : r->stackOf(c, mode - r->first);
     if (!s)
         return false;
     // Written only when they change: a context current on several threads
@@ -234,7 +244,7 @@ static bool selectStack(ZVContext *c, const ZVMatrixModeRange *r, GLenum mode)
         c->transform.currentStack = s;
     if (c->transform.matrixMode != mode)
         c->transform.matrixMode = mode;
-    if (c == GetCurrentContext() && stateBits->transform.currentMatrix != stateBits->transform.*(r->bit))
+    if (current && stateBits->transform.currentMatrix != stateBits->transform.*(r->bit))
         stateBits->transform.currentMatrix = stateBits->transform.*(r->bit);
     return true;
 }
@@ -244,7 +254,7 @@ GLboolean zvStateTransformSelectCurrentStack(ZVContext *ctx)
     if (!ctx || !stateBits)
         return GL_FALSE;
     const ZVMatrixModeRange *r = findMatrixMode(ctx, ctx->transform.matrixMode);
-    return r && selectStack(ctx, r, ctx->transform.matrixMode);
+    return r && selectStack(ctx, r, ctx->transform.matrixMode, ctx == GetCurrentContext());
 }
 
 void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
@@ -257,13 +267,12 @@ void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "Invalid matrix mode: %d", int(mode));
         return;
     }
-    if (!selectStack(g, r, mode)) {
+    if (!selectStack(g, r, mode, true)) {
         ZV_STATE_ERROR(GL_INVALID_OPERATION, "MatrixMode: texture unit %u has no texture matrix stack",
                        g->texture.activeUnit);
         return;
     }
     zvStateMark(stateBits->transform.matrixMode, stateBits->transform.dirty, g);
-    checkCurrentStack(&g->transform);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +280,7 @@ void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
 
 // Marks the bit member of the context's matrix mode (the one `currentMatrix`
 // points to while the context is current) and `dirty`.
-static void markCurrentMatrix(ZVContext *g)
+static inline void markCurrentMatrix(ZVContext *g)
 {
     ZVTransformBits *tb = &stateBits->transform;
     if (g->transform.matrixMode == GL_MODELVIEW) {  // the common case, without the range search
