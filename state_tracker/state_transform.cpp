@@ -272,6 +272,7 @@ void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
                        g->texture.activeUnit);
         return;
     }
+    checkCurrentStack(&g->transform);
     zvStateMark(stateBits->transform.matrixMode, stateBits->transform.dirty, g);
 }
 
