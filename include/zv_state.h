@@ -225,13 +225,17 @@ inline bool zvStateDiffAPISet() { return diff_api.AlphaFunc != nullptr; }
 // The words of a bit value that hold live contexts' bits: while every live
 // id is below 32, a mark writes word 0 alone. The words above are set to all
 // ones before a context whose bit lies in them is created
-// (zvStateBitsCoverId), so that it starts out of date in every member.
-extern int zvStateLiveWords;
+// (zvStateBitsCoverId), so that it starts out of date in every member. A
+// thread marking while another creates a context reads the count as it was
+// or as it is after the cover: both mark correctly.
+extern std::atomic<int> zvStateLiveWords;
+
+inline int zvStateLiveWordCount() { return zvStateLiveWords.load(std::memory_order_relaxed); }
 
 // Marks one bit value of the dirty-bit record for every context but g.
 inline void zvStateMarkOne(uint32_t *bits, const ZVContext *g)
 {
-    if (zvStateLiveWords == 1)
+    if (zvStateLiveWordCount() == 1)
         bits[0] = g->negBitId[0];
     else
         zvBitsDirty(bits, g->negBitId);
@@ -241,7 +245,7 @@ inline void zvStateMarkOne(uint32_t *bits, const ZVContext *g)
 // one reading of the live words (a store through a bit value may alias it).
 inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
 {
-    if (zvStateLiveWords == 1) {
+    if (zvStateLiveWordCount() == 1) {
         const uint32_t word = g->negBitId[0];
         member[0] = word;
         dirty[0] = word;

@@ -22,7 +22,7 @@ ZVSharedState *globalShared;
 // creates contexts, so the table is updated under this lock.
 static ZVmutex contextTableLock = ZV_MUTEX_INITIALIZER;
 
-int zvStateLiveWords = ZV_MAX_BITARRAY;
+std::atomic<int> zvStateLiveWords = ZV_MAX_BITARRAY;
 
 // Every bit value of the dirty-bit record, as runs of values: the groups'
 // sub-records (but their pointers) and the arrays the pointers lead to.

@@ -262,12 +262,12 @@ TEST_F(ContextTest, ContextAboveTheMarkedWordsStartsOutOfDateEverywhere)
     zvStateSetCurrent(a);
     stateBits->line.width[1] = 0;  // what the word held before, for an id that was never live
     zvStateLineWidth(3);
-    EXPECT_EQ(1, zvStateLiveWords);
+    EXPECT_EQ(1, zvStateLiveWords.load());
     EXPECT_EQ(0u, stateBits->line.width[1]);
 
     ZVContext *c40 = zvStateCreateContextEx(nullptr, VISUAL_RGB, nullptr, 40);
     ASSERT_NE(nullptr, c40);
-    EXPECT_EQ(2, zvStateLiveWords);
+    EXPECT_EQ(2, zvStateLiveWords.load());
     for (const uint32_t *bits : {stateBits->line.width, stateBits->line.dirty, stateBits->fog.color,
                                  stateBits->transform.programMatrix, stateBits->lighting.light[7].spot})
         EXPECT_TRUE(zvBitsTest(bits, 40));

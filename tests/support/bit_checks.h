@@ -3,9 +3,11 @@
 
 #include "state/zv_bits.h"
 
+#include <atomic>
+
 // The words of a bit value that a mark writes (the state tracker's
 // zvStateLiveWords): the bits of ids above them belong to no live context.
-extern int zvStateLiveWords;
+extern std::atomic<int> zvStateLiveWords;
 
 // Every live word's bits are set but id's: what a setter of context id marks.
 inline bool zvtestAllBut(const uint32_t *bits, int id)
