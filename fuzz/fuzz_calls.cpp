@@ -941,6 +941,11 @@ void textureRecordCall(Input &in, World &)
     ZVContext *c = chooseContext(in, false);
     GLuint name = fbName(in);
     GLenum target = fbEnum(in);
+    // A record the embedding code makes for a real texture has its target:
+    // a switch's resync sends it as such.
+    if (target != GL_TEXTURE_1D && target != GL_TEXTURE_3D && target != GL_TEXTURE_CUBE_MAP_ARB &&
+        target != GL_TEXTURE_RECTANGLE_NV)
+        target = GL_TEXTURE_2D;
     if (!c || !name || zvHashtableSearch(c->shared->textureTable, name))
         return;
     auto *t = static_cast<ZVTextureObject *>(zvCalloc(sizeof(ZVTextureObject)));
