@@ -655,8 +655,8 @@ void textureMarks(ZVContext *g)
 }
 
 // ---------------------------------------------------------------------------
-// Transform: the matrix mode is restored through MatrixMode, so that the
-// current stack follows it.
+// Transform: restoring the matrix mode selects its stack, so that the current
+// stack follows it; a saved mode whose extension is off by now is left alone.
 
 template <bool Save>
 void transformFields(ZVContext *g, ZVAttribTransformEntry &e)
@@ -675,7 +675,7 @@ void transformFields(ZVContext *g, ZVAttribTransformEntry &e)
     xfer<Save>(t.normalize, e.normalize);
     xfer<Save>(t.rescaleNormals, e.rescaleNormals);
     if (!Save)
-        zvStateMatrixMode(e.matrixMode);
+        zvStateTransformRestoreMatrixMode(g, e.matrixMode);
 }
 
 void transformMarks(ZVContext *g)

@@ -257,6 +257,16 @@ GLboolean zvStateTransformSelectCurrentStack(ZVContext *ctx)
     return r && selectStack(ctx, r, ctx->transform.matrixMode, ctx == GetCurrentContext());
 }
 
+GLboolean zvStateTransformRestoreMatrixMode(ZVContext *ctx, GLenum mode)
+{
+    const ZVMatrixModeRange *r = findMatrixMode(ctx, mode);
+    if (!r || !selectStack(ctx, r, mode, ctx == GetCurrentContext()))
+        return GL_FALSE;
+    checkCurrentStack(&ctx->transform);
+    zvStateMark(stateBits->transform.matrixMode, stateBits->transform.dirty, ctx);
+    return GL_TRUE;
+}
+
 void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
 {
     ZV_GET_CURRENT_OR_RETURN(g);

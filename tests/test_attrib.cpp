@@ -719,6 +719,34 @@ TEST_F(AttribTest, PushLimitAndEmptyPop)
     EXPECT_EQ(0u, a->attrib.pushDepth);
 }
 
+// A saved matrix mode whose extension was turned off after the push: the pop
+// restores the rest of the transform attributes, leaves the mode it cannot
+// select and records no error; with the extension on, the mode comes back.
+TEST_F(AttribTest, PopLeavesASavedMatrixModeThatNoLongerFits)
+{
+    a->extensions.ARB_vertex_program = GL_TRUE;
+    zvStateMatrixMode(GL_MATRIX5_ARB);
+    zvStatePushAttrib(GL_TRANSFORM_BIT);
+    zvStateMatrixMode(GL_PROJECTION);
+    a->transform.normalize = GL_TRUE;
+    a->extensions.ARB_vertex_program = GL_FALSE;
+    zvStatePopAttrib();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    EXPECT_EQ(GLenum(GL_PROJECTION), a->transform.matrixMode);
+    EXPECT_EQ(&a->transform.projectionStack, a->transform.currentStack);
+    EXPECT_FALSE(a->transform.normalize);
+    EXPECT_EQ(0u, a->attrib.pushDepth);
+
+    a->extensions.ARB_vertex_program = GL_TRUE;
+    zvStateMatrixMode(GL_MATRIX5_ARB);
+    zvStatePushAttrib(GL_TRANSFORM_BIT);
+    zvStateMatrixMode(GL_MODELVIEW);
+    zvStatePopAttrib();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+    EXPECT_EQ(GLenum(GL_MATRIX5_ARB), a->transform.matrixMode);
+    EXPECT_EQ(&a->transform.programStack[5], a->transform.currentStack);
+}
+
 // A group stack that is full while the mask stack is not refuses the push
 // before anything is written.
 TEST_F(AttribTest, PushIsBoundedByEveryGroupStack)

@@ -88,6 +88,13 @@ ZV_EXPORT void ZVAPIENTRY zvStateGetClipPlane(GLenum plane, GLdouble *equation);
 // allocated stack (a texture unit beyond the texture stacks).
 GLboolean zvStateTransformSelectCurrentStack(ZVContext *ctx);
 
+// Restores a saved matrix mode into the current context `ctx` (a pop of the
+// transform attributes): selects its stack and marks the mode. A mode that no
+// longer names a stack of the context (its extension has been turned off
+// since the push) is left alone, quietly, as a pop leaves any saved value
+// that no longer fits; false then.
+GLboolean zvStateTransformRestoreMatrixMode(ZVContext *ctx, GLenum mode);
+
 ZV_EXPORT void zvStateTransformInit(ZVContext *ctx);
 ZV_EXPORT void zvStateTransformDestroy(ZVContext *ctx);
 ZV_EXPORT void zvStateInitMatrixStack(ZVMatrixStack *stack, int maxDepth);
