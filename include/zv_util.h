@@ -183,7 +183,23 @@ void zvMatrixGetFloats(GLfloat *values, const ZVmatrix *m);
 // p = a * b; p may be a or b.
 void zvMatrixMultiply(ZVmatrix *p, const ZVmatrix *a, const ZVmatrix *b);
 // These multiply m on the right by the transform, as the GL calls do.
-void zvMatrixTranslate(ZVmatrix *m, GLfloat x, GLfloat y, GLfloat z);
+//
+// The translation is formed in single precision, as the real GL forms it:
+// the first three columns stay as they are (zeros keep their sign,
+// non-finite elements stay where they are) and each element of the last
+// column is the sum, left to right, of the three products and the element
+// itself. Every step is rounded to single precision, also where the compiler
+// evaluates in wider registers, so the result is the same on every target.
+// Inline: the setter's cost is the four sums.
+inline void zvMatrixTranslate(ZVmatrix *m, GLfloat x, GLfloat y, GLfloat z)
+{
+    // mCR is column C, row R.
+    GLfloat s0 = m->m00 * x, s1 = m->m01 * x, s2 = m->m02 * x, s3 = m->m03 * x;
+    s0 = s0 + m->m10 * y, s1 = s1 + m->m11 * y, s2 = s2 + m->m12 * y, s3 = s3 + m->m13 * y;
+    s0 = s0 + m->m20 * z, s1 = s1 + m->m21 * z, s2 = s2 + m->m22 * z, s3 = s3 + m->m23 * z;
+    s0 = s0 + m->m30, s1 = s1 + m->m31, s2 = s2 + m->m32, s3 = s3 + m->m33;
+    m->m30 = s0, m->m31 = s1, m->m32 = s2, m->m33 = s3;
+}
 void zvMatrixRotate(ZVmatrix *m, GLfloat angleDegrees, GLfloat x, GLfloat y, GLfloat z);
 void zvMatrixScale(ZVmatrix *m, GLfloat x, GLfloat y, GLfloat z);
 void zvMatrixFrustum(ZVmatrix *m, GLfloat left, GLfloat right, GLfloat bottom,

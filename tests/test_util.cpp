@@ -316,31 +316,23 @@ TEST(Matrix, TransformsMultiplyOnTheRight)
     EXPECT_TRUE(zvMatrixIsEqual(&m, &before));
 }
 
-// The translation's short path gives the product with the translation
-// matrix to the bit: zeros of either sign, large and small elements, and
-// the non-finite elements and offsets that take the product itself.
-TEST(Matrix, TranslateIsTheProductToTheBit)
+// The translation in single precision: the first three columns untouched
+// (a -0 and a non-finite element stay), and the last column summed left to
+// right with every step rounded to single precision, where the double sum
+// would round once (2^24 + 1 + 1 is 2^24 step by step, 2^24 + 2 at once).
+TEST(Matrix, TranslateSumsTheLastColumnInSinglePrecision)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<std::vector<float>> matrices = {
-        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-        {-0.0f, 0.5f, 3e7f, -2, 1e-30f, -0.0f, 7, 0, 0, 1, -0.0f, 0.25f, 1e30f, -1e-8f, 3, -0.0f},
-        {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f},
-        {inf, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-        {1, 0, 0, 0, 0, nan, 0, 0, 0, 0, 1, 0, -0.0f, 0, 0, 1},
-    };
-    const float offsets[][3] = {{1, 2, 3}, {0, -0.0f, 0}, {1e-20f, -3e20f, 0.3f}, {inf, 0, 1}, {0, nan, 0}};
-    for (const std::vector<float> &values : matrices)
-        for (const auto &o : offsets) {
-            ZVmatrix m, t, product;
-            zvMatrixInitFromFloats(&m, values.data());
-            const GLfloat translation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, o[0], o[1], o[2], 1};
-            zvMatrixInitFromFloats(&t, translation);
-            zvMatrixMultiply(&product, &m, &t);
-            zvMatrixTranslate(&m, o[0], o[1], o[2]);
-            EXPECT_EQ(0, std::memcmp(&m, &product, sizeof m)) << values[0] << " by " << o[0] << "," << o[1];
-        }
+    const float values[16] = {1, -0.0f, inf, 0, 1, 2, -0.0f, 0, 0, 0, 1, 0, 1, 0.5f, 0, 1};
+    ZVmatrix m;
+    zvMatrixInitFromFloats(&m, values);
+    zvMatrixTranslate(&m, 16777216.0f, 1, 0);
+    std::vector<float> f = floats(m);
+    EXPECT_EQ(0, std::memcmp(f.data(), values, 12 * sizeof(float)));
+    EXPECT_EQ(16777216.0f, f[12]);  // (2^24 * 1 + 1 * 1) + 0 * 0 + 1, rounded at each step
+    EXPECT_EQ(-0.0f * 16777216.0f + 2.0f + 0.5f, f[13]);
+    EXPECT_EQ(inf, f[14]);  // the infinite element reaches its row of the last column alone
+    EXPECT_EQ(1.0f, f[15]);
 }
 
 TEST(Matrix, MultiplyAliasesAndInvertTranspose)

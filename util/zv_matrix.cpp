@@ -101,59 +101,6 @@ void zvMatrixMultiply(ZVmatrix *p, const ZVmatrix *a, const ZVmatrix *b)
     store(p, product(load(a), load(b)));
 }
 
-void zvMatrixTranslate(ZVmatrix *m, GLfloat x, GLfloat y, GLfloat z)
-{
-    // With finite elements the product by the translation leaves the first
-    // three columns as they are (a zero of either sign becomes +0, as the
-    // sum that starts at +0 gives) and sums the last in the product's own
-    // order, so that the result is the product's to the bit. The last
-    // column is the product's whatever x, y and z hold: only the elements
-    // decide whether the first three follow the short form.
-    GLfloat f[16];
-    std::memcpy(f, m, sizeof f);
-    // A float is finite unless its exponent bits are all ones, which is
-    // when adding one to the exponent carries into the sign bit: the sign
-    // bit of the or of those sums tests the sixteen elements at once.
-    uint32_t u[16];
-    std::memcpy(u, f, sizeof u);
-    uint32_t carries = 0, negativeZero = 0;
-    for (int i = 0; i < 16; ++i)
-        carries |= (u[i] & 0x7f800000u) + 0x00800000u;
-    for (int i = 0; i < 12; ++i)
-        negativeZero |= uint32_t(u[i] == 0x80000000u);
-    if (!(carries & 0x80000000u)) {
-        // The first three columns are written only for a -0 among them:
-        // a translation leaves them alone otherwise, and the next call does
-        // not wait on stores of values that did not change. Adding +0 turns
-        // -0 into +0 and leaves every other finite value.
-        unsigned char *out = reinterpret_cast<unsigned char *>(m);
-        if (negativeZero) {
-            GLfloat upper[12];
-            for (int i = 0; i < 12; ++i)
-                upper[i] = f[i] + 0.0f;
-            std::memcpy(out, upper, sizeof upper);
-        }
-        // The last column goes out in one store, which the next call's
-        // read of the matrix takes whole.
-        GLfloat last[4];
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0.0;
-            sum += double(f[row]) * x;
-            sum += double(f[4 + row]) * y;
-            sum += double(f[8 + row]) * z;
-            sum += double(f[12 + row]) * 1.0;
-            last[row] = static_cast<GLfloat>(sum);
-        }
-        std::memcpy(out + 12 * sizeof(GLfloat), last, sizeof last);
-        return;
-    }
-    Elements t = identity();
-    t.at(0, 3) = x;
-    t.at(1, 3) = y;
-    t.at(2, 3) = z;
-    multiplyRight(m, t);
-}
-
 void zvMatrixRotate(ZVmatrix *m, GLfloat angleDegrees, GLfloat x, GLfloat y, GLfloat z)
 {
     double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 #include <cstring>
 #include <functional>
 
@@ -415,4 +419,58 @@ TEST_F(TransformGL, ClippedSceneAfterASwitch)
     const int drawn = zvtest::pixelsUnlike(switched, 0x000000FF);
     EXPECT_GT(drawn, 400);
     EXPECT_LT(drawn, gl.width() * gl.height() / 4);
+}
+
+// The translation gives Mesa's matrix to the bit: zeros of either sign, large
+// and small elements, non-finite elements and offsets, and random matrices
+// whose last column's sum rounds differently in single and double precision.
+// A NaN matches any NaN: which operand's NaN a sum keeps is the compiler's
+// choice of operand order.
+TEST_F(TransformGL, TranslateGivesMesasMatrixToTheBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<float>> matrices = {
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+        {-0.0f, 0.5f, 3e7f, -2, 1e-30f, -0.0f, 7, 0, 0, 1, -0.0f, 0.25f, 1e30f, -1e-8f, 3, -0.0f},
+        {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f},
+        {inf, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+        {1, 0, 0, 0, 0, nan, 0, 0, 0, 0, 1, 0, -0.0f, 0, 0, 1},
+    };
+    std::vector<std::array<float, 3>> offsets = {
+        {1, 2, 3}, {0, -0.0f, 0}, {1e-20f, -3e20f, 0.3f}, {inf, 0, 1}, {0, nan, 0}};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return GLfloat(int32_t(seed >> 8) - (1 << 23)) / GLfloat(1 << 20);
+    };
+    for (int i = 0; i < 200; i++) {
+        std::vector<float> m(16);
+        for (float &e : m)
+            e = next();
+        matrices.push_back(m);
+        offsets.push_back({next(), next(), next()});
+    }
+    mesa.MatrixMode(GL_MODELVIEW);
+    int differing = 0;
+    for (const std::vector<float> &values : matrices)
+        for (const std::array<float, 3> &o : offsets) {
+            ZVmatrix m;
+            zvMatrixInitFromFloats(&m, values.data());
+            zvMatrixTranslate(&m, o[0], o[1], o[2]);
+            GLfloat ours[16], got[16];
+            std::memcpy(ours, &m, sizeof ours);
+            mesa.LoadMatrixf(values.data());
+            mesa.Translatef(o[0], o[1], o[2]);
+            getFloatv(GL_MODELVIEW_MATRIX, got);
+            for (int k = 0; k < 16; k++) {
+                const bool same = std::memcmp(&ours[k], &got[k], sizeof(GLfloat)) == 0 ||
+                                  (std::isnan(ours[k]) && std::isnan(got[k]));
+                if (!same && ++differing <= 5)
+                    ADD_FAILURE() << "matrix starting " << values[0] << ", offset " << o[0] << "," << o[1] << ","
+                                  << o[2] << ": element " << k << " is " << ours[k] << ", Mesa's " << got[k];
+            }
+        }
+    EXPECT_EQ(0, differing);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
 }
