@@ -37,6 +37,8 @@
 #include "state/zv_viewport.h"
 
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 
 // Visual bits, the second argument of context creation.
 enum {
@@ -253,6 +255,57 @@ inline void zvStateMark(uint32_t *member, uint32_t *dirty, const ZVContext *g)
         zvBitsDirty(member, g->negBitId);
         zvBitsDirty(dirty, g->negBitId);
     }
+}
+
+// Whether the real GL holds context g's value of a member: g's own bit of
+// it is clear. Every path that leaves the real GL with another value sets
+// that bit: a context starts with its own bits set, a switch that sends a
+// member refills the member for every context, and a setter marks it for
+// every context but its own only once the real GL has its value. A setter
+// given the value g already holds changes nothing anywhere while this holds,
+// and leaves the marks as they are.
+inline bool zvStateHeld(const uint32_t *member, const ZVContext *g)
+{
+    const unsigned id = unsigned(g->id);
+    return !((member[id / 32] >> (id % 32)) & 1u);
+}
+
+// Whether a stored value and a setter's value are the same to the bit (a
+// zero of the other sign or another NaN is another value).
+template <class T>
+inline bool zvStateSameValue(const T &stored, const T &value)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "values compared byte by byte hold plain data");
+    if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+        return stored == value;
+    else
+        return std::memcmp(&stored, &value, sizeof(T)) == 0;
+}
+
+// zvStateHeld for a setter whose values are all the ones stored.
+inline bool zvStateUnchanged(bool same, const uint32_t *member, const ZVContext *g)
+{
+    return same && zvStateHeld(member, g);
+}
+
+// Writes a value into a field; answers whether the field held another.
+template <class T>
+inline bool zvStateStoreChanged(T &field, T value)
+{
+    const bool changed = !zvStateSameValue(field, value);
+    field = value;
+    return changed;
+}
+
+// A setter's store of one field: the value written and the member marked,
+// unless the context holds the value already (zvStateHeld).
+template <class T>
+inline void zvStateStore(T &field, T value, uint32_t *member, uint32_t *dirty, const ZVContext *g)
+{
+    if (zvStateUnchanged(zvStateSameValue(field, value), member, g))
+        return;
+    field = value;
+    zvStateMark(member, dirty, g);
 }
 
 // A pname table's rows reached directly for the run of enums [first,

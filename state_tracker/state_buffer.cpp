@@ -78,6 +78,13 @@ static void markBuffer(ZVbitvalue ZVBufferBits::*member, const ZVContext *g)
     zvStateMark(stateBits->buffer.*member, stateBits->buffer.dirty, g);
 }
 
+// Whether g holds a setter's values already: then it stores and marks
+// nothing (zvStateHeld).
+static bool bufferHeld(bool same, ZVbitvalue ZVBufferBits::*member, const ZVContext *g)
+{
+    return zvStateUnchanged(same, stateBits->buffer.*member, g);
+}
+
 void ZVAPIENTRY zvStateAlphaFunc(GLenum func, GLclampf ref)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
@@ -87,6 +94,9 @@ void ZVAPIENTRY zvStateAlphaFunc(GLenum func, GLclampf ref)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glAlphaFunc:  Invalid func: %d", func);
         return;
     }
+    if (bufferHeld(g->buffer.alphaTestFunc == func && zvStateSameValue(g->buffer.alphaTestRef, ref),
+                   &ZVBufferBits::alphaFunc, g))
+        return;
     g->buffer.alphaTestFunc = func;
     // Kept as given, as GL keeps it for colour buffers of floating point;
     // GL clamps it where it clamps fragment colours.
@@ -103,8 +113,7 @@ void ZVAPIENTRY zvStateDepthFunc(GLenum func)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glDepthFunc:  Invalid func: %d", func);
         return;
     }
-    g->buffer.depthFunc = func;
-    markBuffer(&ZVBufferBits::depthFunc, g);
+    zvStateStore(g->buffer.depthFunc, func, stateBits->buffer.depthFunc, stateBits->buffer.dirty, g);
 }
 
 // One blend factor of a call: its argument name and its value. Every
@@ -135,6 +144,11 @@ static bool blendFactorsValid(const char *call, std::span<const ZVBlendFactorChe
     return true;
 }
 
+static bool sameBlendFactors(const ZVBufferState *b, GLenum srcRGB, GLenum dstRGB, GLenum srcA, GLenum dstA)
+{
+    return b->blendSrcRGB == srcRGB && b->blendDstRGB == dstRGB && b->blendSrcA == srcA && b->blendDstA == dstA;
+}
+
 static void storeBlendFactors(ZVBufferState *b, GLenum srcRGB, GLenum dstRGB, GLenum srcA, GLenum dstA)
 {
     b->blendSrcRGB = srcRGB;
@@ -154,6 +168,8 @@ void ZVAPIENTRY zvStateBlendFunc(GLenum sfactor, GLenum dfactor)
     };
     if (!blendFactorsValid("glBlendFunc", checks, g))
         return;
+    if (bufferHeld(sameBlendFactors(&g->buffer, sfactor, dfactor, sfactor, dfactor), &ZVBufferBits::blendFunc, g))
+        return;
     storeBlendFactors(&g->buffer, sfactor, dfactor, sfactor, dfactor);
     markBuffer(&ZVBufferBits::blendFunc, g);
 }
@@ -171,6 +187,9 @@ void ZVAPIENTRY zvStateBlendFuncSeparateEXT(GLenum sfactorRGB, GLenum dfactorRGB
     };
     if (!blendFactorsValid("glBlendFuncSeparateEXT", checks, g))
         return;
+    if (bufferHeld(sameBlendFactors(&g->buffer, sfactorRGB, dfactorRGB, sfactorA, dfactorA),
+                   &ZVBufferBits::blendFuncSeparate, g))
+        return;
     storeBlendFactors(&g->buffer, sfactorRGB, dfactorRGB, sfactorA, dfactorA);
     markBuffer(&ZVBufferBits::blendFuncSeparate, g);
 }
@@ -179,6 +198,9 @@ void ZVAPIENTRY zvStateBlendColorEXT(GLclampf red, GLclampf green, GLclampf blue
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "BlendColorEXT called inside a Begin/End");
+    const GLfloat rgba[4] = {red, green, blue, alpha};
+    if (bufferHeld(zvStateSameValue(g->buffer.blendColor, rgba), &ZVBufferBits::blendColor, g))
+        return;
     setRGBA(g->buffer.blendColor, red, green, blue, alpha);
     markBuffer(&ZVBufferBits::blendColor, g);
 }
@@ -202,8 +224,7 @@ void ZVAPIENTRY zvStateBlendEquationEXT(GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "BlendEquationEXT: mode called with illegal parameter: 0x%x", mode);
         return;
     }
-    g->buffer.blendEquation = mode;
-    markBuffer(&ZVBufferBits::blendEquation, g);
+    zvStateStore(g->buffer.blendEquation, mode, stateBits->buffer.blendEquation, stateBits->buffer.dirty, g);
 }
 
 void ZVAPIENTRY zvStateLogicOp(GLenum opcode)
@@ -215,6 +236,9 @@ void ZVAPIENTRY zvStateLogicOp(GLenum opcode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glLogicOp called with bogus opcode: %d", opcode);
         return;
     }
+    if (bufferHeld(g->buffer.logicOpMode == opcode, &ZVBufferBits::logicOp, g) &&
+        zvStateHeld(stateBits->buffer.indexLogicOp, g))
+        return;
     g->buffer.logicOpMode = opcode;
     markBuffer(&ZVBufferBits::logicOp, g);
     markBuffer(&ZVBufferBits::indexLogicOp, g);
@@ -287,8 +311,7 @@ void ZVAPIENTRY zvStateIndexMask(GLuint mask)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glIndexMask called in begin/end");
     zvStateRunFlush(g);
-    g->buffer.indexWriteMask = mask;
-    markBuffer(&ZVBufferBits::indexMask, g);
+    zvStateStore(g->buffer.indexWriteMask, mask, stateBits->buffer.indexMask, stateBits->buffer.dirty, g);
 }
 
 void ZVAPIENTRY zvStateColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
@@ -297,6 +320,8 @@ void ZVAPIENTRY zvStateColorMask(GLboolean red, GLboolean green, GLboolean blue,
     ZV_BEGIN_END_CHECK(g, "glColorMask called in begin/end");
     zvStateRunFlush(g);
     GLboolean *m = g->buffer.colorWriteMask;
+    if (bufferHeld(m[0] == red && m[1] == green && m[2] == blue && m[3] == alpha, &ZVBufferBits::colorWriteMask, g))
+        return;
     m[0] = red;
     m[1] = green;
     m[2] = blue;
@@ -311,6 +336,9 @@ void ZVAPIENTRY zvStateClearColor(GLclampf red, GLclampf green, GLclampf blue, G
     zvStateRunFlush(g);
     // Kept as given, as the blend colour and the alpha reference are: GL
     // clears colour buffers of floating point with the values themselves.
+    const GLfloat rgba[4] = {red, green, blue, alpha};
+    if (bufferHeld(zvStateSameValue(g->buffer.colorClearValue, rgba), &ZVBufferBits::clearColor, g))
+        return;
     setRGBA(g->buffer.colorClearValue, red, green, blue, alpha);
     markBuffer(&ZVBufferBits::clearColor, g);
 }
@@ -319,8 +347,7 @@ void ZVAPIENTRY zvStateClearIndex(GLfloat c)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glClearIndex called in begin/end");
-    g->buffer.indexClearValue = c;
-    markBuffer(&ZVBufferBits::clearIndex, g);
+    zvStateStore(g->buffer.indexClearValue, c, stateBits->buffer.clearIndex, stateBits->buffer.dirty, g);
 }
 
 void ZVAPIENTRY zvStateClearDepth(GLclampd depth)
@@ -329,8 +356,8 @@ void ZVAPIENTRY zvStateClearDepth(GLclampd depth)
     ZV_BEGIN_END_CHECK(g, "glClearDepth called in begin/end");
     zvStateRunFlush(g);
     const GLclampd clamped = depth < 0.0 ? 0.0 : (depth > 1.0 ? 1.0 : depth);
-    g->buffer.depthClearValue = static_cast<GLfloat>(clamped);
-    markBuffer(&ZVBufferBits::clearDepth, g);
+    zvStateStore(g->buffer.depthClearValue, static_cast<GLfloat>(clamped), stateBits->buffer.clearDepth,
+                 stateBits->buffer.dirty, g);
 }
 
 void ZVAPIENTRY zvStateClearAccum(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
@@ -348,8 +375,7 @@ void ZVAPIENTRY zvStateDepthMask(GLboolean flag)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "DepthMask called in begin/end");
     zvStateRunFlush(g);
-    g->buffer.depthMask = flag;
-    markBuffer(&ZVBufferBits::depthMask, g);
+    zvStateStore(g->buffer.depthMask, flag, stateBits->buffer.depthMask, stateBits->buffer.dirty, g);
 }
 
 // ---------------------------------------------------------------------------

@@ -614,26 +614,30 @@ void pixelStore(GLenum pname, GLint param)
     ZVClientState *c = &g->client;
     ZVClientBits *bits = &stateBits->client;
     ZVPixelPackState &s = pack ? c->pack : c->unpack;
+    bool changed = false;
     switch (f->check) {
     case CHECK_BOOLEAN:
-        s.*f->boolField = param != 0;
+        changed = zvStateStoreChanged(s.*f->boolField, GLboolean(param != 0));
         break;
     case CHECK_ALIGNMENT:
         if (param != 1 && param != 2 && param != 4 && param != 8) {
             ZV_STATE_ERROR(GL_INVALID_VALUE, f->badValue, static_cast<double>(param));
             return;
         }
-        s.*f->intField = param;
+        changed = zvStateStoreChanged(s.*f->intField, param);
         break;
     case CHECK_NON_NEGATIVE:
         if (param < 0) {
             ZV_STATE_ERROR(GL_INVALID_VALUE, f->badValue, static_cast<double>(param));
             return;
         }
-        s.*f->intField = param;
+        changed = zvStateStoreChanged(s.*f->intField, param);
         break;
     }
-    zvStateMark(pack ? bits->pack : bits->unpack, bits->dirty, g);
+    uint32_t *member = pack ? bits->pack : bits->unpack;
+    if (zvStateUnchanged(!changed, member, g))
+        return;
+    zvStateMark(member, bits->dirty, g);
 }
 
 }  // namespace

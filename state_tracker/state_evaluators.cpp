@@ -249,8 +249,7 @@ void ZVAPIENTRY zvStateMapGrid1f(GLint un, GLfloat u1, GLfloat u2)
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glMapGrid1f(bad un)");
         return;
     }
-    g->evaluator.grid1D = {un, u1, u2};
-    zvStateMark(stateBits->evaluator.grid1D, stateBits->evaluator.dirty, g);
+    zvStateStore(g->evaluator.grid1D, {un, u1, u2}, stateBits->evaluator.grid1D, stateBits->evaluator.dirty, g);
 }
 
 void ZVAPIENTRY zvStateMapGrid1d(GLint un, GLdouble u1, GLdouble u2)
@@ -271,8 +270,8 @@ void ZVAPIENTRY zvStateMapGrid2f(GLint un, GLfloat u1, GLfloat u2, GLint vn, GLf
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glMapGrid2f(bad vn)");
         return;
     }
-    g->evaluator.grid2D = {un, vn, u1, u2, v1, v2};
-    zvStateMark(stateBits->evaluator.grid2D, stateBits->evaluator.dirty, g);
+    zvStateStore(g->evaluator.grid2D, {un, vn, u1, u2, v1, v2}, stateBits->evaluator.grid2D,
+                 stateBits->evaluator.dirty, g);
 }
 
 void ZVAPIENTRY zvStateMapGrid2d(GLint un, GLdouble u1, GLdouble u2, GLint vn, GLdouble v1, GLdouble v2)

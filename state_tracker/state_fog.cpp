@@ -30,19 +30,20 @@ struct FogParam {
     std::span<const GLenum> accepted;
     bool exact;
     const char *badEnum;
-    void (*store)(ZVFogState &f, const GLfloat *v);
+    // Stores the values; answers whether the stored value changed.
+    bool (*store)(ZVFogState &f, const GLfloat *v);
     void (*load)(const ZVFogState &f, GLdouble *v);
     ZVDiffItem<ZVFogState> item;
 };
 
 template <auto F>
-void storeValue(ZVFogState &f, const GLfloat *v)
+bool storeValue(ZVFogState &f, const GLfloat *v)
 {
     using T = std::remove_reference_t<decltype(f.*F)>;
     if constexpr (std::is_floating_point_v<T>)
-        f.*F = v[0];
+        return zvStateStoreChanged(f.*F, v[0]);
     else
-        f.*F = static_cast<T>(zvFloatToInt<GLint>(v[0]));
+        return zvStateStoreChanged(f.*F, static_cast<T>(zvFloatToInt<GLint>(v[0])));
 }
 
 template <auto F>
@@ -52,15 +53,16 @@ void loadValue(const ZVFogState &f, GLdouble *v)
 }
 
 // A negative density is stored as 0.
-void storeDensity(ZVFogState &f, const GLfloat *v)
+bool storeDensity(ZVFogState &f, const GLfloat *v)
 {
-    f.density = v[0] < 0.0f ? 0.0f : v[0];
+    return zvStateStoreChanged(f.density, v[0] < 0.0f ? 0.0f : v[0]);
 }
 
-void storeColor(ZVFogState &f, const GLfloat *v)
+bool storeColor(ZVFogState &f, const GLfloat *v)
 {
-    for (int i = 0; i < 4; i++)
-        f.color[i] = v[i];
+    const bool changed = std::memcmp(f.color, v, sizeof f.color) != 0;
+    std::memcpy(f.color, v, sizeof f.color);
+    return changed;
 }
 
 void loadColor(const ZVFogState &f, GLdouble *v)
@@ -169,8 +171,10 @@ void fogSet(const FogParam *p, GLenum pname, const GLfloat *params, const char *
     }
     if (!fogParamAccepted(g, *p, params))
         return;
-    p->store(g->fog, params);
-    zvStateMark(stateBits->fog.*p->bit, stateBits->fog.dirty, g);
+    uint32_t *member = stateBits->fog.*p->bit;
+    if (zvStateUnchanged(!p->store(g->fog, params), member, g))
+        return;  // the same value, which the real GL holds too: nothing to mark
+    zvStateMark(member, stateBits->fog.dirty, g);
 }
 
 }  // namespace

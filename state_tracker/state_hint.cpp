@@ -96,8 +96,7 @@ void ZVAPIENTRY zvStateHint(GLenum target, GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glHint(target)");
         return;
     }
-    g->hint.*h->field = mode;
-    zvStateMark(stateBits->hint.*h->bit, stateBits->hint.dirty, g);
+    zvStateStore(g->hint.*h->field, mode, stateBits->hint.*h->bit, stateBits->hint.dirty, g);
 }
 
 GLboolean zvStateHintGet(const ZVContext *ctx, GLenum target, GLenum *mode)

@@ -244,6 +244,27 @@ void storeMaterial(ZVLightingState *l, const MaterialPname &e, size_t field, uns
     }
 }
 
+// Whether the faces `faces` selects hold the values already (as storeMaterial
+// would store them).
+bool sameMaterial(const ZVLightingState *l, const MaterialPname &e, size_t field, unsigned faces, const GLfloat *v)
+{
+    const int count = e.rule.count, first = faces == 2u ? count : 0, last = faces == 1u ? 0 : count;
+    if (e.indexes) {
+        const GLint *held = fieldAt<const GLint>(l, field);
+        for (int k = 0; k < count; k++) {
+            const GLint value = zvFloatToInt<GLint>(v[k]);
+            if (held[first + k] != value || held[last + k] != value)
+                return false;
+        }
+        return true;
+    }
+    const GLfloat *held = fieldAt<const GLfloat>(l, field);
+    for (int k = 0; k < count; k++)
+        if (!zvStateSameValue(held[first + k], v[k]) || !zvStateSameValue(held[last + k], v[k]))
+            return false;
+    return true;
+}
+
 // Colour material: the properties `mode` names on the faces `face` names
 // take `color`. True when one of them changed.
 bool followColor(ZVLightingState *l, GLenum face, GLenum mode, const GLfloat *color)
@@ -272,39 +293,42 @@ bool followColor(ZVLightingState *l, GLenum face, GLenum mode, const GLfloat *co
 // ---------------------------------------------------------------------------
 // Light model.
 
-bool storeLocalViewer(ZVLightingState *l, const GLfloat *v)
+// What a light-model store did.
+enum class Stored { Rejected, Same, Changed };
+
+Stored storedOf(bool changed) { return changed ? Stored::Changed : Stored::Same; }
+
+Stored storeLocalViewer(ZVLightingState *l, const GLfloat *v)
 {
-    l->lightModelLocalViewer = v[0] != 0.0f;
-    return true;
+    return storedOf(zvStateStoreChanged(l->lightModelLocalViewer, GLboolean(v[0] != 0.0f)));
 }
 
-bool storeTwoSide(ZVLightingState *l, const GLfloat *v)
+Stored storeTwoSide(ZVLightingState *l, const GLfloat *v)
 {
-    l->lightModelTwoSide = v[0] != 0.0f;
-    return true;
+    return storedOf(zvStateStoreChanged(l->lightModelTwoSide, GLboolean(v[0] != 0.0f)));
 }
 
-bool storeModelAmbient(ZVLightingState *l, const GLfloat *v)
+Stored storeModelAmbient(ZVLightingState *l, const GLfloat *v)
 {
+    const bool changed = std::memcmp(l->lightModelAmbient, v, sizeof l->lightModelAmbient) != 0;
     copyValues(l->lightModelAmbient, v, 4);
-    return true;
+    return storedOf(changed);
 }
 
-bool storeColorControl(ZVLightingState *l, const GLfloat *v)
+Stored storeColorControl(ZVLightingState *l, const GLfloat *v)
 {
     if (v[0] != static_cast<GLfloat>(GL_SEPARATE_SPECULAR_COLOR_EXT) &&
         v[0] != static_cast<GLfloat>(GL_SINGLE_COLOR_EXT)) {
         ZV_STATE_ERROR(GL_INVALID_ENUM, "LightModel: Invalid param for LIGHT_MODEL_COLOR_CONTROL: 0x%x",
                        zvFloatToEnum(v[0]));
-        return false;
+        return Stored::Rejected;
     }
-    l->lightModelColorControlEXT = zvFloatToEnum(v[0]);
-    return true;
+    return storedOf(zvStateStoreChanged(l->lightModelColorControlEXT, zvFloatToEnum(v[0])));
 }
 
 struct LightModelPname {
     PnameRule rule;
-    bool (*store)(ZVLightingState *l, const GLfloat *v);  // false: rejected, the error recorded
+    Stored (*store)(ZVLightingState *l, const GLfloat *v);  // Rejected: the error recorded
 };
 
 constexpr LightModelPname kLightModelPnames[] = {
@@ -376,11 +400,20 @@ void lightSet(GLenum light, GLenum pname, const GLfloat *params, int supplied)
         ZV_STATE_ERROR(GL_INVALID_VALUE, e->rule.rangeMessage, static_cast<double>(params[0]));
         return;
     }
-    if (e->store)
+    const int i = static_cast<int>(light - GL_LIGHT0);
+    if (e->store) {
         e->store(g, l, params);
-    else
-        copyValues(fieldAt<GLfloat>(l, e->field), params, e->rule.count);
-    markLight(g, static_cast<int>(light - GL_LIGHT0), e->member);
+    } else {
+        // Values copied as given: the same ones, which the real GL holds
+        // too, need no marks.
+        GLfloat *field = fieldAt<GLfloat>(l, e->field);
+        const ZVLightingBits *lb = &stateBits->lighting;
+        const bool same = std::memcmp(field, params, sizeof(GLfloat) * size_t(e->rule.count)) == 0;
+        if (lb->light && zvStateUnchanged(same, lb->light[i].*(e->member), g))
+            return;
+        copyValues(field, params, e->rule.count);
+    }
+    markLight(g, i, e->member);
 }
 
 void materialSet(GLenum face, GLenum pname, const GLfloat *params, int supplied)
@@ -404,6 +437,13 @@ void materialSet(GLenum face, GLenum pname, const GLfloat *params, int supplied)
         return;
     }
     ZVLightingState *l = &g->lighting;
+    // The values the faces hold already, which the real GL holds too, need
+    // no marks (with colour material on, the current colour takes its
+    // properties again as always).
+    if (!l->colorMaterial && sameMaterial(l, *e, e->field, faces, params) &&
+        (!e->alsoField || sameMaterial(l, *e, e->alsoField, faces, params)) &&
+        zvStateHeld(stateBits->lighting.material, g))
+        return;
     storeMaterial(l, *e, e->field, faces, params);
     if (e->alsoField)
         storeMaterial(l, *e, e->alsoField, faces, params);
@@ -424,7 +464,9 @@ void lightModelSet(GLenum pname, const GLfloat *params, int supplied)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "LightModelfv: Invalid pname: 0x%x", pname);
         return;
     }
-    if (!e->store(&g->lighting, params))
+    const Stored stored = e->store(&g->lighting, params);
+    if (stored == Stored::Rejected ||
+        zvStateUnchanged(stored == Stored::Same, stateBits->lighting.lightModel, g))
         return;
     zvStateMark(stateBits->lighting.lightModel, stateBits->lighting.dirty, g);
 }
@@ -580,8 +622,7 @@ void ZVAPIENTRY zvStateShadeModel(GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "ShadeModel: Bogus mode 0x%x", mode);
         return;
     }
-    g->lighting.shadeModel = mode;
-    zvStateMark(stateBits->lighting.shadeModel, stateBits->lighting.dirty, g);
+    zvStateStore(g->lighting.shadeModel, mode, stateBits->lighting.shadeModel, stateBits->lighting.dirty, g);
 }
 
 void ZVAPIENTRY zvStateColorMaterial(GLenum face, GLenum mode)
@@ -598,9 +639,13 @@ void ZVAPIENTRY zvStateColorMaterial(GLenum face, GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "ColorMaterial: Bogus mode &d");
         return;
     }
-    g->lighting.colorMaterialFace = face;
-    g->lighting.colorMaterialMode = mode;
-    zvStateMark(stateBits->lighting.colorMaterial, stateBits->lighting.dirty, g);
+    ZVLightingState *l = &g->lighting;
+    if (!zvStateUnchanged(l->colorMaterialFace == face && l->colorMaterialMode == mode,
+                          stateBits->lighting.colorMaterial, g)) {
+        l->colorMaterialFace = face;
+        l->colorMaterialMode = mode;
+        zvStateMark(stateBits->lighting.colorMaterial, stateBits->lighting.dirty, g);
+    }
     zvStateColorMaterialFollow(g, false);
 }
 

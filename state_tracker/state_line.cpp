@@ -27,8 +27,7 @@ void ZVAPIENTRY zvStateLineWidth(GLfloat width)
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glLineWidth called with size <= 0.0: %f", (double)width);
         return;
     }
-    g->line.width = width;
-    zvStateMark(stateBits->line.width, stateBits->line.dirty, g);
+    zvStateStore(g->line.width, width, stateBits->line.width, stateBits->line.dirty, g);
 }
 
 void ZVAPIENTRY zvStateLineStipple(GLint factor, GLushort pattern)
@@ -36,8 +35,11 @@ void ZVAPIENTRY zvStateLineStipple(GLint factor, GLushort pattern)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glLineStipple called in begin/end");
     zvStateRunFlush(g);
+    const GLint repeat = factor < 1 ? 1 : (factor > 256 ? 256 : factor);
+    if (g->line.pattern == pattern && g->line.repeat == repeat && zvStateHeld(stateBits->line.stipple, g))
+        return;
     g->line.pattern = pattern;
-    g->line.repeat = factor < 1 ? 1 : (factor > 256 ? 256 : factor);
+    g->line.repeat = repeat;
     zvStateMark(stateBits->line.stipple, stateBits->line.dirty, g);
 }
 

@@ -106,8 +106,7 @@ void ZVAPIENTRY zvStateListBase(GLuint base)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "ListBase called in Begin/End");
-    g->lists.listBase = base;
-    zvStateMark(stateBits->lists.listBase, stateBits->lists.dirty, g);
+    zvStateStore(g->lists.listBase, base, stateBits->lists.listBase, stateBits->lists.dirty, g);
 }
 
 // Diff and switch: the list base. The compiling list and its mode belong to

@@ -211,12 +211,15 @@ void pixelTransfer(GLenum pname, GLfloat param)
         return;
     }
     S &p = g->pixel;
+    bool changed;
     if (t->flag)
-        p.*t->flag = param != 0.0f;
+        changed = zvStateStoreChanged(p.*t->flag, GLboolean(param != 0.0f));
     else if (t->integer)
-        p.*t->integer = zvFloatToInt<GLint>(param);
+        changed = zvStateStoreChanged(p.*t->integer, zvFloatToInt<GLint>(param));
     else
-        transferFloat(p, *t) = param;
+        changed = zvStateStoreChanged(transferFloat(p, *t), param);
+    if (zvStateUnchanged(!changed, stateBits->pixel.transfer, g))
+        return;
     zvStateMark(stateBits->pixel.transfer, stateBits->pixel.dirty, g);
 }
 
@@ -237,6 +240,9 @@ void ZVAPIENTRY zvStatePixelZoom(GLfloat xfactor, GLfloat yfactor)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "PixelZoom called in Begin/End");
     zvStateRunFlush(g);
+    if (zvStateUnchanged(zvStateSameValue(g->pixel.xZoom, xfactor) && zvStateSameValue(g->pixel.yZoom, yfactor),
+                         stateBits->pixel.zoom, g))
+        return;
     g->pixel.xZoom = xfactor;
     g->pixel.yZoom = yfactor;
     zvStateMark(stateBits->pixel.zoom, stateBits->pixel.dirty, g);

@@ -35,8 +35,7 @@ void ZVAPIENTRY zvStatePointSize(GLfloat size)
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glPointSize called with size <= 0.0: %f", (double)size);
         return;
     }
-    g->point.size = size;
-    zvStateMark(stateBits->point.size, stateBits->point.dirty, g);
+    zvStateStore(g->point.size, size, stateBits->point.size, stateBits->point.dirty, g);
 }
 
 // ---------------------------------------------------------------------------
@@ -105,6 +104,9 @@ void setPointParameter(ZVContext *g, GLenum pname, const GLfloat *params, int av
         }
     }
     GLfloat *field = reinterpret_cast<GLfloat *>(reinterpret_cast<unsigned char *>(&g->point) + p->field);
+    if (std::memcmp(field, params, sizeof(GLfloat) * size_t(p->count)) == 0 &&
+        zvStateHeld(stateBits->point.*(p->bit), g))
+        return;
     for (int i = 0; i < p->count; i++)
         field[i] = params[i];
     zvStateMark(stateBits->point.*(p->bit), stateBits->point.dirty, g);

@@ -47,8 +47,7 @@ void ZVAPIENTRY zvStateCullFace(GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glCullFace called with bogus mode: 0x%x", mode);
         return;
     }
-    g->polygon.cullFaceMode = mode;
-    markMode(g);
+    zvStateStore(g->polygon.cullFaceMode, mode, stateBits->polygon.mode, stateBits->polygon.dirty, g);
 }
 
 void ZVAPIENTRY zvStateFrontFace(GLenum mode)
@@ -60,8 +59,7 @@ void ZVAPIENTRY zvStateFrontFace(GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glFrontFace called with bogus mode: 0x%x", mode);
         return;
     }
-    g->polygon.frontFace = mode;
-    markMode(g);
+    zvStateStore(g->polygon.frontFace, mode, stateBits->polygon.mode, stateBits->polygon.dirty, g);
 }
 
 void ZVAPIENTRY zvStatePolygonMode(GLenum face, GLenum mode)
@@ -77,6 +75,9 @@ void ZVAPIENTRY zvStatePolygonMode(GLenum face, GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glPolygonMode called with bogus face: 0x%x", face);
         return;
     }
+    if ((face == GL_BACK || g->polygon.frontMode == mode) && (face == GL_FRONT || g->polygon.backMode == mode) &&
+        zvStateHeld(stateBits->polygon.mode, g))
+        return;
     if (face != GL_BACK)
         g->polygon.frontMode = mode;
     if (face != GL_FRONT)
@@ -89,6 +90,9 @@ void ZVAPIENTRY zvStatePolygonOffset(GLfloat factor, GLfloat units)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glPolygonOffset called in begin/end");
     zvStateRunFlush(g);
+    if (zvStateSameValue(g->polygon.offsetFactor, factor) && zvStateSameValue(g->polygon.offsetUnits, units) &&
+        zvStateHeld(stateBits->polygon.offset, g))
+        return;
     g->polygon.offsetFactor = factor;
     g->polygon.offsetUnits = units;
     zvStateMark(stateBits->polygon.offset, stateBits->polygon.dirty, g);

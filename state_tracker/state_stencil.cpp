@@ -67,16 +67,25 @@ GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZV
 static void markStencil(uint32_t *member, const ZVContext *g) { zvStateMark(member, stateBits->stencil.dirty, g); }
 
 // Hands every buffer the face selects to set, then marks the selection's member;
-// an unknown face (already reported) sets and marks nothing.
-template <typename Set>
-static void setSelectedBuffers(ZVContext *g, GLenum face, ZVbitvalue ZVStencilBufferRefBits::*member, Set set)
+// an unknown face (already reported) sets and marks nothing, and neither does
+// a call whose values every selected buffer holds already (`same`) while the
+// real GL holds them too (zvStateHeld).
+template <typename Same, typename Set>
+static void setSelectedBuffers(ZVContext *g, GLenum face, ZVbitvalue ZVStencilBufferRefBits::*member, Same same,
+                               Set set)
 {
     ZVStencilSelection sel;
     if (!selectionOf(g, face, &sel))
         return;
+    uint32_t *bits = stateBits->stencil.bufferRefs[sel.ref].*member;
+    bool unchanged = true;
+    for (int i = sel.first; i < sel.first + sel.count; i++)
+        unchanged = unchanged && same(g->stencil.buffers[i]);
+    if (zvStateUnchanged(unchanged, bits, g))
+        return;
     for (int i = sel.first; i < sel.first + sel.count; i++)
         set(g->stencil.buffers[i]);
-    markStencil(stateBits->stencil.bufferRefs[sel.ref].*member, g);
+    markStencil(bits, g);
 }
 
 // The separate forms take no "no face": report it under the entry point's name.
@@ -98,11 +107,14 @@ static void stencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glStencilFunc called with bogu func: %d", func);
         return;
     }
-    setSelectedBuffers(g, face, &ZVStencilBufferRefBits::func, [&](ZVStencilBufferState &b) {
-        b.func = func;
-        b.ref = ref;
-        b.mask = mask;
-    });
+    setSelectedBuffers(
+        g, face, &ZVStencilBufferRefBits::func,
+        [&](const ZVStencilBufferState &b) { return b.func == func && b.ref == ref && b.mask == mask; },
+        [&](ZVStencilBufferState &b) {
+            b.func = func;
+            b.ref = ref;
+            b.mask = mask;
+        });
 }
 
 void ZVAPIENTRY zvStateStencilFunc(GLenum func, GLint ref, GLuint mask) { stencilFunc(kNoFace, func, ref, mask); }
@@ -147,11 +159,16 @@ static void stencilOp(GLenum face, GLenum fail, GLenum zfail, GLenum zpass)
             }
         }
     }
-    setSelectedBuffers(g, face, &ZVStencilBufferRefBits::op, [&](ZVStencilBufferState &b) {
-        b.fail = fail;
-        b.passDepthFail = zfail;
-        b.passDepthPass = zpass;
-    });
+    setSelectedBuffers(
+        g, face, &ZVStencilBufferRefBits::op,
+        [&](const ZVStencilBufferState &b) {
+            return b.fail == fail && b.passDepthFail == zfail && b.passDepthPass == zpass;
+        },
+        [&](ZVStencilBufferState &b) {
+            b.fail = fail;
+            b.passDepthFail = zfail;
+            b.passDepthPass = zpass;
+        });
 }
 
 void ZVAPIENTRY zvStateStencilOp(GLenum fail, GLenum zfail, GLenum zpass) { stencilOp(kNoFace, fail, zfail, zpass); }
@@ -167,8 +184,7 @@ void ZVAPIENTRY zvStateClearStencil(GLint s)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glClearStencil called in begin/end");
     zvStateRunFlush(g);
-    g->stencil.clearValue = s;
-    markStencil(stateBits->stencil.clearValue, g);
+    zvStateStore(g->stencil.clearValue, s, stateBits->stencil.clearValue, stateBits->stencil.dirty, g);
 }
 
 void ZVAPIENTRY zvStateStencilMask(GLuint mask)
@@ -176,8 +192,7 @@ void ZVAPIENTRY zvStateStencilMask(GLuint mask)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glStencilMask called in begin/end");
     zvStateRunFlush(g);
-    g->stencil.writeMask = mask;
-    markStencil(stateBits->stencil.writeMask, g);
+    zvStateStore(g->stencil.writeMask, mask, stateBits->stencil.writeMask, stateBits->stencil.dirty, g);
 }
 
 void ZVAPIENTRY zvStateActiveStencilFaceEXT(GLenum face)

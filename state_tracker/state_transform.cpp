@@ -277,29 +277,36 @@ void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "Invalid matrix mode: %d", int(mode));
         return;
     }
+    const bool same = g->transform.matrixMode == mode;
     if (!selectStack(g, r, mode, true)) {
         ZV_STATE_ERROR(GL_INVALID_OPERATION, "MatrixMode: texture unit %u has no texture matrix stack",
                        g->texture.activeUnit);
         return;
     }
     checkCurrentStack(&g->transform);
+    if (zvStateUnchanged(same, stateBits->transform.matrixMode, g))
+        return;
     zvStateMark(stateBits->transform.matrixMode, stateBits->transform.dirty, g);
 }
 
 // ---------------------------------------------------------------------------
 // Matrix operations on the current stack.
 
-// Marks the bit member of the context's matrix mode (the one `currentMatrix`
-// points to while the context is current) and `dirty`.
-static inline void markCurrentMatrix(ZVContext *g)
+// The bit member of the context's matrix mode (the one `currentMatrix`
+// points to while the context is current).
+static inline uint32_t *currentMatrixMember(const ZVContext *g)
 {
     ZVTransformBits *tb = &stateBits->transform;
-    if (g->transform.matrixMode == GL_MODELVIEW) {  // the common case, without the range search
-        zvStateMark(tb->modelviewMatrix, tb->dirty, g);
-        return;
-    }
+    if (g->transform.matrixMode == GL_MODELVIEW)  // the common case, without the range search
+        return tb->modelviewMatrix;
     const ZVMatrixModeRange *r = findMatrixMode(g, g->transform.matrixMode);
-    zvStateMark(r ? tb->*(r->bit) : tb->currentMatrix, tb->dirty, g);
+    return r ? tb->*(r->bit) : tb->currentMatrix;
+}
+
+// Marks that member and `dirty`.
+static inline void markCurrentMatrix(ZVContext *g)
+{
+    zvStateMark(currentMatrixMember(g), stateBits->transform.dirty, g);
 }
 
 // The prologue every matrix call shares, the Begin/End test and then the
@@ -314,8 +321,10 @@ static void matrixCall(const char *beginEndText, Work work)
 }
 
 // A call that changes the current top: the change, then the cached
-// transform dropped and the matrix marked. A call given a refusal text
-// records GL_INVALID_VALUE with it instead and changes nothing.
+// transform dropped and the matrix marked. A change that answers whether the
+// top changed marks nothing when it did not while the real GL holds the
+// context's matrix (zvStateHeld). A call given a refusal text records
+// GL_INVALID_VALUE with it instead and changes nothing.
 template <class Change>
 static void changeTop(const char *beginEndText, Change change, const char *refusal = nullptr)
 {
@@ -327,7 +336,12 @@ static void changeTop(const char *beginEndText, Change change, const char *refus
         checkCurrentStack(t);
         if (!s->top)
             return;
-        change(s->top);
+        if constexpr (std::is_same_v<decltype(change(s->top)), bool>) {
+            if (zvStateUnchanged(!change(s->top), currentMatrixMember(g), g))
+                return;
+        } else {
+            change(s->top);
+        }
         t->cachedTransformValid = GL_FALSE;
         markCurrentMatrix(g);
     });
@@ -380,7 +394,11 @@ void zvStateLoadMatrix(const ZVmatrix *m)
 void ZVAPIENTRY zvStateLoadMatrixf(const GLfloat *m)
 {
     if (m)
-        changeTop("LoadMatrixf called in begin/end", [m](ZVmatrix *top) { zvMatrixInitFromFloats(top, m); });
+        changeTop("LoadMatrixf called in begin/end", [m](ZVmatrix *top) {
+            const bool changed = std::memcmp(top, m, sizeof *top) != 0;
+            zvMatrixInitFromFloats(top, m);
+            return changed;
+        });
 }
 
 void ZVAPIENTRY zvStateLoadMatrixd(const GLdouble *m)

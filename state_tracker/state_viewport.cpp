@@ -38,10 +38,15 @@ void ZVAPIENTRY zvStateViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     const GLint maxW = g->limits.maxViewportDims[0];
     const GLint maxH = g->limits.maxViewportDims[1];
     ZVViewportState *v = &g->viewport;
-    v->viewportX = clampTo(x, -maxW, maxW);
-    v->viewportY = clampTo(y, -maxH, maxH);
-    v->viewportW = width > maxW ? maxW : width;
-    v->viewportH = height > maxH ? maxH : height;
+    const GLint vx = clampTo(x, -maxW, maxW), vy = clampTo(y, -maxH, maxH);
+    const GLsizei vw = width > maxW ? maxW : width, vh = height > maxH ? maxH : height;
+    if (v->viewportSet && v->viewportX == vx && v->viewportY == vy && v->viewportW == vw && v->viewportH == vh &&
+        zvStateHeld(stateBits->viewport.viewport, g))
+        return;
+    v->viewportX = vx;
+    v->viewportY = vy;
+    v->viewportW = vw;
+    v->viewportH = vh;
     v->viewportSet = GL_TRUE;
     zvStateMark(stateBits->viewport.viewport, stateBits->viewport.dirty, g);
     zvStateMarkOne(stateBits->transform.dirty, g);
@@ -54,8 +59,12 @@ void ZVAPIENTRY zvStateDepthRange(GLclampd znear, GLclampd zfar)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glDepthRange called in Begin/End");
     zvStateRunFlush(g);
-    g->viewport.depthNear = clampUnit(znear);
-    g->viewport.depthFar = clampUnit(zfar);
+    const GLclampd depthNear = clampUnit(znear), depthFar = clampUnit(zfar);
+    if (zvStateSameValue(g->viewport.depthNear, depthNear) && zvStateSameValue(g->viewport.depthFar, depthFar) &&
+        zvStateHeld(stateBits->viewport.depth, g))
+        return;
+    g->viewport.depthNear = depthNear;
+    g->viewport.depthFar = depthFar;
     zvStateMark(stateBits->viewport.depth, stateBits->viewport.dirty, g);
     zvStateMarkOne(stateBits->transform.dirty, g);
 }
@@ -70,6 +79,9 @@ void ZVAPIENTRY zvStateScissor(GLint x, GLint y, GLsizei width, GLsizei height)
         return;
     }
     ZVViewportState *v = &g->viewport;
+    if (v->scissorSet && v->scissorX == x && v->scissorY == y && v->scissorW == width && v->scissorH == height &&
+        zvStateHeld(stateBits->viewport.scissor, g))
+        return;
     v->scissorX = x;
     v->scissorY = y;
     v->scissorW = width;

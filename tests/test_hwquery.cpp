@@ -260,7 +260,7 @@ TEST_F(HWQueryTest, BackStencilFaceIsSwitchedToTheFrontAndBack)
     // it was read itself.
     rec.clear();
     a->stencil.activeStencilFace = GL_FRONT;
-    zvStateStencilFunc(GL_EQUAL, 1, 0x3);
+    zvStateStencilFunc(GL_LESS, 0, 0x1);
     values = {{GL_STENCIL_FUNC, {GL_NOTEQUAL}}, {GL_STENCIL_REF, {2}}, {GL_STENCIL_VALUE_MASK, {0x1}}};
     clearAllBits();
     zvStateStencilFunc(GL_EQUAL, 1, 0x3);

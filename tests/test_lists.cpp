@@ -236,9 +236,14 @@ TEST_F(ListsTest, ListBaseDiffAndSwitch)
     EXPECT_TRUE(rec.texts().empty());
     EXPECT_FALSE(zvBitsAny(stateBits->lists.listBase, b->bitId));
 
-    // To a context with base 0: ListBase(0), and `from` takes it.
-    b->lists.listBase = 0;
+    // To a context with base 0: ListBase(0), and `from` takes it. (b's own
+    // setter marks a; a's next setter marks b again even with the value a
+    // holds already.)
+    zvStateSetCurrent(b);
+    zvStateListBase(0);
+    zvStateSetCurrent(a);
     zvStateListBase(10);
+    rec.clear();
     zvStateDiffContext(b, a);
     EXPECT_EQ(std::vector<std::string>{"ListBase(10)"}, rec.texts());
     EXPECT_EQ(10u, b->lists.listBase);

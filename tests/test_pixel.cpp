@@ -71,9 +71,14 @@ TEST_F(PixelTest, TransferNamesStoreTheirField)
     zvStateSetCurrent(a);
     for (const TransferCase &c : cases) {
         zvBitsClearDirty(stateBits->pixel.transfer, a->bitId);  // nothing but the call sets b's bit
+        // A value stored already, which the real GL holds too, marks nothing.
+        const bool held = c.read(a->pixel) == c.expected;
         zvStatePixelTransferf(c.pname, c.param);
         EXPECT_EQ(c.expected, c.read(a->pixel)) << std::hex << c.pname;
-        EXPECT_TRUE(zvtestAllBut(stateBits->pixel.transfer, a->id));
+        if (held)
+            EXPECT_FALSE(zvBitsAny(stateBits->pixel.transfer, b->bitId)) << std::hex << c.pname;
+        else
+            EXPECT_TRUE(zvtestAllBut(stateBits->pixel.transfer, a->id)) << std::hex << c.pname;
         EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
     }
     zvStatePixelTransferi(GL_INDEX_SHIFT, 12);

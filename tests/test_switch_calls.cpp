@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,36 +29,61 @@ struct SwitchRun {
     Texts there, again, back, thereAgain;
 };
 
-// `later`, when given, runs in the changed context after the switch back,
-// while the real GL holds that context's state.
-SwitchRun switchCalls(void (*set)(ZVContext *), void (*later)(ZVContext *) = nullptr)
-{
-    zvStateInit();
-    zvBufferObjectResetSupportProbe();
-    ZVDispatchTable table = zvtest::Recorder::table();
-    zvtest::Recorder rec;
-    zvStateDiffAPI(&table);
-    rec.setReturn(ZV_SLOT_GetString, reinterpret_cast<const GLubyte *>("GL_ARB_vertex_buffer_object"));
-    ZVContext *fresh = zvStateCreateContext(nullptr, 0, nullptr);
-    ZVContext *changed = zvStateCreateContext(nullptr, 0, fresh);
-    zvStateSetCurrent(changed);
-    if (set)
-        set(changed);
-    SwitchRun out;
-    auto run = [&](ZVContext *from, ZVContext *to, Texts *calls) {
+// A tracker with a recording diff table and two fresh contexts sharing
+// objects; torn down with the object.
+struct TwoFresh {
+    TwoFresh()
+    {
+        zvStateInit();
+        zvBufferObjectResetSupportProbe();
+        table = zvtest::Recorder::table();
+        zvStateDiffAPI(&table);
+        rec.setReturn(ZV_SLOT_GetString, reinterpret_cast<const GLubyte *>("GL_ARB_vertex_buffer_object"));
+        fresh = zvStateCreateContext(nullptr, 0, nullptr);
+        changed = zvStateCreateContext(nullptr, 0, fresh);
+    }
+    ~TwoFresh()
+    {
+        zvStateDestroy();
+        zvtestFreeCopies(&table);
+        zvBufferObjectResetSupportProbe();
+    }
+    TwoFresh(const TwoFresh &) = delete;
+    TwoFresh &operator=(const TwoFresh &) = delete;
+
+    // The calls of one switch.
+    Texts run(ZVContext *from, ZVContext *to)
+    {
         rec.clear();
         zvStateSwitchContext(from, to);
-        *calls = rec.texts();
-    };
-    run(changed, fresh, &out.there);
-    run(changed, fresh, &out.again);
-    run(fresh, changed, &out.back);
+        return rec.texts();
+    }
+
+    ZVDispatchTable table{};
+    zvtest::Recorder rec;
+    ZVContext *fresh = nullptr;
+    ZVContext *changed = nullptr;
+};
+
+// `later`, when given, runs in the changed context after the switch back,
+// while the real GL holds that context's state; `between` runs in it after
+// the first switch, while the real GL holds the fresh context's.
+SwitchRun switchCalls(void (*set)(ZVContext *), void (*later)(ZVContext *) = nullptr,
+                      void (*between)(ZVContext *) = nullptr)
+{
+    TwoFresh t;
+    zvStateSetCurrent(t.changed);
+    if (set)
+        set(t.changed);
+    SwitchRun out;
+    out.there = t.run(t.changed, t.fresh);
+    if (between)
+        between(t.changed);
+    out.again = t.run(t.changed, t.fresh);
+    out.back = t.run(t.fresh, t.changed);
     if (later)
-        later(changed);
-    run(changed, fresh, &out.thereAgain);
-    zvStateDestroy();
-    zvtestFreeCopies(&table);
-    zvBufferObjectResetSupportProbe();
+        later(t.changed);
+    out.thereAgain = t.run(t.changed, t.fresh);
     return out;
 }
 
@@ -252,5 +278,142 @@ TEST(SwitchCalls, ASelectorChangedAfterASwitchIsSelectedBackAtTheNext)
     for (const SwitchCase &c : later) {
         SCOPED_TRACE(c.what);
         expectCalls(switchCalls(nullptr, c.set).thereAgain, {}, c.calls);
+    }
+}
+
+// The same setter run again in the changed context, made current while the
+// real GL holds the fresh context's state: the real GL has the changed
+// value again, so the next switch to the fresh context sends the member's
+// calls, as it did the first time.
+TEST(SwitchCalls, ASetterRepeatedWhileAnotherContextIsHeldIsSentAgain)
+{
+    for (const SwitchCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        const SwitchRun r = switchCalls(c.set, nullptr, c.set);
+        expectCalls(r.again, {}, c.calls);
+    }
+}
+
+namespace {
+
+struct HeldCase {
+    const char *what;
+    void (*set)();    // a setter with a value other than the default
+    void (*other)();  // the same setter with another value
+};
+
+const GLfloat kHeldColor[4] = {0.5f, 0.25f, 0.125f, 1};
+const GLfloat kHeldOther[4] = {0.5f, 0.25f, 0.125f, 0.5f};
+const GLfloat kHeldMatrix[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+
+const HeldCase kHeldCases[] = {
+    {"LineWidth", [] { zvStateLineWidth(2); }, [] { zvStateLineWidth(3); }},
+    {"LineStipple", [] { zvStateLineStipple(2, 0xF0F0); }, [] { zvStateLineStipple(3, 0xF0F0); }},
+    {"MatrixMode", [] { zvStateMatrixMode(GL_PROJECTION); }, [] { zvStateMatrixMode(GL_TEXTURE); }},
+    {"LoadMatrixf", [] { zvStateLoadMatrixf(kHeldMatrix); }, [] { zvStateLoadIdentity(); }},
+    {"Lightfv", [] { zvStateLightfv(GL_LIGHT1, GL_DIFFUSE, kHeldColor); },
+     [] { zvStateLightfv(GL_LIGHT1, GL_DIFFUSE, kHeldOther); }},
+    {"Lightf", [] { zvStateLightf(GL_LIGHT2, GL_SPOT_EXPONENT, 4); },
+     [] { zvStateLightf(GL_LIGHT2, GL_SPOT_EXPONENT, 5); }},
+    {"Materialf", [] { zvStateMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 5); },
+     [] { zvStateMaterialf(GL_BACK, GL_SHININESS, 6); }},
+    {"Materialfv", [] { zvStateMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, kHeldColor); },
+     [] { zvStateMaterialfv(GL_FRONT, GL_DIFFUSE, kHeldOther); }},
+    {"ShadeModel", [] { zvStateShadeModel(GL_FLAT); }, [] { zvStateShadeModel(GL_SMOOTH); }},
+    {"LightModelfv", [] { zvStateLightModelfv(GL_LIGHT_MODEL_AMBIENT, kHeldColor); },
+     [] { zvStateLightModelfv(GL_LIGHT_MODEL_AMBIENT, kHeldOther); }},
+    {"LightModeli", [] { zvStateLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1); },
+     [] { zvStateLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0); }},
+    {"ColorMaterial", [] { zvStateColorMaterial(GL_FRONT, GL_DIFFUSE); },
+     [] { zvStateColorMaterial(GL_FRONT, GL_SPECULAR); }},
+    {"Viewport", [] { zvStateViewport(1, 2, 30, 40); }, [] { zvStateViewport(1, 2, 30, 41); }},
+    {"Scissor", [] { zvStateScissor(1, 2, 3, 4); }, [] { zvStateScissor(1, 2, 3, 5); }},
+    {"DepthRange", [] { zvStateDepthRange(0.25, 0.5); }, [] { zvStateDepthRange(0.25, 0.75); }},
+    {"CullFace", [] { zvStateCullFace(GL_FRONT); }, [] { zvStateCullFace(GL_FRONT_AND_BACK); }},
+    {"FrontFace", [] { zvStateFrontFace(GL_CW); }, [] { zvStateFrontFace(GL_CCW); }},
+    {"PolygonMode", [] { zvStatePolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
+     [] { zvStatePolygonMode(GL_BACK, GL_POINT); }},
+    {"PolygonOffset", [] { zvStatePolygonOffset(1, 2); }, [] { zvStatePolygonOffset(1, -0.0f); }},
+    {"PointSize", [] { zvStatePointSize(3); }, [] { zvStatePointSize(4); }},
+    {"PointParameterf", [] { zvStatePointParameterfARB(GL_POINT_SIZE_MIN_ARB, 2); },
+     [] { zvStatePointParameterfARB(GL_POINT_SIZE_MIN_ARB, 3); }},
+    {"Fogf", [] { zvStateFogf(GL_FOG_DENSITY, 0.5f); }, [] { zvStateFogf(GL_FOG_DENSITY, 0.25f); }},
+    {"Fogi", [] { zvStateFogi(GL_FOG_MODE, GL_LINEAR); }, [] { zvStateFogi(GL_FOG_MODE, GL_EXP2); }},
+    {"Fogfv", [] { zvStateFogfv(GL_FOG_COLOR, kHeldColor); }, [] { zvStateFogfv(GL_FOG_COLOR, kHeldOther); }},
+    {"Hint", [] { zvStateHint(GL_FOG_HINT, GL_NICEST); }, [] { zvStateHint(GL_FOG_HINT, GL_FASTEST); }},
+    {"SampleCoverage", [] { zvStateSampleCoverageARB(0.5f, GL_TRUE); },
+     [] { zvStateSampleCoverageARB(0.5f, GL_FALSE); }},
+    {"AlphaFunc", [] { zvStateAlphaFunc(GL_GREATER, 0.5f); }, [] { zvStateAlphaFunc(GL_GREATER, 0.25f); }},
+    {"DepthFunc", [] { zvStateDepthFunc(GL_LEQUAL); }, [] { zvStateDepthFunc(GL_GREATER); }},
+    {"BlendFunc", [] { zvStateBlendFunc(GL_ONE, GL_ONE); }, [] { zvStateBlendFunc(GL_ONE, GL_ZERO); }},
+    {"BlendColor", [] { zvStateBlendColorEXT(1, 0, 0, 1); }, [] { zvStateBlendColorEXT(1, 0, 0, 0.5f); }},
+    {"BlendEquation", [] { zvStateBlendEquationEXT(GL_MIN); }, [] { zvStateBlendEquationEXT(GL_MAX); }},
+    {"LogicOp", [] { zvStateLogicOp(GL_XOR); }, [] { zvStateLogicOp(GL_AND); }},
+    {"ColorMask", [] { zvStateColorMask(1, 0, 1, 0); }, [] { zvStateColorMask(1, 0, 1, 1); }},
+    {"ClearColor", [] { zvStateClearColor(1, 0, 0, 1); }, [] { zvStateClearColor(1, 0, 0, -0.0f); }},
+    {"ClearDepth", [] { zvStateClearDepth(0.5); }, [] { zvStateClearDepth(0.25); }},
+    {"DepthMask", [] { zvStateDepthMask(GL_FALSE); }, [] { zvStateDepthMask(GL_TRUE); }},
+    {"IndexMask", [] { zvStateIndexMask(3); }, [] { zvStateIndexMask(4); }},
+    {"ClearIndex", [] { zvStateClearIndex(3); }, [] { zvStateClearIndex(4); }},
+    {"StencilFunc", [] { zvStateStencilFunc(GL_LESS, 1, 7); }, [] { zvStateStencilFunc(GL_LESS, 1, 6); }},
+    {"StencilOp", [] { zvStateStencilOp(GL_KEEP, GL_INCR, GL_DECR); },
+     [] { zvStateStencilOp(GL_KEEP, GL_INCR, GL_INVERT); }},
+    {"StencilMask", [] { zvStateStencilMask(7); }, [] { zvStateStencilMask(6); }},
+    {"ClearStencil", [] { zvStateClearStencil(1); }, [] { zvStateClearStencil(2); }},
+    {"PixelTransferf", [] { zvStatePixelTransferf(GL_RED_SCALE, 2); }, [] { zvStatePixelTransferf(GL_RED_SCALE, 3); }},
+    {"PixelTransferi", [] { zvStatePixelTransferi(GL_MAP_COLOR, 1); }, [] { zvStatePixelTransferi(GL_MAP_COLOR, 0); }},
+    {"PixelZoom", [] { zvStatePixelZoom(2, 3); }, [] { zvStatePixelZoom(2, 4); }},
+    {"MapGrid1f", [] { zvStateMapGrid1f(4, 0, 2); }, [] { zvStateMapGrid1f(4, 0, 3); }},
+    {"MapGrid2f", [] { zvStateMapGrid2f(4, 0, 2, 5, 0, 1); }, [] { zvStateMapGrid2f(4, 0, 2, 5, 0, 2); }},
+    {"ListBase", [] { zvStateListBase(4); }, [] { zvStateListBase(5); }},
+    {"PixelStorei", [] { zvStatePixelStorei(GL_UNPACK_ALIGNMENT, 2); },
+     [] { zvStatePixelStorei(GL_UNPACK_ALIGNMENT, 8); }},
+    {"PixelStorei pack", [] { zvStatePixelStorei(GL_PACK_SWAP_BYTES, 1); },
+     [] { zvStatePixelStorei(GL_PACK_SWAP_BYTES, 0); }},
+};
+
+// The whole dirty-bit record, the per-light bit values included.
+std::vector<unsigned char> allBits()
+{
+    const size_t lights = stateBits->lighting.light ? sizeof(ZVLightBits) * ZV_MAX_LIGHTS : 0;
+    std::vector<unsigned char> out(sizeof(ZVStateBits) + lights);
+    std::memcpy(out.data(), stateBits, sizeof(ZVStateBits));
+    if (lights)
+        std::memcpy(out.data() + sizeof(ZVStateBits), stateBits->lighting.light, lights);
+    return out;
+}
+
+}  // namespace
+
+// Two contexts holding the same value, the real GL holding one of them after
+// switches both ways: a setter given that value again leaves every bit as it
+// is, and the next switch sends nothing; given another value it marks as
+// always, and the next switch sends it.
+TEST(SwitchCalls, ASetterGivenTheHeldValueMarksNothing)
+{
+    for (const HeldCase &c : kHeldCases) {
+        SCOPED_TRACE(c.what);
+        TwoFresh t;
+        for (ZVContext *x : {t.fresh, t.changed}) {
+            x->extensions.EXT_blend_color = x->extensions.EXT_blend_minmax = x->extensions.ARB_point_parameters =
+                GL_TRUE;
+            zvStateSetCurrent(x);
+            c.set();
+            ASSERT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+        }
+        t.run(t.changed, t.fresh);
+        t.run(t.fresh, t.changed);
+
+        const std::vector<unsigned char> before = allBits();
+        c.set();
+        EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+        EXPECT_TRUE(before == allBits());
+        EXPECT_EQ(Texts{}, t.run(t.changed, t.fresh));
+
+        t.run(t.fresh, t.changed);
+        c.other();
+        EXPECT_EQ(GLenum(GL_NO_ERROR), zvStateGetError());
+        EXPECT_FALSE(before == allBits());
+        EXPECT_FALSE(t.run(t.changed, t.fresh).empty());
     }
 }
