@@ -270,16 +270,39 @@ inline bool zvStateHeld(const uint32_t *member, const ZVContext *g)
     return !((member[id / 32] >> (id % 32)) & 1u);
 }
 
+// Whether n values of four bytes are the same to the bit, in whole words
+// (no call for the compare of a colour or a matrix).
+inline bool zvStateSameWords(const void *a, const void *b, size_t n)
+{
+    const unsigned char *x = static_cast<const unsigned char *>(a), *y = static_cast<const unsigned char *>(b);
+    uint32_t acc = 0;
+    for (size_t i = 0; i < n; i++) {
+        uint32_t u, v;
+        std::memcpy(&u, x + 4 * i, 4);
+        std::memcpy(&v, y + 4 * i, 4);
+        acc |= u ^ v;
+    }
+    return acc == 0;
+}
+
 // Whether a stored value and a setter's value are the same to the bit (a
 // zero of the other sign or another NaN is another value).
 template <class T>
 inline bool zvStateSameValue(const T &stored, const T &value)
 {
     static_assert(std::is_trivially_copyable_v<T>, "values compared byte by byte hold plain data");
-    if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+    if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
         return stored == value;
-    else
-        return std::memcmp(&stored, &value, sizeof(T)) == 0;
+    } else if constexpr (sizeof(T) == 4 || sizeof(T) == 8) {  // floats and doubles, in one word
+        using Word = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+        Word a, b;
+        std::memcpy(&a, &stored, sizeof a);
+        std::memcpy(&b, &value, sizeof b);
+        return a == b;
+    } else {
+        static_assert(sizeof(T) % 4 == 0, "records of four-byte values");
+        return zvStateSameWords(&stored, &value, sizeof(T) / 4);
+    }
 }
 
 // zvStateHeld for a setter whose values are all the ones stored.

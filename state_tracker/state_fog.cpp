@@ -60,7 +60,7 @@ bool storeDensity(ZVFogState &f, const GLfloat *v)
 
 bool storeColor(ZVFogState &f, const GLfloat *v)
 {
-    const bool changed = std::memcmp(f.color, v, sizeof f.color) != 0;
+    const bool changed = !zvStateSameWords(f.color, v, 4);
     std::memcpy(f.color, v, sizeof f.color);
     return changed;
 }

@@ -224,45 +224,27 @@ unsigned materialFaces(GLenum face)
 
 // The values of the faces `faces` selects: the front slot and the back slot
 // follow one another, and each value goes to the first selected slot and
-// to the last (the same one when a single face is selected).
-void storeMaterial(ZVLightingState *l, const MaterialPname &e, size_t field, unsigned faces, const GLfloat *v)
+// to the last (the same one when a single face is selected). Answers
+// whether a stored value changed.
+inline bool storeMaterial(ZVLightingState *l, const MaterialPname &e, size_t field, unsigned faces, const GLfloat *v)
 {
     const int count = e.rule.count, first = faces == 2u ? count : 0, last = faces == 1u ? 0 : count;
+    bool changed = false;
     if (e.indexes) {
         GLint *dst = fieldAt<GLint>(l, field);
         for (int k = 0; k < count; k++) {
             const GLint value = zvFloatToInt<GLint>(v[k]);
-            dst[first + k] = value;
-            dst[last + k] = value;
+            changed |= zvStateStoreChanged(dst[first + k], value);
+            changed |= zvStateStoreChanged(dst[last + k], value);
         }
     } else {
         GLfloat *dst = fieldAt<GLfloat>(l, field);
         for (int k = 0; k < count; k++) {
-            dst[first + k] = v[k];
-            dst[last + k] = v[k];
+            changed |= zvStateStoreChanged(dst[first + k], v[k]);
+            changed |= zvStateStoreChanged(dst[last + k], v[k]);
         }
     }
-}
-
-// Whether the faces `faces` selects hold the values already (as storeMaterial
-// would store them).
-bool sameMaterial(const ZVLightingState *l, const MaterialPname &e, size_t field, unsigned faces, const GLfloat *v)
-{
-    const int count = e.rule.count, first = faces == 2u ? count : 0, last = faces == 1u ? 0 : count;
-    if (e.indexes) {
-        const GLint *held = fieldAt<const GLint>(l, field);
-        for (int k = 0; k < count; k++) {
-            const GLint value = zvFloatToInt<GLint>(v[k]);
-            if (held[first + k] != value || held[last + k] != value)
-                return false;
-        }
-        return true;
-    }
-    const GLfloat *held = fieldAt<const GLfloat>(l, field);
-    for (int k = 0; k < count; k++)
-        if (!zvStateSameValue(held[first + k], v[k]) || !zvStateSameValue(held[last + k], v[k]))
-            return false;
-    return true;
+    return changed;
 }
 
 // Colour material: the properties `mode` names on the faces `face` names
@@ -310,7 +292,7 @@ Stored storeTwoSide(ZVLightingState *l, const GLfloat *v)
 
 Stored storeModelAmbient(ZVLightingState *l, const GLfloat *v)
 {
-    const bool changed = std::memcmp(l->lightModelAmbient, v, sizeof l->lightModelAmbient) != 0;
+    const bool changed = !zvStateSameWords(l->lightModelAmbient, v, 4);
     copyValues(l->lightModelAmbient, v, 4);
     return storedOf(changed);
 }
@@ -408,7 +390,8 @@ void lightSet(GLenum light, GLenum pname, const GLfloat *params, int supplied)
         // too, need no marks.
         GLfloat *field = fieldAt<GLfloat>(l, e->field);
         const ZVLightingBits *lb = &stateBits->lighting;
-        const bool same = std::memcmp(field, params, sizeof(GLfloat) * size_t(e->rule.count)) == 0;
+        const bool same = e->rule.count == 4 ? zvStateSameWords(field, params, 4)
+                                             : zvStateSameWords(field, params, size_t(e->rule.count));
         if (lb->light && zvStateUnchanged(same, lb->light[i].*(e->member), g))
             return;
         copyValues(field, params, e->rule.count);
@@ -437,16 +420,14 @@ void materialSet(GLenum face, GLenum pname, const GLfloat *params, int supplied)
         return;
     }
     ZVLightingState *l = &g->lighting;
-    // The values the faces hold already, which the real GL holds too, need
+    bool changed = storeMaterial(l, *e, e->field, faces, params);
+    if (e->alsoField)
+        changed |= storeMaterial(l, *e, e->alsoField, faces, params);
+    // The values the faces held already, which the real GL holds too, need
     // no marks (with colour material on, the current colour takes its
     // properties again as always).
-    if (!l->colorMaterial && sameMaterial(l, *e, e->field, faces, params) &&
-        (!e->alsoField || sameMaterial(l, *e, e->alsoField, faces, params)) &&
-        zvStateHeld(stateBits->lighting.material, g))
+    if (!l->colorMaterial && zvStateUnchanged(!changed, stateBits->lighting.material, g))
         return;
-    storeMaterial(l, *e, e->field, faces, params);
-    if (e->alsoField)
-        storeMaterial(l, *e, e->alsoField, faces, params);
     // GL leaves the properties colour material sets alone: they keep the
     // current colour.
     if (l->colorMaterial)

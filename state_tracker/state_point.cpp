@@ -104,8 +104,7 @@ void setPointParameter(ZVContext *g, GLenum pname, const GLfloat *params, int av
         }
     }
     GLfloat *field = reinterpret_cast<GLfloat *>(reinterpret_cast<unsigned char *>(&g->point) + p->field);
-    if (std::memcmp(field, params, sizeof(GLfloat) * size_t(p->count)) == 0 &&
-        zvStateHeld(stateBits->point.*(p->bit), g))
+    if (zvStateUnchanged(zvStateSameWords(field, params, size_t(p->count)), stateBits->point.*(p->bit), g))
         return;
     for (int i = 0; i < p->count; i++)
         field[i] = params[i];

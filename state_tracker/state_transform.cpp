@@ -395,7 +395,7 @@ void ZVAPIENTRY zvStateLoadMatrixf(const GLfloat *m)
 {
     if (m)
         changeTop("LoadMatrixf called in begin/end", [m](ZVmatrix *top) {
-            const bool changed = std::memcmp(top, m, sizeof *top) != 0;
+            const bool changed = !zvStateSameWords(top, m, 16);
             zvMatrixInitFromFloats(top, m);
             return changed;
         });
