@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -177,7 +178,11 @@ struct ZVmatrix {
 static_assert(sizeof(ZVmatrix) == 64, "a matrix is 16 packed floats");
 
 void zvMatrixInit(ZVmatrix *m);  // identity
-void zvMatrixInitFromFloats(ZVmatrix *m, const GLfloat *values);
+inline void zvMatrixInitFromFloats(ZVmatrix *m, const GLfloat *values)
+{
+    static_assert(sizeof(ZVmatrix) == 16 * sizeof(GLfloat));
+    std::memcpy(m, values, sizeof(ZVmatrix));
+}
 void zvMatrixInitFromDoubles(ZVmatrix *m, const GLdouble *values);
 void zvMatrixGetFloats(GLfloat *values, const ZVmatrix *m);
 // p = a * b; p may be a or b.

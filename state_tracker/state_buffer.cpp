@@ -85,6 +85,13 @@ static bool bufferHeld(bool same, ZVbitvalue ZVBufferBits::*member, const ZVCont
     return zvStateUnchanged(same, stateBits->buffer.*member, g);
 }
 
+// Whether a stored colour is (r, g, b, a) to the bit.
+static bool sameRGBA(const GLfloat *c, GLfloat r, GLfloat g, GLfloat b, GLfloat a)
+{
+    return zvStateSameValue(c[0], r) & zvStateSameValue(c[1], g) & zvStateSameValue(c[2], b) &
+           zvStateSameValue(c[3], a);
+}
+
 void ZVAPIENTRY zvStateAlphaFunc(GLenum func, GLclampf ref)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
@@ -198,8 +205,7 @@ void ZVAPIENTRY zvStateBlendColorEXT(GLclampf red, GLclampf green, GLclampf blue
 {
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "BlendColorEXT called inside a Begin/End");
-    const GLfloat rgba[4] = {red, green, blue, alpha};
-    if (bufferHeld(zvStateSameValue(g->buffer.blendColor, rgba), &ZVBufferBits::blendColor, g))
+    if (bufferHeld(sameRGBA(g->buffer.blendColor, red, green, blue, alpha), &ZVBufferBits::blendColor, g))
         return;
     setRGBA(g->buffer.blendColor, red, green, blue, alpha);
     markBuffer(&ZVBufferBits::blendColor, g);
@@ -336,8 +342,7 @@ void ZVAPIENTRY zvStateClearColor(GLclampf red, GLclampf green, GLclampf blue, G
     zvStateRunFlush(g);
     // Kept as given, as the blend colour and the alpha reference are: GL
     // clears colour buffers of floating point with the values themselves.
-    const GLfloat rgba[4] = {red, green, blue, alpha};
-    if (bufferHeld(zvStateSameValue(g->buffer.colorClearValue, rgba), &ZVBufferBits::clearColor, g))
+    if (bufferHeld(sameRGBA(g->buffer.colorClearValue, red, green, blue, alpha), &ZVBufferBits::clearColor, g))
         return;
     setRGBA(g->buffer.colorClearValue, red, green, blue, alpha);
     markBuffer(&ZVBufferBits::clearColor, g);

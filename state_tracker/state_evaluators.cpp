@@ -249,7 +249,12 @@ void ZVAPIENTRY zvStateMapGrid1f(GLint un, GLfloat u1, GLfloat u2)
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glMapGrid1f(bad un)");
         return;
     }
-    zvStateStore(g->evaluator.grid1D, {un, u1, u2}, stateBits->evaluator.grid1D, stateBits->evaluator.dirty, g);
+    ZVEvaluatorGrid1D &grid = g->evaluator.grid1D;
+    const bool same = (grid.un == un) & zvStateSameValue(grid.u1, u1) & zvStateSameValue(grid.u2, u2);
+    if (zvStateUnchanged(same, stateBits->evaluator.grid1D, g))
+        return;
+    grid = {un, u1, u2};
+    zvStateMark(stateBits->evaluator.grid1D, stateBits->evaluator.dirty, g);
 }
 
 void ZVAPIENTRY zvStateMapGrid1d(GLint un, GLdouble u1, GLdouble u2)
@@ -270,8 +275,13 @@ void ZVAPIENTRY zvStateMapGrid2f(GLint un, GLfloat u1, GLfloat u2, GLint vn, GLf
         ZV_STATE_ERROR(GL_INVALID_VALUE, "glMapGrid2f(bad vn)");
         return;
     }
-    zvStateStore(g->evaluator.grid2D, {un, vn, u1, u2, v1, v2}, stateBits->evaluator.grid2D,
-                 stateBits->evaluator.dirty, g);
+    ZVEvaluatorGrid2D &grid = g->evaluator.grid2D;
+    const bool same = (grid.un == un) & (grid.vn == vn) & zvStateSameValue(grid.u1, u1) &
+                      zvStateSameValue(grid.u2, u2) & zvStateSameValue(grid.v1, v1) & zvStateSameValue(grid.v2, v2);
+    if (zvStateUnchanged(same, stateBits->evaluator.grid2D, g))
+        return;
+    grid = {un, vn, u1, u2, v1, v2};
+    zvStateMark(stateBits->evaluator.grid2D, stateBits->evaluator.dirty, g);
 }
 
 void ZVAPIENTRY zvStateMapGrid2d(GLint un, GLdouble u1, GLdouble u2, GLint vn, GLdouble v1, GLdouble v2)

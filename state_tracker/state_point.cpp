@@ -104,7 +104,9 @@ void setPointParameter(ZVContext *g, GLenum pname, const GLfloat *params, int av
         }
     }
     GLfloat *field = reinterpret_cast<GLfloat *>(reinterpret_cast<unsigned char *>(&g->point) + p->field);
-    if (zvStateUnchanged(zvStateSameWords(field, params, size_t(p->count)), stateBits->point.*(p->bit), g))
+    const bool same = p->count == 1 ? zvStateSameValue(field[0], params[0])
+                                    : zvStateSameWords(field, params, size_t(p->count));
+    if (zvStateUnchanged(same, stateBits->point.*(p->bit), g))
         return;
     for (int i = 0; i < p->count; i++)
         field[i] = params[i];

@@ -336,14 +336,15 @@ static void changeTop(const char *beginEndText, Change change, const char *refus
         checkCurrentStack(t);
         if (!s->top)
             return;
+        uint32_t *member = currentMatrixMember(g);
         if constexpr (std::is_same_v<decltype(change(s->top)), bool>) {
-            if (zvStateUnchanged(!change(s->top), currentMatrixMember(g), g))
+            if (zvStateUnchanged(!change(s->top), member, g))
                 return;
         } else {
             change(s->top);
         }
         t->cachedTransformValid = GL_FALSE;
-        markCurrentMatrix(g);
+        zvStateMark(member, stateBits->transform.dirty, g);
     });
 }
 

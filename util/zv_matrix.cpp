@@ -78,11 +78,6 @@ void zvMatrixInit(ZVmatrix *m)
     store(m, identity());
 }
 
-void zvMatrixInitFromFloats(ZVmatrix *m, const GLfloat *values)
-{
-    std::memcpy(m, values, sizeof(ZVmatrix));
-}
-
 void zvMatrixInitFromDoubles(ZVmatrix *m, const GLdouble *values)
 {
     Elements in;
