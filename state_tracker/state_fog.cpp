@@ -131,7 +131,7 @@ constexpr auto kFogIndex = zvPnameIndexOf<GL_FOG_COLOR - GL_FOG_INDEX + 1>(kFogP
 const FogParam *findFogParam(GLenum pname) { return zvFindPname(kFogParams, kFogIndex, pname, fogPname); }
 
 // The checks of a known pname on the first value; records the error.
-bool fogParamAccepted(const ZVContext *g, const FogParam &p, const GLfloat *params)
+[[gnu::always_inline]] inline bool fogParamAccepted(const ZVContext *g, const FogParam &p, const GLfloat *params)
 {
     if (p.accepted.empty() && !p.extension)
         return true;
@@ -154,7 +154,8 @@ bool fogParamAccepted(const ZVContext *g, const FogParam &p, const GLfloat *para
 // is refused before anything reads past it, with or without a current
 // context; between Begin and End the Begin/End error comes first, without
 // reading the value.
-void fogSet(const FogParam *p, GLenum pname, const GLfloat *params, const char *scalarMessage)
+[[gnu::always_inline]] inline void fogSet(const FogParam *p, GLenum pname, const GLfloat *params,
+                                         const char *scalarMessage)
 {
     ZVContext *g = GetCurrentContext();
     if (scalarMessage && p && p->count != 1 && !(g && g->current.insideBeginEnd)) {
