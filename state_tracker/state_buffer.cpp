@@ -88,7 +88,7 @@ static bool bufferHeld(bool same, ZVbitvalue ZVBufferBits::*member, const ZVCont
 // Whether a stored colour is (r, g, b, a) to the bit.
 static bool sameRGBA(const GLfloat *c, GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 {
-    return zvStateSameValue(c[0], r) & zvStateSameValue(c[1], g) & zvStateSameValue(c[2], b) &
+    return zvStateSameValue(c[0], r) && zvStateSameValue(c[1], g) && zvStateSameValue(c[2], b) &&
            zvStateSameValue(c[3], a);
 }
 

@@ -250,7 +250,7 @@ void ZVAPIENTRY zvStateMapGrid1f(GLint un, GLfloat u1, GLfloat u2)
         return;
     }
     ZVEvaluatorGrid1D &grid = g->evaluator.grid1D;
-    const bool same = (grid.un == un) & zvStateSameValue(grid.u1, u1) & zvStateSameValue(grid.u2, u2);
+    const bool same = grid.un == un && zvStateSameValue(grid.u1, u1) && zvStateSameValue(grid.u2, u2);
     if (zvStateUnchanged(same, stateBits->evaluator.grid1D, g))
         return;
     grid = {un, u1, u2};
@@ -276,8 +276,8 @@ void ZVAPIENTRY zvStateMapGrid2f(GLint un, GLfloat u1, GLfloat u2, GLint vn, GLf
         return;
     }
     ZVEvaluatorGrid2D &grid = g->evaluator.grid2D;
-    const bool same = (grid.un == un) & (grid.vn == vn) & zvStateSameValue(grid.u1, u1) &
-                      zvStateSameValue(grid.u2, u2) & zvStateSameValue(grid.v1, v1) & zvStateSameValue(grid.v2, v2);
+    const bool same = grid.un == un && grid.vn == vn && zvStateSameValue(grid.u1, u1) &&
+                      zvStateSameValue(grid.u2, u2) && zvStateSameValue(grid.v1, v1) && zvStateSameValue(grid.v2, v2);
     if (zvStateUnchanged(same, stateBits->evaluator.grid2D, g))
         return;
     grid = {un, vn, u1, u2, v1, v2};
