@@ -161,7 +161,7 @@ struct Range {
 // Adds one step for an array. A buffer-backed array reads the buffer's kept
 // contents; one that lies outside them, or whose buffer keeps none, sends
 // nothing in this draw.
-void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, int slot, size_t readBytes,
+[[gnu::always_inline]] inline void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, int slot, size_t readBytes,
              Range &draw, bool *warned)
 {
     const GLubyte *base = a->pointer;
