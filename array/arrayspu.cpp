@@ -477,7 +477,15 @@ void emitPointerSteps(const Plan &plan, GLsizei count, Index index)
                 ...);
         }(std::make_integer_sequence<int, N>());
     };
-    for (GLsizei i = 0; i < count; i++)
+    GLsizei i = 0;
+    // With one or two steps the loop's own branch weighs: two elements a
+    // round.
+    if constexpr (N <= 2)
+        for (; i + 1 < count; i += 2) {
+            vertex(i);
+            vertex(i + 1);
+        }
+    for (; i < count; i++)
         vertex(i);
 }
 
