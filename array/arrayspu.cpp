@@ -422,7 +422,8 @@ struct ConsecutiveIndex {
 
 // The common layouts: every array's call takes the element's address, alone
 // (vertex, normal, colour and the like) or after a unit or attribute index;
-// the arrays hold floats, the colour may hold unsigned bytes. Such a draw
+// the arrays hold floats, the colour may hold unsigned bytes (and the edge
+// flag is one). Such a draw
 // needs no per-step decision: a loop of its own for each list of call forms
 // sends exactly the calls of emitElement, each through its own function
 // type.
@@ -492,9 +493,11 @@ void emitPointerSteps(const Plan &plan, GLsizei count, Index index)
 // ArrayElement's order puts the steps of a common layout in three runs:
 // calls with an argument (attributes, then texture units), plain calls
 // (index, colour, normal, secondary colour, vertex) and at most one more
-// call with an argument (attribute 0 in place of the vertex). A pattern
-// names the steps, the length of each run and whether the first plain step
-// reads unsigned bytes (a colour of unsigned bytes, or the edge flag).
+// call with an argument (attribute 0 in place of the vertex). The edge
+// flag, first of all, is a plain call: with it the first run is empty. A
+// pattern names the steps, the length of each run and whether the first
+// plain step reads unsigned bytes (the edge flag, or a colour of unsigned
+// bytes).
 struct PointerPattern {
     int steps, withArg, trailing;
     bool bytes;
