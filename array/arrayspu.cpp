@@ -139,20 +139,35 @@ inline void (*selfSlot(int slot))(void)
 }
 
 // The element range a draw reads, for the bounds of buffer-backed arrays.
+// An indexed draw finds it from its indices when the first such array asks
+// for it: a draw whose arrays are all in client memory does not scan them.
 struct Range {
     int64_t first;
     int64_t last;  // inclusive; last < first for an empty draw
+    void (*find)(Range *) = nullptr;
+    const GLubyte *indices = nullptr;
+    GLsizei count = 0;
+
+    const Range &known()
+    {
+        if (find) {
+            find(this);
+            find = nullptr;
+        }
+        return *this;
+    }
 };
 
 // Adds one step for an array. A buffer-backed array reads the buffer's kept
 // contents; one that lies outside them, or whose buffer keeps none, sends
 // nothing in this draw.
-void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, int slot, size_t readBytes,
-             const Range &range, bool *warned)
+[[gnu::always_inline]] inline void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, int slot, size_t readBytes,
+             Range &draw, bool *warned)
 {
     const GLubyte *base = a->pointer;
     const ZVBufferObject *buf = a->buffer;
     if (buf && buf->id) {
+        const Range &range = draw.known();
         bool inside = buf->data != nullptr && range.first >= 0;
         if (inside && range.last >= range.first) {
             const uint64_t offset = reinterpret_cast<uintptr_t>(a->pointer);
@@ -182,7 +197,7 @@ void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, in
     s.array = a;
 }
 
-void addAttribStep(Plan *plan, const ZVClientPointer *a, GLuint k, const Range &range, bool *warned)
+void addAttribStep(Plan *plan, const ZVClientPointer *a, GLuint k, Range &range, bool *warned)
 {
     int t = typeIndex4(a->type);
     if (t < 0) {
@@ -199,7 +214,7 @@ void addAttribStep(Plan *plan, const ZVClientPointer *a, GLuint k, const Range &
 }
 
 // The steps of one element, in the order of ArrayElement.
-void buildPlan(ZVContext *ctx, Plan *plan, const Range &range)
+void buildPlan(ZVContext *ctx, Plan *plan, Range &range)
 {
     ZVVertexArrays *c = &ctx->client.array;
     bool vp = ctx->program.vertexProgramEnabled != 0;
@@ -405,92 +420,169 @@ struct ConsecutiveIndex {
     int64_t operator()(GLsizei i) const { return first + i; }
 };
 
-// The common layouts: every array holds floats and its call takes the
-// element's address, alone (the vertex, colour, normal and the like) or
-// after a unit or attribute index. Such a draw needs no per-step decision:
-// a loop of its own for each number of steps and each pattern of the two
-// shapes (bit j of Shape: step j passes its argument first) sends exactly
-// the calls of emitElement, each through its own function type.
+// The common layouts: every array's call takes the element's address, alone
+// (vertex, normal, colour and the like) or after a unit or attribute index;
+// the arrays hold floats, the colour may hold unsigned bytes (and the edge
+// flag is one). Such a draw
+// needs no per-step decision: a loop of its own for each list of call forms
+// sends exactly the calls of emitElement, each through its own function
+// type.
+enum PointerCall : uint8_t {
+    CALL_F,      // f(const GLfloat *)
+    CALL_UB,     // f(const GLubyte *)
+    CALL_ARG_F,  // f(GLuint unit or index, const GLfloat *)
+};
+
 constexpr int kMaxPointerSteps = 5;
 
-bool pointerShaped(StepKind k)
-{
-    return k == STEP_V_F || k == STEP_TEX_F || k == STEP_ATTRIB_F;
-}
-
-template <unsigned Shape, int N, class Index>
+template <class Index, PointerCall... K>
 void emitPointerSteps(const Plan &plan, GLsizei count, Index index)
 {
-    using Plain = void(ZVAPIENTRY *)(const GLfloat *);
-    using WithArg = void(ZVAPIENTRY *)(GLuint, const GLfloat *);
+    constexpr int N = sizeof...(K);
+    // The entry points are kept in locals, registers where they fit; the
+    // addresses, strides and arguments are read from the plan at each call
+    // (the calls may change memory, so they are memory operands, not values
+    // spilled and reloaded), as a hand-written loop reads its arrays.
+    const Step *s = plan.steps;
     void (*fn[N])(void);
-    const GLubyte *base[N];
-    intptr_t stride[N];
-    GLuint arg[N];
-    for (int j = 0; j < N; j++) {
-        fn[j] = plan.steps[j].fn;
-        base[j] = plan.steps[j].base;
-        stride[j] = plan.steps[j].stride;
-        arg[j] = plan.steps[j].arg;
-    }
+    for (int j = 0; j < N; j++)
+        fn[j] = s[j].fn;
     // Consecutive elements: each address steps by its stride.
+    const GLubyte *next[N];
     if constexpr (Index::kConsecutive) {
         const intptr_t first = static_cast<intptr_t>(index(0));
         for (int j = 0; j < N; j++)
-            base[j] += first * stride[j];
+            next[j] = s[j].base + first * s[j].stride;
     }
-    for (GLsizei i = 0; i < count; i++) {
+    auto vertex = [&](GLsizei i) {
         intptr_t k = 0;
         if constexpr (!Index::kConsecutive)
             k = static_cast<intptr_t>(index(i));
         [&]<int... J>(std::integer_sequence<int, J...>) {
             (
                 [&] {
-                    const GLubyte *p = base[J] + k * stride[J];
-                    if constexpr (Index::kConsecutive)
-                        base[J] += stride[J];
-                    const auto *v = reinterpret_cast<const GLfloat *>(p);
-                    if constexpr ((Shape >> J) & 1u)
-                        reinterpret_cast<WithArg>(fn[J])(arg[J], v);
+                    const GLubyte *p;
+                    if constexpr (Index::kConsecutive) {
+                        p = next[J];
+                        next[J] += s[J].stride;
+                    } else {
+                        p = s[J].base + k * s[J].stride;
+                    }
+                    if constexpr (K == CALL_ARG_F)
+                        callTex<GLfloat>(fn[J], s[J].arg, p);
+                    else if constexpr (K == CALL_UB)
+                        callV<GLubyte>(fn[J], p);
                     else
-                        reinterpret_cast<Plain>(fn[J])(v);
+                        callV<GLfloat>(fn[J], p);
                 }(),
                 ...);
         }(std::make_integer_sequence<int, N>());
-    }
+    };
+    GLsizei i = 0;
+    // With one or two steps the loop's own branch weighs: two elements a
+    // round.
+    if constexpr (N <= 2)
+        for (; i + 1 < count; i += 2) {
+            vertex(i);
+            vertex(i + 1);
+        }
+    for (; i < count; i++)
+        vertex(i);
+}
+
+// ArrayElement's order puts the steps of a common layout in three runs:
+// calls with an argument (attributes, then texture units), plain calls
+// (index, colour, normal, secondary colour, vertex) and at most one more
+// call with an argument (attribute 0 in place of the vertex). The edge
+// flag, first of all, is a plain call: with it the first run is empty. A
+// pattern names the steps, the length of each run and whether the first
+// plain step reads unsigned bytes (the edge flag, or a colour of unsigned
+// bytes).
+struct PointerPattern {
+    int steps, withArg, trailing;
+    bool bytes;
+    constexpr int plain() const { return steps - withArg - trailing; }
+};
+
+constexpr int kPatternCodes = kMaxPointerSteps * (kMaxPointerSteps + 1) * 2 * 2;
+
+constexpr PointerPattern patternOf(int code)
+{
+    return {code / ((kMaxPointerSteps + 1) * 4) + 1, code / 4 % (kMaxPointerSteps + 1), code / 2 % 2, code % 2 != 0};
+}
+
+constexpr int codeOf(const PointerPattern &p)
+{
+    return ((p.steps - 1) * (kMaxPointerSteps + 1) + p.withArg) * 4 + p.trailing * 2 + int(p.bytes);
+}
+
+constexpr PointerCall callAt(const PointerPattern &p, int j)
+{
+    if (j < p.withArg || j >= p.withArg + p.plain())
+        return CALL_ARG_F;
+    return j == p.withArg && p.bytes ? CALL_UB : CALL_F;
 }
 
 template <class Index>
 using PointerLoop = void (*)(const Plan &, GLsizei, Index);
 
-template <class Index, int N, unsigned... S>
-constexpr std::array<PointerLoop<Index>, sizeof...(S)> pointerLoops(std::integer_sequence<unsigned, S...>)
+template <class Index, int Code, int... J>
+constexpr PointerLoop<Index> pointerLoopOf(std::integer_sequence<int, J...>)
 {
-    return {&emitPointerSteps<S, N, Index>...};
+    return &emitPointerSteps<Index, callAt(patternOf(Code), J)...>;
 }
 
-template <class Index, int N>
-constexpr auto kPointerLoops = pointerLoops<Index, N>(std::make_integer_sequence<unsigned, (1u << N)>());
+// The loop of a pattern code; null for a code that names no pattern (a
+// trailing call or unsigned bytes need a plain step).
+template <class Index, int Code>
+constexpr PointerLoop<Index> pointerLoop()
+{
+    constexpr PointerPattern p = patternOf(Code);
+    if constexpr (p.plain() < 0 || ((p.bytes || p.trailing) && p.plain() == 0))
+        return nullptr;
+    else
+        return pointerLoopOf<Index, Code>(std::make_integer_sequence<int, p.steps>());
+}
+
+template <class Index, int... Code>
+constexpr std::array<PointerLoop<Index>, sizeof...(Code)> pointerLoops(std::integer_sequence<int, Code...>)
+{
+    return {pointerLoop<Index, Code>()...};
+}
+
+template <class Index>
+constexpr auto kPointerLoops = pointerLoops<Index>(std::make_integer_sequence<int, kPatternCodes>());
+
+// The pattern of a plan's steps; false when they form none.
+bool pointerPattern(const Plan &plan, PointerPattern *out)
+{
+    const int n = plan.count;
+    if (n < 1 || n > kMaxPointerSteps)
+        return false;
+    auto withArg = [&](int j) { return plan.steps[j].kind == STEP_TEX_F || plan.steps[j].kind == STEP_ATTRIB_F; };
+    int j = 0;
+    while (j < n && withArg(j))
+        j++;
+    const int lead = j;
+    const bool bytes = j < n && plan.steps[j].kind == STEP_V_UB;
+    if (bytes)
+        j++;
+    while (j < n && plan.steps[j].kind == STEP_V_F)
+        j++;
+    const int trailing = n - j;
+    if (trailing > 1 || (trailing == 1 && !withArg(j)))
+        return false;
+    *out = PointerPattern{n, lead, trailing, bytes};
+    return true;
+}
 
 template <class Index>
 bool emitPointerElements(const Plan &plan, GLsizei count, Index index)
 {
-    if (plan.count < 1 || plan.count > kMaxPointerSteps)
+    PointerPattern p;
+    if (!pointerPattern(plan, &p))
         return false;
-    unsigned shape = 0;
-    for (int j = 0; j < plan.count; j++) {
-        const StepKind k = plan.steps[j].kind;
-        if (!pointerShaped(k))
-            return false;
-        shape |= unsigned(k >= STEP_TEX_S) << j;
-    }
-    switch (plan.count) {
-    case 1: kPointerLoops<Index, 1>[shape](plan, count, index); break;
-    case 2: kPointerLoops<Index, 2>[shape](plan, count, index); break;
-    case 3: kPointerLoops<Index, 3>[shape](plan, count, index); break;
-    case 4: kPointerLoops<Index, 4>[shape](plan, count, index); break;
-    default: kPointerLoops<Index, 5>[shape](plan, count, index); break;
-    }
+    kPointerLoops<Index>[codeOf(p)](plan, count, index);
     return true;
 }
 
@@ -513,18 +605,6 @@ void emitElements(const Plan &plan, GLsizei count, Index index)
     }
 }
 
-// Whether any enabled array reads a buffer object's contents; only those
-// need the draw's element range.
-bool anyBufferArray(const ZVVertexArrays *arrays)
-{
-    for (int slot = 0; slot < ZVSTATECLIENT_MAX_VERTEXARRAYS; slot++) {
-        const ZVClientPointer *a = zvClientArraySlot(const_cast<ZVVertexArrays *>(arrays), slot);
-        if (a->enabled && a->buffer && a->buffer->id)
-            return true;
-    }
-    return false;
-}
-
 // Whether the self table's ArrayElement is this stage's own: then a draw
 // sends its elements directly with one plan instead of calling back in.
 bool ownArrayElement()
@@ -538,7 +618,8 @@ void ZVAPIENTRY arrayspu_ArrayElement(GLint index)
 {
     ZVContext *ctx = currentContext();
     Plan plan;
-    buildPlan(ctx, &plan, Range{index, index});
+    Range range{index, index};
+    buildPlan(ctx, &plan, range);
     emitElement(plan, index);
 }
 
@@ -552,7 +633,8 @@ void ZVAPIENTRY arrayspu_DrawArrays(GLenum mode, GLint first, GLsizei count)
     if (count > 0) {
         if (ownArrayElement()) {
             Plan plan;
-            buildPlan(currentContext(), &plan, Range{first, static_cast<int64_t>(first) + count - 1});
+            Range range{first, static_cast<int64_t>(first) + count - 1};
+            buildPlan(currentContext(), &plan, range);
             emitElements(plan, count, ConsecutiveIndex{first});
         } else {
             // An index past the GLint range wraps around instead of
@@ -578,24 +660,29 @@ struct IndexReader {
     int64_t operator()(GLsizei i) const { return load<T>(indices + sizeof(T) * static_cast<size_t>(i)); }
 };
 
+// The lowest and highest index of an indexed draw.
+template <typename T>
+void findIndexRange(Range *range)
+{
+    IndexReader<T> index{range->indices};
+    int64_t lo = index(0), hi = lo;
+    for (GLsizei i = 1; i < range->count; i++) {
+        int64_t v = index(i);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    range->first = lo;
+    range->last = hi;
+}
+
 // Sends the elements that the indices name, each array read from one plan.
 template <typename T>
 void drawIndexed(ZVContext *ctx, const GLubyte *p, GLsizei count)
 {
-    IndexReader<T> index{p};
-    Range range{0, 0};
-    if (anyBufferArray(&ctx->client.array)) {
-        int64_t lo = index(0), hi = lo;
-        for (GLsizei i = 1; i < count; i++) {
-            int64_t v = index(i);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        range = Range{lo, hi};
-    }
     Plan plan;
+    Range range{0, 0, &findIndexRange<T>, p, count};
     buildPlan(ctx, &plan, range);
-    emitElements(plan, count, index);
+    emitElements(plan, count, IndexReader<T>{p});
 }
 
 template <typename T>

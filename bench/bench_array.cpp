@@ -6,22 +6,28 @@
 
 #include "zv_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 // One set of arrays: positions, colours (4 unsigned bytes), normals and two
 // texture-coordinate sets, tightly packed, and a permutation of the
-// vertices as 16-bit indices.
+// vertices as indices of each type (8-bit ones permute the first 256
+// vertices, repeated).
 struct VertexData {
     std::vector<GLfloat> vertex, normal, tex0, tex1;
     std::vector<GLubyte> color;
+    std::vector<GLubyte> indexBytes;
     std::vector<GLushort> indices;
+    std::vector<GLuint> indexInts;
 
     explicit VertexData(GLsizei count)
-        : vertex(3 * count), normal(3 * count), tex0(2 * count), tex1(2 * count), color(4 * count), indices(count)
+        : vertex(3 * count), normal(3 * count), tex0(2 * count), tex1(2 * count), color(4 * count),
+          indexBytes(count), indices(count), indexInts(count)
     {
         for (GLsizei i = 0; i < count; i++) {
             for (int c = 0; c < 3; c++) {
@@ -36,6 +42,8 @@ struct VertexData {
                 color[4 * i + c] = static_cast<GLubyte>(i * 13 + c * 64);
             // 7919 is prime and above every count used: a permutation.
             indices[i] = static_cast<GLushort>((static_cast<long>(i) * 7919) % count);
+            indexInts[i] = indices[i];
+            indexBytes[i] = static_cast<GLubyte>((static_cast<long>(i) * 7919) % std::min<GLsizei>(count, 256));
         }
     }
 };
@@ -86,16 +94,31 @@ struct ImmediateCalls {
     }
 };
 
+// The indices of one type.
+template <typename T>
+const T *indexData(const VertexData &d)
+{
+    if constexpr (sizeof(T) == 1)
+        return d.indexBytes.data();
+    else if constexpr (sizeof(T) == 2)
+        return d.indices.data();
+    else
+        return d.indexInts.data();
+}
+
 // The calls the stage makes for one draw, issued by hand in the stage's
 // order (texture units, colour, normal, vertex), one address per array
-// and vertex.
-template <int Arrays, bool Indexed>
+// and vertex; Index is void for consecutive elements.
+template <int Arrays, typename Index>
 void drawByHand(const ImmediateCalls &calls, const VertexData &d, GLsizei count)
 {
+    constexpr bool Indexed = !std::is_void_v<Index>;
     const ImmediateCalls f = calls;  // kept in registers across the calls
     const GLfloat *v = d.vertex.data(), *n = d.normal.data(), *t0 = d.tex0.data(), *t1 = d.tex1.data();
     const GLubyte *c = d.color.data();
-    const GLushort *idx = d.indices.data();
+    const std::conditional_t<Indexed, Index, GLubyte> *idx = nullptr;
+    if constexpr (Indexed)
+        idx = indexData<Index>(d);
     f.begin(GL_TRIANGLES);
     for (GLsizei i = 0; i < count; i++) {
         const size_t k = Indexed ? idx[i] : static_cast<size_t>(i);
@@ -114,18 +137,31 @@ void drawByHand(const ImmediateCalls &calls, const VertexData &d, GLsizei count)
 
 using HandDraw = void (*)(const ImmediateCalls &, const VertexData &, GLsizei);
 
-HandDraw handDraw(int arrays, bool indexed)
+template <int Arrays>
+HandDraw handDrawOf(GLenum indexType)
+{
+    switch (indexType) {
+    case GL_UNSIGNED_BYTE: return &drawByHand<Arrays, GLubyte>;
+    case GL_UNSIGNED_SHORT: return &drawByHand<Arrays, GLushort>;
+    case GL_UNSIGNED_INT: return &drawByHand<Arrays, GLuint>;
+    default: return &drawByHand<Arrays, void>;
+    }
+}
+
+// indexType 0: consecutive elements.
+HandDraw handDraw(int arrays, GLenum indexType)
 {
     switch (arrays) {
-    case 1: return indexed ? &drawByHand<1, true> : &drawByHand<1, false>;
-    case 3: return indexed ? &drawByHand<3, true> : &drawByHand<3, false>;
-    default: return indexed ? &drawByHand<5, true> : &drawByHand<5, false>;
+    case 1: return handDrawOf<1>(indexType);
+    case 3: return handDrawOf<3>(indexType);
+    default: return handDrawOf<5>(indexType);
     }
 }
 
 // Mesa's own conversion: its ArrayElement for every vertex in Begin/End.
-void arrayElementLoop(const ZVDispatchTable &gl, const VertexData &d, GLsizei count, bool indexed)
+void arrayElementLoop(const ZVDispatchTable &gl, const VertexData &d, GLsizei count, GLenum indexType)
 {
+    const bool indexed = indexType != 0;
     ZVProc_ArrayElement arrayElement = gl.ArrayElement;
     const GLushort *idx = d.indices.data();
     gl.Begin(GL_TRIANGLES);
@@ -134,17 +170,19 @@ void arrayElementLoop(const ZVDispatchTable &gl, const VertexData &d, GLsizei co
     gl.End();
 }
 
-inline void stageDraw(const ZVDispatchTable *gl, const VertexData &d, GLsizei count, bool indexed)
+inline void stageDraw(const ZVDispatchTable *gl, const VertexData &d, GLsizei count, GLenum indexType)
 {
-    if (indexed)
-        gl->DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, d.indices.data());
-    else
-        gl->DrawArrays(GL_TRIANGLES, 0, count);
+    switch (indexType) {
+    case GL_UNSIGNED_BYTE: gl->DrawElements(GL_TRIANGLES, count, indexType, d.indexBytes.data()); break;
+    case GL_UNSIGNED_SHORT: gl->DrawElements(GL_TRIANGLES, count, indexType, d.indices.data()); break;
+    case GL_UNSIGNED_INT: gl->DrawElements(GL_TRIANGLES, count, indexType, d.indexInts.data()); break;
+    default: gl->DrawArrays(GL_TRIANGLES, 0, count); break;
+    }
 }
 
 // Before timing: the stage and the hand loop send the same calls, slot by
 // slot, into a counting table over the empty functions.
-std::string compareCalls(const VertexData &d, int arrays, GLsizei count, bool indexed)
+std::string compareCalls(const VertexData &d, int arrays, GLsizei count, GLenum indexType)
 {
     ZVDispatchTable empty = emptyTable();
     CountingTable viaStage(&empty), byHand(&empty);
@@ -154,9 +192,9 @@ std::string compareCalls(const VertexData &d, int arrays, GLsizei count, bool in
             return "the stage did not load";
         setArrays(run.gl(), d, arrays);
         viaStage.reset();
-        stageDraw(run.gl(), d, count, indexed);
+        stageDraw(run.gl(), d, count, indexType);
     }
-    handDraw(arrays, indexed)(ImmediateCalls(*byHand.table()), d, count);
+    handDraw(arrays, indexType)(ImmediateCalls(*byHand.table()), d, count);
     const unsigned long expected = 2 + static_cast<unsigned long>(arrays) * count;
     if (byHand.total() != expected)
         return "the hand loop sent " + std::to_string(byHand.total()) + " calls";
@@ -177,8 +215,9 @@ void setVertexCounters(benchmark::State &state, GLsizei count)
         benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// One draw of `count` vertices per iteration, with range(0) arrays enabled.
-void drawBench(benchmark::State &state, bool mesa, bool indexed, Path path)
+// One draw of `count` vertices per iteration, with range(0) arrays enabled;
+// DrawElements with indices of indexType, DrawArrays for 0.
+void drawBench(benchmark::State &state, bool mesa, GLenum indexType, Path path)
 {
     const int arrays = static_cast<int>(state.range(0));
     const GLsizei count = static_cast<GLsizei>(state.range(1));
@@ -187,7 +226,7 @@ void drawBench(benchmark::State &state, bool mesa, bool indexed, Path path)
     const ZVDispatchTable &next = mesa ? mesaTable() : emptyTable();
     VertexData d(count);
     if (!mesa) {
-        std::string fault = compareCalls(d, arrays, count, indexed);
+        std::string fault = compareCalls(d, arrays, count, indexType);
         if (!fault.empty()) {
             state.SkipWithError(fault.c_str());
             return;
@@ -208,12 +247,12 @@ void drawBench(benchmark::State &state, bool mesa, bool indexed, Path path)
         const ZVDispatchTable *gl = run.gl();
         setArrays(gl, d, arrays);
         for (auto _ : state)
-            stageDraw(gl, d, count, indexed);
+            stageDraw(gl, d, count, indexType);
         break;
     }
     case Path::ByHand: {
         const ImmediateCalls calls(next);
-        const HandDraw draw = handDraw(arrays, indexed);
+        const HandDraw draw = handDraw(arrays, indexType);
         for (auto _ : state)
             draw(calls, d, count);
         break;
@@ -221,7 +260,7 @@ void drawBench(benchmark::State &state, bool mesa, bool indexed, Path path)
     case Path::MesaArrayElement:
         setArrays(&next, d, arrays);
         for (auto _ : state)
-            arrayElementLoop(next, d, count, indexed);
+            arrayElementLoop(next, d, count, indexType);
         break;
     }
     if (mesa) {
@@ -245,14 +284,29 @@ const bool registered = [] {
         {"Mesa/%s/mesa_array_element", true, Path::MesaArrayElement},
         {"Mesa/%s/by_hand", true, Path::ByHand},
     };
-    for (bool indexed : {false, true}) {
+    // DrawElements has 16-bit indices; the other index types are figures of
+    // the conversion alone.
+    const struct {
+        const char *name;
+        GLenum indexType;
+        bool withMesa;
+    } draws[] = {
+        {"DrawArrays", 0, true},
+        {"DrawElements", GL_UNSIGNED_SHORT, true},
+        {"DrawElementsUByte", GL_UNSIGNED_BYTE, false},
+        {"DrawElementsUInt", GL_UNSIGNED_INT, false},
+    };
+    for (const auto &draw : draws) {
         for (const Way &w : ways) {
+            if (w.mesa && !draw.withMesa)
+                continue;
             char name[96];
-            snprintf(name, sizeof name, w.name, indexed ? "DrawElements" : "DrawArrays");
+            snprintf(name, sizeof name, w.name, draw.name);
             const bool mesa = w.mesa;
+            const GLenum indexType = draw.indexType;
             const Path path = w.path;
             auto *b = benchmark::RegisterBenchmark(
-                name, [mesa, indexed, path](benchmark::State &s) { drawBench(s, mesa, indexed, path); });
+                name, [mesa, indexType, path](benchmark::State &s) { drawBench(s, mesa, indexType, path); });
             b->ArgNames({"arrays", "vertices"});
             for (int arrays : {1, 3, 5})
                 for (int vertices : mesa ? std::vector<int>{3000} : std::vector<int>{30, 3000})

@@ -191,49 +191,92 @@ TEST_F(ArraySPUTest, DrawArraysSendsColourThenVertexPerElement)
 }
 
 // The common layouts (every call takes the element's address, after a unit
-// or attribute index or alone) go through loops of their own: a draw sends
-// exactly what ArrayElement sends for each of its elements, with strides,
-// a first element above 0 and indices in any order, up to five arrays.
+// or attribute index or alone; floats, colours also as unsigned bytes) go
+// through loops of their own: a draw sends exactly what ArrayElement sends
+// for each of its elements, with strides, a first element above 0 and
+// indices of every type in any order, up to five arrays.
 TEST_F(ArraySPUTest, CommonLayoutsSendWhatArrayElementSends)
 {
-    static GLfloat tex[2][24], normal[24], vertex[32], color[32];
+    static GLfloat tex[2][24], normal[24], vertex[32], color[32], attrib[2][24];
+    static GLubyte colorBytes[32];
+    static GLboolean edge[8];
     for (int i = 0; i < 24; i++) {
         tex[0][i] = GLfloat(i);
         tex[1][i] = GLfloat(100 + i);
         normal[i] = GLfloat(-i);
+        attrib[0][i] = GLfloat(500 + i);
+        attrib[1][i] = GLfloat(600 + i);
     }
     for (int i = 0; i < 32; i++) {
         vertex[i] = GLfloat(1000 + i);
         color[i] = GLfloat(3 * i);
+        colorBytes[i] = GLubyte(7 * i);
     }
+    for (int i = 0; i < 8; i++)
+        edge[i] = GLboolean(i % 3 == 0);
     gl->VertexPointer(3, GL_FLOAT, 16, vertex);  // a stride above the size
-    gl->EnableClientState(GL_VERTEX_ARRAY);
-    gl->ColorPointer(4, GL_FLOAT, 0, color);
     gl->NormalPointer(GL_FLOAT, 0, normal);
+    gl->EdgeFlagPointer(0, edge);
     for (GLenum u : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
         gl->ClientActiveTextureARB(u);
         gl->TexCoordPointer(3, GL_FLOAT, 0, tex[u - GL_TEXTURE0_ARB]);
     }
     gl->ClientActiveTextureARB(GL_TEXTURE0_ARB);
-    const GLushort indices[] = {5, 0, 7, 2};
-    // One array more per round, the unit 1 texture coordinates before the
-    // colour so that the shapes alternate.
-    auto enable = [&](int round) {
-        if (round == 1)
-            gl->EnableClientState(GL_NORMAL_ARRAY);
-        if (round == 2) {
-            gl->ClientActiveTextureARB(GL_TEXTURE1_ARB);
-            gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl->ClientActiveTextureARB(GL_TEXTURE0_ARB);
-        }
-        if (round == 3)
-            gl->EnableClientState(GL_COLOR_ARRAY);
-        if (round == 4)
-            gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl->VertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, 0, attrib[0]);
+    gl->VertexAttribPointerARB(1, 3, GL_FLOAT, GL_FALSE, 0, attrib[1]);
+
+    enum : unsigned { VERTEX = 1, NORMAL = 2, TEX0 = 4, TEX1 = 8, COLOR = 16, EDGE = 32, ATTRIB0 = 64, ATTRIB1 = 128 };
+    struct Layout {
+        unsigned arrays;
+        GLenum colorType;
+        bool program;  // attributes under a vertex program
     };
-    for (int round = 0; round < 5; round++) {
-        SCOPED_TRACE(round);
-        enable(round);
+    // The unit 1 texture coordinates come without unit 0's, so that calls
+    // with and without an argument alternate; under a program attribute 1
+    // goes first and attribute 0 last, in place of the vertex.
+    const Layout layouts[] = {
+        {VERTEX, GL_FLOAT, false},
+        {NORMAL | VERTEX, GL_FLOAT, false},
+        {TEX1 | NORMAL | VERTEX, GL_FLOAT, false},
+        {TEX1 | COLOR | NORMAL | VERTEX, GL_FLOAT, false},
+        {TEX0 | TEX1 | COLOR | NORMAL | VERTEX, GL_FLOAT, false},
+        {COLOR | VERTEX, GL_UNSIGNED_BYTE, false},
+        {TEX0 | TEX1 | COLOR | NORMAL | VERTEX, GL_UNSIGNED_BYTE, false},
+        {EDGE | NORMAL | VERTEX, GL_FLOAT, false},
+        {EDGE | COLOR | VERTEX, GL_UNSIGNED_BYTE, false},
+        {TEX0 | TEX1, GL_FLOAT, false},
+        {ATTRIB1 | COLOR | NORMAL | ATTRIB0, GL_UNSIGNED_BYTE, true},
+        {ATTRIB1 | TEX0 | ATTRIB0, GL_FLOAT, true},
+    };
+    auto set = [&](GLenum array, bool on) { on ? gl->EnableClientState(array) : gl->DisableClientState(array); };
+    const GLubyte indexBytes[] = {5, 0, 7, 2};
+    const GLushort indexShorts[] = {5, 0, 7, 2};
+    const GLuint indexInts[] = {5, 0, 7, 2};
+    const struct {
+        GLenum type;
+        const void *indices;
+    } indexLists[] = {
+        {GL_UNSIGNED_BYTE, indexBytes}, {GL_UNSIGNED_SHORT, indexShorts}, {GL_UNSIGNED_INT, indexInts}};
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(testing::Message() << "arrays 0x" << std::hex << l.arrays << " colour 0x" << l.colorType);
+        set(GL_VERTEX_ARRAY, l.arrays & VERTEX);
+        set(GL_NORMAL_ARRAY, l.arrays & NORMAL);
+        set(GL_COLOR_ARRAY, l.arrays & COLOR);
+        set(GL_EDGE_FLAG_ARRAY, l.arrays & EDGE);
+        for (GLenum u : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
+            gl->ClientActiveTextureARB(u);
+            set(GL_TEXTURE_COORD_ARRAY, l.arrays & (u == GL_TEXTURE0_ARB ? TEX0 : TEX1));
+        }
+        gl->ClientActiveTextureARB(GL_TEXTURE0_ARB);
+        for (GLuint k : {0u, 1u})
+            (l.arrays & (k ? ATTRIB1 : ATTRIB0)) ? gl->EnableVertexAttribArrayARB(k)
+                                                 : gl->DisableVertexAttribArrayARB(k);
+        l.program ? gl->Enable(GL_VERTEX_PROGRAM_NV) : gl->Disable(GL_VERTEX_PROGRAM_NV);
+        if (l.colorType == GL_FLOAT)
+            gl->ColorPointer(4, GL_FLOAT, 0, color);
+        else
+            gl->ColorPointer(4, GL_UNSIGNED_BYTE, 0, colorBytes);
+
         // What ArrayElement sends for each of the elements, in Begin/End.
         auto elements = [&](std::initializer_list<GLint> ks) {
             Texts want{"Begin(0x4)"};
@@ -250,10 +293,15 @@ TEST_F(ArraySPUTest, CommonLayoutsSendWhatArrayElementSends)
         const Texts consecutive = elements({3, 4, 5});
         gl->DrawArrays(GL_TRIANGLES, 3, 3);
         EXPECT_EQ(consecutive, sent());
-        const Texts indexed = elements({indices[0], indices[1], indices[2], indices[3]});
-        gl->DrawElements(GL_TRIANGLES, 4, GL_UNSIGNED_SHORT, indices);
-        EXPECT_EQ(indexed, sent());
-        EXPECT_EQ(size_t(2 + 4 * (round + 1)), indexed.size());
+        const size_t arrays = static_cast<size_t>(__builtin_popcount(l.arrays));
+        EXPECT_EQ(2 + 3 * arrays, consecutive.size());
+        const Texts indexed = elements({5, 0, 7, 2});
+        for (const auto &list : indexLists) {
+            SCOPED_TRACE(list.type);
+            gl->DrawElements(GL_TRIANGLES, 4, list.type, list.indices);
+            EXPECT_EQ(indexed, sent());
+            rec.clear();
+        }
     }
 }
 
@@ -445,6 +493,11 @@ TEST_F(ArraySPUTest, BufferBackedArraysReadTheKeptContents)
     rec.clear();
     gl->DrawArrays(GL_POINTS, 0, 2);
     EXPECT_EQ((Texts{"Begin(0x0)", "Vertex2fv(5,6)", "Vertex2fv(7,8)", "End()"}), sent());
+    // The indices of a draw name its range, the highest not the last.
+    static const GLubyte inside[] = {1, 0, 1};
+    rec.clear();
+    gl->DrawElements(GL_POINTS, 3, GL_UNSIGNED_BYTE, inside);
+    EXPECT_EQ((Texts{"Begin(0x0)", "Vertex2fv(7,8)", "Vertex2fv(5,6)", "Vertex2fv(7,8)", "End()"}), sent());
 
     // One element past the contents: the array sends nothing in that draw,
     // with one warning.
@@ -453,6 +506,11 @@ TEST_F(ArraySPUTest, BufferBackedArraysReadTheKeptContents)
     gl->DrawArrays(GL_POINTS, 0, 3);
     EXPECT_EQ((Texts{"Begin(0x0)", "End()"}), sent());
     EXPECT_EQ(1u, log.warnings().size());
+    static const GLubyte past[] = {0, 2, 1};
+    rec.clear();
+    gl->DrawElements(GL_POINTS, 3, GL_UNSIGNED_BYTE, past);
+    EXPECT_EQ((Texts{"Begin(0x0)", "End()"}), sent());
+    EXPECT_EQ(2u, log.warnings().size());
     rec.clear();
     gl->ArrayElement(-1);
     EXPECT_TRUE(sent().empty());
