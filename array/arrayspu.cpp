@@ -161,8 +161,8 @@ struct Range {
 // Adds one step for an array. A buffer-backed array reads the buffer's kept
 // contents; one that lies outside them, or whose buffer keeps none, sends
 // nothing in this draw.
-[[gnu::always_inline]] inline void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, int slot, size_t readBytes,
-             Range &draw, bool *warned)
+[[gnu::always_inline]] inline void addStep(Plan *plan, const ZVClientPointer *a, StepKind kind, GLuint arg, int slot,
+                                           size_t readBytes, Range &draw, bool *warned)
 {
     const GLubyte *base = a->pointer;
     const ZVBufferObject *buf = a->buffer;
