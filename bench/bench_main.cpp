@@ -5,7 +5,7 @@
 // stage, mesa, by_hand, ...); the other components name the figure. The
 // table has one row per figure, the time of each side, and the ratio of the
 // measured side to the figure's reference (mesa, else by_hand, else
-// mesa_array_element). Counters of the run follow (calls per switch, the
+// mesa_array_element); with repetitions, of the medians. Counters of the run follow (calls per switch, the
 // values that differ, the calls beyond them, per group as extra:<group>).
 #include <benchmark/benchmark.h>
 
@@ -43,10 +43,13 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+            // Repeated runs: the median, which comes after the repetitions,
+            // stands for the figure (also when only aggregates are reported).
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median))
                 continue;
             std::string figure, side;
-            const std::string name = r.benchmark_name();
+            const std::string name = r.run_name.str();
             size_t start = 0;
             while (start <= name.size()) {
                 size_t slash = name.find('/', start);
