@@ -143,8 +143,8 @@ static void unpackStipple(const ZVPixelPackState &u, const GLubyte *src, GLuint 
 // The pattern is read under the context's unpack state, from memory or,
 // with an unpack buffer bound, from the buffer's kept contents at the offset
 // mask. A buffer that keeps no contents leaves the pattern unknown; one that
-// is mapped or too short for it leaves the pattern as it was (the real GL
-// refuses the call). The member is marked in every case.
+// is mapped or too short for it is refused with GL_INVALID_OPERATION, as the
+// real GL refuses it, and changes nothing. Otherwise the member is marked.
 void ZVAPIENTRY zvStatePolygonStipple(const GLubyte *mask)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
@@ -168,7 +168,9 @@ void ZVAPIENTRY zvStatePolygonStipple(const GLubyte *mask)
             p.stippleUnknown = GL_FALSE;
             break;
         case ZVUnpackRead::Unknown: p.stippleUnknown = GL_TRUE; break;
-        case ZVUnpackRead::Refused: break;
+        case ZVUnpackRead::Refused:
+            ZV_STATE_ERROR(GL_INVALID_OPERATION, "glPolygonStipple(unpack buffer mapped or too short)");
+            return;
         }
     }
     zvStateMark(stateBits->polygon.stipple, stateBits->polygon.dirty, g);

@@ -173,15 +173,21 @@ TEST_F(PolygonTest, StippleIsReadUnderTheUnpackState)
     EXPECT_FALSE(a->polygon.stippleUnknown);
     EXPECT_TRUE(zvtestAllBut(stateBits->polygon.stipple, a->id));
 
-    // Past the buffer's end, or mapped: the real GL refuses it, the pattern
-    // stays. Contents not kept: the pattern is not known.
+    // Past the buffer's end, or mapped: refused with GL_INVALID_OPERATION
+    // as the real GL refuses it; the pattern stays and nothing is marked.
+    // Contents not kept: the pattern is not known.
     const ZVPolygonState before = a->polygon;
     zvStatePolygonStipple(nullptr);  // an offset of 0 is fine
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    zvMemZero(stateBits->polygon.stipple, sizeof(ZVbitvalue));
     zvStatePolygonStipple(reinterpret_cast<const GLubyte *>(129));
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    EXPECT_FALSE(zvBitsAny(stateBits->polygon.stipple, b->bitId));
     EXPECT_EQ(0, std::memcmp(contents.data(), a->polygon.stipple, 128));
     zvStatePolygonStipple(reinterpret_cast<const GLubyte *>(16));
     zvStateMapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_READ_ONLY_ARB);
     zvStatePolygonStipple(nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
     zvStateUnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
     EXPECT_EQ(0, std::memcmp(&before, &a->polygon, sizeof before));
     zvFree(buffer(name)->data);

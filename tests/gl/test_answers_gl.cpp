@@ -160,6 +160,22 @@ const AnswerCase kCases[] = {
     {"RenderbufferOfAnUngeneratedName", nothing,
      [](const ZVDispatchTable *gl) { BOTH(BindRenderbufferEXT, GL_RENDERBUFFER_EXT, 11); },
      {{Ask::IsRenderbuffer, 11, 0}}},
+    // A stipple read from an unpack buffer too short for it, or mapped.
+    {"StippleFromATooShortUnpackBuffer",
+     [](const ZVDispatchTable *gl) {
+         BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 5);
+         BOTH(BufferDataARB, GL_PIXEL_UNPACK_BUFFER_ARB, 64, nullptr, GL_STATIC_DRAW_ARB);
+     },
+     [](const ZVDispatchTable *gl) { BOTH(PolygonStipple, nullptr); },
+     {{Ask::Buffer, GL_PIXEL_UNPACK_BUFFER_ARB, GL_BUFFER_SIZE_ARB}}},
+    {"StippleFromAMappedUnpackBuffer",
+     [](const ZVDispatchTable *gl) {
+         BOTH(BindBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, 5);
+         BOTH(BufferDataARB, GL_PIXEL_UNPACK_BUFFER_ARB, 256, nullptr, GL_STATIC_DRAW_ARB);
+         BOTH(MapBufferARB, GL_PIXEL_UNPACK_BUFFER_ARB, GL_READ_ONLY_ARB);
+     },
+     [](const ZVDispatchTable *gl) { BOTH(PolygonStipple, nullptr); },
+     {{Ask::Buffer, GL_PIXEL_UNPACK_BUFFER_ARB, GL_BUFFER_MAPPED_ARB}}},
 };
 
 class AnswersGL : public MesaGroupTest, public ::testing::WithParamInterface<AnswerCase> {
