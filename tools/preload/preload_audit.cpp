@@ -117,6 +117,12 @@ const Row kContextRows[] = {
     ROW("viewport", viewport.viewportX, Word, 4, GL_VIEWPORT),
     ROW("viewport", viewport.depthNear, Double, 2, GL_DEPTH_RANGE),
     ROW("evaluator", evaluator.autoNormal, Boolean, 1, GL_AUTO_NORMAL),
+    ROW("evaluator", evaluator.enable1D, Boolean, ZV_EVALUATOR_TARGETS, 0),
+    ROW("evaluator", evaluator.enable2D, Boolean, ZV_EVALUATOR_TARGETS, 0),
+    ROW("evaluator", evaluator.grid1D.un, Word, 1, GL_MAP1_GRID_SEGMENTS),
+    ROW("evaluator", evaluator.grid1D.u1, Float, 2, GL_MAP1_GRID_DOMAIN),
+    ROW("evaluator", evaluator.grid2D.un, Word, 2, GL_MAP2_GRID_SEGMENTS),
+    ROW("evaluator", evaluator.grid2D.u1, Float, 4, GL_MAP2_GRID_DOMAIN),
     ROW("fog", fog.enable, Boolean, 1, GL_FOG),
     ROW("fog", fog.color, Float, 4, GL_FOG_COLOR),
     ROW("fog", fog.index, Word, 1, GL_FOG_INDEX),
@@ -209,6 +215,21 @@ const Row kLightRows[] = {
 };
 #undef LIGHT_ROW
 const Row kLightEnable{"lighting", "enable", offsetof(ZVLight, enable), Kind::Boolean, 1};
+
+// A clip plane's equation and enable, through the record's pointers.
+const Row kClipPlane{"transform", "transform.clipPlane", 0, Kind::Double, 4};
+const Row kClipEnable{"transform", "transform.clipEnable", 0, Kind::Boolean, 1};
+
+// The order and domain of each evaluator map (offsets in ZVEvaluator1D and
+// ZVEvaluator2D); the control points are not compared.
+const Row kMap1Rows[] = {
+    {"evaluator", "evaluator.eval1D.order", offsetof(ZVEvaluator1D, order), Kind::Word, 1},
+    {"evaluator", "evaluator.eval1D.domain", offsetof(ZVEvaluator1D, u1), Kind::Float, 2},
+};
+const Row kMap2Rows[] = {
+    {"evaluator", "evaluator.eval2D.order", offsetof(ZVEvaluator2D, uorder), Kind::Word, 2},
+    {"evaluator", "evaluator.eval2D.domain", offsetof(ZVEvaluator2D, u1), Kind::Float, 4},
+};
 
 size_t rowBytes(const Row &r)
 {
@@ -452,6 +473,19 @@ void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, 
     audit->texture.activeUnit = ctx->texture.activeUnit;
     if (ctx->lighting.light && audit->lighting.light)
         std::memcpy(audit->lighting.light, ctx->lighting.light, sizeof(ZVLight) * ZV_MAX_LIGHTS);
+    const bool planes = ctx->transform.clipPlane && audit->transform.clipPlane && ctx->transform.clipEnable &&
+                        audit->transform.clipEnable;
+    if (planes) {
+        std::memcpy(audit->transform.clipPlane, ctx->transform.clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
+        std::memcpy(audit->transform.clipEnable, ctx->transform.clipEnable, sizeof(GLboolean) * ZV_MAX_CLIP_PLANES);
+    }
+    auto bytesOf = [](auto &record) { return reinterpret_cast<char *>(&record); };
+    for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+        for (const Row &r : kMap1Rows)
+            seed(r, bytesOf(ctx->evaluator.eval1D[k]), bytesOf(audit->evaluator.eval1D[k]));
+        for (const Row &r : kMap2Rows)
+            seed(r, bytesOf(ctx->evaluator.eval2D[k]), bytesOf(audit->evaluator.eval2D[k]));
+    }
 
     g_stencilBits = 8;
     preloadMesaTable()->GetIntegerv(GL_STENCIL_BITS, &g_stencilBits);
@@ -479,6 +513,19 @@ void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, 
             compare(matrix, u, reinterpret_cast<const char *>(&ctx->transform.textureStack[u]),
                     reinterpret_cast<const char *>(&audit->transform.textureStack[u]), calls);
         }
+    }
+    const int clipPlanes = std::min<int>(ctx->limits.maxClipPlanes, ZV_MAX_CLIP_PLANES);
+    for (int i = 0; planes && i < clipPlanes; i++) {
+        compare(kClipPlane, i, reinterpret_cast<const char *>(ctx->transform.clipPlane[i]),
+                reinterpret_cast<const char *>(audit->transform.clipPlane[i]), calls);
+        compare(kClipEnable, i, reinterpret_cast<const char *>(&ctx->transform.clipEnable[i]),
+                reinterpret_cast<const char *>(&audit->transform.clipEnable[i]), calls);
+    }
+    for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+        for (const Row &r : kMap1Rows)
+            compare(r, k, bytesOf(ctx->evaluator.eval1D[k]), bytesOf(audit->evaluator.eval1D[k]), calls);
+        for (const Row &r : kMap2Rows)
+            compare(r, k, bytesOf(ctx->evaluator.eval2D[k]), bytesOf(audit->evaluator.eval2D[k]), calls);
     }
     if (ctx->lighting.light && audit->lighting.light)
         for (int i = 0; i < ZV_MAX_LIGHTS; i++) {
