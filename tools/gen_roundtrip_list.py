@@ -17,7 +17,9 @@ takes a texture unit first, takes a vector). The calls of the "readback:"
 line (group names, call names and patterns, "-Name" taking one out again)
 get an entry of PRELOAD_READBACK_ENTRIES: Z(glName), the calls whose state
 the tracker's hardware query reads back after a display list that holds
-them has run. PRELOAD_GROUP_NAMES(N) names the groups, N("name"), and
+them has run; those of the "atonce:" line (named the same ways) an entry of
+PRELOAD_ATONCE_ENTRIES: A(glName), the calls GL runs at once while a list is
+being compiled. PRELOAD_GROUP_NAMES(N) names the groups, N("name"), and
 PRELOAD_SLOT_GROUPS(G) gives G(Slot, group index) for each slot a round trip
 may send: the group of the list it belongs to, "enables" for Enable and
 Disable, "client" for the client-state calls, "other" for the rest. A slot of
@@ -36,7 +38,7 @@ for line in open(list_path):
         slots[m.group(2)] = (m.group(1), m.group(3))
 
 tracked, trips, leaves, order, currents = {}, set(), {}, [], []
-members, readback = {}, set()
+members, readback, atonce = {}, set(), set()
 
 # The attribute calls and where the per-vertex stage's table of
 # current-attribute pointers keeps their data (zv_current_pointers.h): the
@@ -99,7 +101,8 @@ for raw in open(calls_path):
         leaves[name] = names.strip().replace('"', "'")
         continue
     entries = names.split()
-    if group.strip() == "readback":
+    if group.strip() in ("readback", "atonce"):
+        chosen_set = readback if group.strip() == "readback" else atonce
         for token in entries:
             drop = token.startswith("-")
             token = token.lstrip("-")
@@ -112,9 +115,9 @@ for raw in open(calls_path):
                     sys.exit(f"{calls_path}: {token} names no call of the list")
             for n in chosen:
                 if drop:
-                    readback.discard(n)
+                    chosen_set.discard(n)
                 else:
-                    readback.add(n)
+                    chosen_set.add(n)
         continue
     if group.strip() == "current":
         entries = [n for pattern in entries for n in slots
@@ -178,7 +181,7 @@ for name in currents:
         lines.append(f"    Y({gl_name}, {slot}, {ctype}, {n}, {'true' if multi else 'false'}, "
                      f"{'true' if vec else 'false'}) \\")
 lines.append("")
-group_names = [g for g in members if g not in ("trip", "watch", "readback", "current", "begin")]
+group_names = [g for g in members if g not in ("trip", "watch", "readback", "atonce", "current", "begin")]
 group_names += ["current", "enables", "client", "other"]
 slot_group = {}
 for g in members:
@@ -205,10 +208,11 @@ lines.append("#define PRELOAD_SLOT_GROUPS(G) \\")
 for n in slots:
     lines.append(f"    G({n}, {slot_group[n]}) \\")
 lines.append("")
-lines.append("#define PRELOAD_READBACK_ENTRIES(Z) \\")
-for name in order:
-    if name in readback:
-        for gl_name in gl_names_of(name):
-            lines.append(f"    Z({gl_name}) \\")
-lines.append("")
+for macro, chosen in (("PRELOAD_READBACK_ENTRIES(Z)", readback), ("PRELOAD_ATONCE_ENTRIES(A)", atonce)):
+    lines.append(f"#define {macro} \\")
+    for name in order:
+        if name in chosen:
+            for gl_name in gl_names_of(name):
+                lines.append(f"    {macro[-2]}({gl_name}) \\")
+    lines.append("")
 open(out_path, "w").write("\n".join(lines) + "\n")

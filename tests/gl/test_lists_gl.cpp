@@ -102,3 +102,160 @@ TEST_F(ListsGL, SharingContextsSeeTheSameNames)
     ASSERT_TRUE(gl.makeCurrent());
     zvStateSetCurrent(a);
 }
+
+// The calls the preload's round-trip mode hands the tracker while a list is
+// compiled (the atonce: line of tools/preload/roundtrip-calls.txt): Mesa
+// runs each of them at once in GL_COMPILE mode, its effect seen right after
+// EndList, before any call of the list.
+TEST_F(ListsGL, CallsRunAtOnceWhileCompilingAreRunAtOnceByMesa)
+{
+    const ZVDispatchTable &m = mesa;
+    static const char *const kSource = "void main() { gl_FragColor = vec4(1.0); }";
+    auto compiled = [&m](void (*call)(const ZVDispatchTable &), bool (*seen)(const ZVDispatchTable &)) {
+        m.NewList(7, GL_COMPILE);
+        call(m);
+        m.EndList();
+        return seen(m);
+    };
+    auto integer = [](const ZVDispatchTable &t, GLenum pname) {
+        GLint v = -1;
+        t.GetIntegerv(pname, &v);
+        return v;
+    };
+    static GLuint texture, framebuffer, renderbuffer, shader, program, query;
+    m.GenTextures(1, &texture);
+    m.BindTexture(GL_TEXTURE_2D, texture);
+    static const GLubyte texels[4 * 4 * 4] = {};
+    m.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    m.GenFramebuffersEXT(1, &framebuffer);
+    m.GenRenderbuffersEXT(1, &renderbuffer);
+    shader = m.CreateShader(GL_FRAGMENT_SHADER);
+    m.ShaderSource(shader, 1, &kSource, nullptr);
+    program = m.CreateProgram();
+    m.GenQueriesARB(1, &query);
+    m.BeginQueryARB(GL_SAMPLES_PASSED_ARB, query);
+    m.EndQueryARB(GL_SAMPLES_PASSED_ARB);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), m.GetError());
+    const GLint framebufferBefore = integer(m, GL_FRAMEBUFFER_BINDING_EXT);
+
+    struct Case {
+        const char *what;
+        void (*call)(const ZVDispatchTable &);
+        bool (*seen)(const ZVDispatchTable &);
+    };
+    const Case cases[] = {
+        {"PixelStorei", [](const ZVDispatchTable &t) { t.PixelStorei(GL_UNPACK_ALIGNMENT, 2); },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetIntegerv(GL_UNPACK_ALIGNMENT, &v);
+             return v == 2;
+         }},
+        {"PixelStoref", [](const ZVDispatchTable &t) { t.PixelStoref(GL_UNPACK_ALIGNMENT, 8); },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetIntegerv(GL_UNPACK_ALIGNMENT, &v);
+             return v == 8;
+         }},
+        {"GenerateMipmapEXT", [](const ZVDispatchTable &t) { t.GenerateMipmapEXT(GL_TEXTURE_2D); },
+         [](const ZVDispatchTable &t) {
+             GLint w = 0;
+             t.GetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &w);
+             return w == 2;
+         }},
+        {"BindRenderbufferEXT", [](const ZVDispatchTable &t) { t.BindRenderbufferEXT(GL_RENDERBUFFER_EXT, renderbuffer); },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetIntegerv(GL_RENDERBUFFER_BINDING_EXT, &v);
+             return GLuint(v) == renderbuffer;
+         }},
+        {"RenderbufferStorageEXT",
+         [](const ZVDispatchTable &t) { t.RenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 4, 4); },
+         [](const ZVDispatchTable &t) {
+             GLint w = 0;
+             t.GetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &w);
+             return w == 4;
+         }},
+        {"BindFramebufferEXT", [](const ZVDispatchTable &t) { t.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer); },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &v);
+             return GLuint(v) == framebuffer;
+         }},
+        {"FramebufferTexture2DEXT",
+         [](const ZVDispatchTable &t) {
+             t.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+         },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &v);
+             return GLuint(v) == texture;
+         }},
+        {"FramebufferRenderbufferEXT",
+         [](const ZVDispatchTable &t) {
+             t.FramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_RENDERBUFFER_EXT,
+                                          renderbuffer);
+         },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT,
+                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &v);
+             return GLuint(v) == renderbuffer;
+         }},
+        {"CompileShader", [](const ZVDispatchTable &t) { t.CompileShader(shader); },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetShaderiv(shader, GL_COMPILE_STATUS, &v);
+             return v == GL_TRUE;
+         }},
+        {"AttachShader", [](const ZVDispatchTable &t) { t.AttachShader(program, shader); },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetProgramiv(program, GL_ATTACHED_SHADERS, &v);
+             return v == 1;
+         }},
+        {"BindAttribLocation", [](const ZVDispatchTable &t) { t.BindAttribLocation(program, 3, "unused"); },
+         [](const ZVDispatchTable &) { return true; }},  // seen only at a link: a refusal is what counts
+        {"LinkProgram", [](const ZVDispatchTable &t) { t.LinkProgram(program); },
+         [](const ZVDispatchTable &t) {
+             GLint v = 0;
+             t.GetProgramiv(program, GL_LINK_STATUS, &v);
+             return v == GL_TRUE;
+         }},
+        {"ValidateProgram", [](const ZVDispatchTable &t) { t.ValidateProgram(program); },
+         [](const ZVDispatchTable &t) {
+             GLint v = -1;
+             t.GetProgramiv(program, GL_VALIDATE_STATUS, &v);
+             return v != -1;
+         }},
+        {"DetachShader", [](const ZVDispatchTable &t) { t.DetachShader(program, shader); },
+         [](const ZVDispatchTable &t) {
+             GLint v = -1;
+             t.GetProgramiv(program, GL_ATTACHED_SHADERS, &v);
+             return v == 0;
+         }},
+        {"DeleteShader", [](const ZVDispatchTable &t) { t.DeleteShader(shader); },
+         [](const ZVDispatchTable &t) { return !t.IsShader(shader); }},
+        {"DeleteProgram", [](const ZVDispatchTable &t) { t.DeleteProgram(program); },
+         [](const ZVDispatchTable &t) { return !t.IsProgram(program); }},
+        {"DeleteQueriesARB", [](const ZVDispatchTable &t) { t.DeleteQueriesARB(1, &query); },
+         [](const ZVDispatchTable &t) { return !t.IsQueryARB(query); }},
+        {"DeleteRenderbuffersEXT",
+         [](const ZVDispatchTable &t) {
+             t.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+             t.DeleteRenderbuffersEXT(1, &renderbuffer);
+         },
+         [](const ZVDispatchTable &t) { return !t.IsRenderbufferEXT(renderbuffer); }},
+        {"DeleteFramebuffersEXT", [](const ZVDispatchTable &t) { t.DeleteFramebuffersEXT(1, &framebuffer); },
+         [](const ZVDispatchTable &t) { return !t.IsFramebufferEXT(framebuffer); }},
+        {"DeleteTextures", [](const ZVDispatchTable &t) { t.DeleteTextures(1, &texture); },
+         [](const ZVDispatchTable &t) { return !t.IsTexture(texture); }},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(compiled(c.call, c.seen)) << c.what;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), m.GetError()) << c.what;
+    }
+    m.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebufferBefore));
+    m.DeleteLists(7, 1);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glError());
+}

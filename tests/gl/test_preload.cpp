@@ -311,7 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Stipples given under other unpack states than the defaults, one of
         // them from an unpack buffer: round trips send them under the
         // defaults, as the tracker read them.
-        UnusualProgram{"--stipple", {"stipple", "error"}}),
+        UnusualProgram{"--stipple", {"stipple", "error"}},
+        // Client arrays, the pixel store and a buffer binding set while a
+        // list is compiled: GL runs those calls at once.
+        UnusualProgram{"--compile-immediate", {"immediate", "error"}}),
     [](const ::testing::TestParamInfo<UnusualProgram> &info) {
         std::string name;
         for (const char *c = info.param.mode; *c; c++)
@@ -319,6 +322,20 @@ INSTANTIATE_TEST_SUITE_P(
                 name += *c;
         return name;
     });
+
+// Calls GL runs at once while a list is compiled (the pixel store, here)
+// reach the tracker then too: the context stays in the round-trip mode, and
+// the trips after the list send what the program set.
+TEST_F(Preload, CallsRunAtOnceWhileCompilingKeepTheContextInTheMode)
+{
+    ProbeRun alone = runProbe({}, {"--compile-immediate"});
+    ASSERT_EQ(0, alone.status) << alone.err;
+    ProbeRun r = runProbe({kPreload, kSummary, {"ARRAYSPU_ROUNDTRIP", "1"}}, {"--compile-immediate"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(alone.line("immediate"), r.line("immediate"));
+    EXPECT_EQ(alone.line("error"), r.line("error"));
+    EXPECT_NE(std::string::npos, r.summary().find("(0 contexts left the mode)")) << r.summary();
+}
 
 // A round trip sends only values GL takes and leaves Mesa's error state as
 // the program left it: the program reads its own errors, and only those,

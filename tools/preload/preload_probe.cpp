@@ -746,6 +746,45 @@ void listState()
     glCallList(list);
 }
 
+// Calls GL runs at once while a list is compiled, and does not compile: the
+// vertex array enabled and pointed at the left band, the unpack alignment
+// and an unpack buffer binding, all set between NewList and EndList in
+// GL_COMPILE mode, are the context's from then on; the list holds a draw of
+// the right band from the array as it was at that point. Prints "immediate
+// <left> <right> <alignment> <unpack buffer> <array enabled>".
+void compileImmediate()
+{
+    auto genBuffers = eglProc<PFNGLGENBUFFERSPROC>("glGenBuffers");
+    auto bindBuffer = eglProc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    static float left[12], right[12];
+    band(-1, 0, left);
+    band(0, 1, right);
+    GLuint buffer = 0;
+    genBuffers(1, &buffer);
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, right);
+    glColor4f(0, 1, 0, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glVertexPointer(2, GL_FLOAT, 0, left);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    bindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    glEndList();
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 0, 0, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glCallList(list);
+    glFinish();
+    GLint alignment = 0, unpack = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack);
+    std::printf("immediate %08x %08x %d %d %d\n", pixel(kWidth / 4, kHeight / 2), pixel(kWidth * 3 / 4, kHeight / 2),
+                alignment, unpack, int(glIsEnabled(GL_VERTEX_ARRAY)));
+    bindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
 int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "";
@@ -783,6 +822,8 @@ int main(int argc, char **argv)
         return oneContext(dpy, config, glslThenFixed);
     if (std::strcmp(mode, "--list") == 0)
         return oneContext(dpy, config, listState);
+    if (std::strcmp(mode, "--compile-immediate") == 0)
+        return oneContext(dpy, config, compileImmediate);
     const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, core ? coreAttribs : nullptr);

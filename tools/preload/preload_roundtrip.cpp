@@ -216,6 +216,9 @@ std::vector<TrackedList> g_trackedLists;
 
 // The calls of the readback: line of roundtrip-calls.txt.
 bool g_readable[PRELOAD_OWN_COUNT];
+// The calls of its atonce: line, which GL runs at once also while a list is
+// being compiled.
+bool g_atOnce[PRELOAD_OWN_COUNT];
 
 void noteTrackedList(GLuint list, const char *unreadable = nullptr)
 {
@@ -495,6 +498,9 @@ void preloadRoundTripLoad(void *stageLibrary)
 #define PRELOAD_READABLE(glName) g_readable[PRELOAD_OWN_##glName] = true;
     PRELOAD_READBACK_ENTRIES(PRELOAD_READABLE)
 #undef PRELOAD_READABLE
+#define PRELOAD_AT_ONCE(glName) g_atOnce[PRELOAD_OWN_##glName] = true;
+    PRELOAD_ATONCE_ENTRIES(PRELOAD_AT_ONCE)
+#undef PRELOAD_AT_ONCE
     g_auditApi.setCurrent = reinterpret_cast<decltype(g_auditApi.setCurrent)>(sym("zvStateSetCurrent"));
     g_auditApi.enableDiffOnMakeCurrent = g_tracker.enableDiffOnMakeCurrent;
     g_auditApi.queryHWState = reinterpret_cast<decltype(g_auditApi.queryHWState)>(sym("zvStateQueryHWState"));
@@ -808,17 +814,21 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
             if (s->compileMode != GL_COMPILE)
                 keepCall<CurrentCall<Own>>(s, a...);
         }
-        if (tracker && s->compileMode != 0 && Slot != ZV_SLOT_NewList)
+        // A call GL runs at once is none of the list's, and reaches the
+        // tracker while the list is compiled too.
+        const bool atOnce = g_atOnce[Own];
+        const bool runs = s->compileMode != GL_COMPILE || atOnce;
+        if (tracker && s->compileMode != 0 && Slot != ZV_SLOT_NewList && !atOnce)
             noteTrackedList(s->compilingList, g_readable[Own] ? nullptr : g_unreadableWhy[Own]);
         if constexpr (Slot == ZV_SLOT_CreateShader || Slot == ZV_SLOT_CreateProgram) {
             // The tracker's create takes the id Mesa gave.
             const GLuint id = mesa(a...);
-            if (tracker && id && s->compileMode != GL_COMPILE)
+            if (tracker && id && runs)
                 reinterpret_cast<GLuint(ZVAPIENTRY *)(GLuint, A...)>(tracker)(id, a...);
             return id;
         } else if constexpr (std::is_void_v<R>) {
             mesa(a...);
-            if (tracker && s->compileMode != GL_COMPILE)
+            if (tracker && runs)
                 reinterpret_cast<R(ZVAPIENTRY *)(A...)>(tracker)(a...);
             if constexpr (Slot == ZV_SLOT_End)
                 if (s->readBackAtEnd && s->compileMode != GL_COMPILE) {
@@ -828,7 +838,7 @@ struct RoundTripCall<Own, Slot, Trip, Leaves, R(ZVAPIENTRY *)(A...)> {
                 }
         } else {
             R r = mesa(a...);
-            if (tracker && s->compileMode != GL_COMPILE)
+            if (tracker && runs)
                 reinterpret_cast<R(ZVAPIENTRY *)(A...)>(tracker)(a...);
             return r;
         }
