@@ -526,6 +526,78 @@ void makeCurrentTracker(benchmark::State &state, const std::vector<SetupRow> &ro
     zvtestFreeCopies(&target);
 }
 
+// A frame of the scene/overlay pair as a program draws it: the scene made
+// current sets its state again (the values it holds already, as programs do
+// every frame), then the overlay its own; each call goes to the tracker and
+// to Mesa, as under the stage, and each make-current switches. The
+// reference sends the same calls to Mesa alone, on one context.
+std::vector<std::pair<void *, void *>> pairFunctions(benchmark::State &state)
+{
+    std::vector<std::pair<void *, void *>> fns;
+    for (const PairStep &p : kPair) {
+        void *tracker = library().sym(std::string("zvState") + p.trackerName);
+        void *mesa = reinterpret_cast<void *>(eglGetProcAddress((std::string("gl") + p.trackerName).c_str()));
+        if (!tracker || !mesa) {
+            state.SkipWithError(("cannot find " + std::string(p.trackerName)).c_str());
+            return {};
+        }
+        fns.emplace_back(tracker, mesa);
+    }
+    return fns;
+}
+
+void frameTracker(benchmark::State &state)
+{
+    if (!libraryReady(state) || !benchMesa(state))
+        return;
+    const std::vector<std::pair<void *, void *>> fns = pairFunctions(state);
+    if (fns.empty())
+        return;
+    const Library &l = library();
+    ZVDispatchTable target = targetTable(true);
+    TrackerRun run(1);
+    const std::vector<SetupRow> rows = pairRows();
+    if (setUp(state, run, rows)) {
+        l.diffAPI(&target);
+        ZVContext *scene = run.contexts.front(), *overlay = run.contexts.back();
+        auto draw = [&](ZVContext *ctx, bool isScene) {
+            l.makeCurrent(ctx);
+            for (size_t k = 0; k < rows.size(); k++) {
+                const int parity = isScene ? rows[k].a : rows[k].b;
+                if (parity < 0)
+                    continue;
+                rows[k].call(fns[k].first, uint64_t(parity));
+                rows[k].call(fns[k].second, uint64_t(parity));
+            }
+        };
+        for (auto _ : state) {
+            draw(scene, true);
+            draw(overlay, false);
+        }
+        if (l.getError() != GL_NO_ERROR || mesaTable().GetError() != GL_NO_ERROR)
+            state.SkipWithError("a call was rejected");
+    }
+    zvtestFreeCopies(&target);
+}
+
+void frameMesa(benchmark::State &state)
+{
+    if (!benchMesa(state))
+        return;
+    const std::vector<std::pair<void *, void *>> fns = pairFunctions(state);
+    if (fns.empty())
+        return;
+    for (auto _ : state)
+        for (bool isScene : {true, false})
+            for (size_t k = 0; k < std::size(kPair); k++) {
+                const int parity = isScene ? kPair[k].scene : kPair[k].overlay;
+                if (parity >= 0)
+                    kPair[k].call(fns[k].second, uint64_t(parity));
+            }
+    if (mesaTable().GetError() != GL_NO_ERROR)
+        state.SkipWithError("Mesa rejected a call");
+}
+
 // Mesa's own eglMakeCurrent between two of its contexts on one display.
 void makeCurrentMesa(benchmark::State &state)
 {
@@ -676,6 +748,8 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("MakeCurrent/one_member/mesa", makeCurrentMesa);
     benchmark::RegisterBenchmark("MakeCurrent/scene_overlay/state_tracker",
                                  [](benchmark::State &s) { makeCurrentTracker(s, pairRows()); });
+        benchmark::RegisterBenchmark("Frame/scene_overlay/state_tracker", frameTracker);
+        benchmark::RegisterBenchmark("Frame/scene_overlay/mesa", frameMesa);
     benchmark::RegisterBenchmark("MakeCurrent/scene_overlay/mesa", makeCurrentMesa);
     benchmark::RegisterBenchmark("Context/create_destroy", createDestroy);
     benchmark::RegisterBenchmark("Context/heap/after_state_init", heapAfterInit)->Iterations(1);

@@ -66,25 +66,22 @@ GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZV
 
 static void markStencil(uint32_t *member, const ZVContext *g) { zvStateMark(member, stateBits->stencil.dirty, g); }
 
-// Hands every buffer the face selects to set, then marks the selection's member;
-// an unknown face (already reported) sets and marks nothing, and neither does
-// a call whose values every selected buffer holds already (`same`) while the
-// real GL holds them too (zvStateHeld).
-template <typename Same, typename Set>
-static void setSelectedBuffers(ZVContext *g, GLenum face, ZVbitvalue ZVStencilBufferRefBits::*member, Same same,
-                               Set set)
+// Hands every buffer the face selects to set, which answers whether it
+// changed the buffer, then marks the selection's member; an unknown face
+// (already reported) sets and marks nothing, and a call that changed no
+// buffer marks nothing while the real GL holds the values (zvStateHeld).
+template <typename Set>
+static void setSelectedBuffers(ZVContext *g, GLenum face, ZVbitvalue ZVStencilBufferRefBits::*member, Set set)
 {
     ZVStencilSelection sel;
     if (!selectionOf(g, face, &sel))
         return;
+    bool changed = false;
+    for (int i = sel.first; i < sel.first + sel.count; i++)
+        changed |= set(g->stencil.buffers[i]);
     uint32_t *bits = stateBits->stencil.bufferRefs[sel.ref].*member;
-    bool unchanged = true;
-    for (int i = sel.first; i < sel.first + sel.count; i++)
-        unchanged = unchanged && same(g->stencil.buffers[i]);
-    if (zvStateUnchanged(unchanged, bits, g))
+    if (zvStateUnchanged(!changed, bits, g))
         return;
-    for (int i = sel.first; i < sel.first + sel.count; i++)
-        set(g->stencil.buffers[i]);
     markStencil(bits, g);
 }
 
@@ -107,14 +104,13 @@ static void stencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glStencilFunc called with bogu func: %d", func);
         return;
     }
-    setSelectedBuffers(
-        g, face, &ZVStencilBufferRefBits::func,
-        [&](const ZVStencilBufferState &b) { return b.func == func && b.ref == ref && b.mask == mask; },
-        [&](ZVStencilBufferState &b) {
-            b.func = func;
-            b.ref = ref;
-            b.mask = mask;
-        });
+    setSelectedBuffers(g, face, &ZVStencilBufferRefBits::func, [&](ZVStencilBufferState &b) {
+        const bool changed = b.func != func || b.ref != ref || b.mask != mask;
+        b.func = func;
+        b.ref = ref;
+        b.mask = mask;
+        return changed;
+    });
 }
 
 void ZVAPIENTRY zvStateStencilFunc(GLenum func, GLint ref, GLuint mask) { stencilFunc(kNoFace, func, ref, mask); }
@@ -159,16 +155,13 @@ static void stencilOp(GLenum face, GLenum fail, GLenum zfail, GLenum zpass)
             }
         }
     }
-    setSelectedBuffers(
-        g, face, &ZVStencilBufferRefBits::op,
-        [&](const ZVStencilBufferState &b) {
-            return b.fail == fail && b.passDepthFail == zfail && b.passDepthPass == zpass;
-        },
-        [&](ZVStencilBufferState &b) {
-            b.fail = fail;
-            b.passDepthFail = zfail;
-            b.passDepthPass = zpass;
-        });
+    setSelectedBuffers(g, face, &ZVStencilBufferRefBits::op, [&](ZVStencilBufferState &b) {
+        const bool changed = b.fail != fail || b.passDepthFail != zfail || b.passDepthPass != zpass;
+        b.fail = fail;
+        b.passDepthFail = zfail;
+        b.passDepthPass = zpass;
+        return changed;
+    });
 }
 
 void ZVAPIENTRY zvStateStencilOp(GLenum fail, GLenum zfail, GLenum zpass) { stencilOp(kNoFace, fail, zfail, zpass); }
