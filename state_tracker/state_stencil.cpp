@@ -66,23 +66,19 @@ GLboolean zvStateStencilBufferGetIdxAndCount(const ZVContext *g, GLenum face, ZV
 
 static void markStencil(uint32_t *member, const ZVContext *g) { zvStateMark(member, stateBits->stencil.dirty, g); }
 
-// Hands every buffer the face selects to set, which answers whether it
-// changed the buffer, then marks the selection's member; an unknown face
-// (already reported) sets and marks nothing, and a call that changed no
-// buffer marks nothing while the real GL holds the values (zvStateHeld).
+// Hands every buffer the face selects to set, then marks the selection's member;
+// an unknown face (already reported) sets and marks nothing. A call given the
+// values the faces hold marks all the same: comparing two faces' three
+// values costs more here than the marks it would save.
 template <typename Set>
 static void setSelectedBuffers(ZVContext *g, GLenum face, ZVbitvalue ZVStencilBufferRefBits::*member, Set set)
 {
     ZVStencilSelection sel;
     if (!selectionOf(g, face, &sel))
         return;
-    bool changed = false;
     for (int i = sel.first; i < sel.first + sel.count; i++)
-        changed |= set(g->stencil.buffers[i]);
-    uint32_t *bits = stateBits->stencil.bufferRefs[sel.ref].*member;
-    if (zvStateUnchanged(!changed, bits, g))
-        return;
-    markStencil(bits, g);
+        set(g->stencil.buffers[i]);
+    markStencil(stateBits->stencil.bufferRefs[sel.ref].*member, g);
 }
 
 // The separate forms take no "no face": report it under the entry point's name.
@@ -105,11 +101,9 @@ static void stencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask)
         return;
     }
     setSelectedBuffers(g, face, &ZVStencilBufferRefBits::func, [&](ZVStencilBufferState &b) {
-        const bool changed = b.func != func || b.ref != ref || b.mask != mask;
         b.func = func;
         b.ref = ref;
         b.mask = mask;
-        return changed;
     });
 }
 
@@ -156,11 +150,9 @@ static void stencilOp(GLenum face, GLenum fail, GLenum zfail, GLenum zpass)
         }
     }
     setSelectedBuffers(g, face, &ZVStencilBufferRefBits::op, [&](ZVStencilBufferState &b) {
-        const bool changed = b.fail != fail || b.passDepthFail != zfail || b.passDepthPass != zpass;
         b.fail = fail;
         b.passDepthFail = zfail;
         b.passDepthPass = zpass;
-        return changed;
     });
 }
 

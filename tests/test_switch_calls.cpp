@@ -355,9 +355,7 @@ const HeldCase kHeldCases[] = {
     {"DepthMask", [] { zvStateDepthMask(GL_FALSE); }, [] { zvStateDepthMask(GL_TRUE); }},
     {"IndexMask", [] { zvStateIndexMask(3); }, [] { zvStateIndexMask(4); }},
     {"ClearIndex", [] { zvStateClearIndex(3); }, [] { zvStateClearIndex(4); }},
-    {"StencilFunc", [] { zvStateStencilFunc(GL_LESS, 1, 7); }, [] { zvStateStencilFunc(GL_LESS, 1, 6); }},
-    {"StencilOp", [] { zvStateStencilOp(GL_KEEP, GL_INCR, GL_DECR); },
-     [] { zvStateStencilOp(GL_KEEP, GL_INCR, GL_INVERT); }},
+    // (StencilFunc and StencilOp mark whatever they are given.)
     {"StencilMask", [] { zvStateStencilMask(7); }, [] { zvStateStencilMask(6); }},
     {"ClearStencil", [] { zvStateClearStencil(1); }, [] { zvStateClearStencil(2); }},
     {"PixelTransferf", [] { zvStatePixelTransferf(GL_RED_SCALE, 2); }, [] { zvStatePixelTransferf(GL_RED_SCALE, 3); }},
