@@ -242,6 +242,7 @@ void ZVAPIENTRY zvStateLogicOp(GLenum opcode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glLogicOp called with bogus opcode: %d", opcode);
         return;
     }
+    // Two members guard the one value: both must be held.
     if (bufferHeld(g->buffer.logicOpMode == opcode, &ZVBufferBits::logicOp, g) &&
         zvStateHeld(stateBits->buffer.indexLogicOp, g))
         return;

@@ -390,6 +390,8 @@ void lightSet(GLenum light, GLenum pname, const GLfloat *params, int supplied)
         // too, need no marks.
         GLfloat *field = fieldAt<GLfloat>(l, e->field);
         const ZVLightingBits *lb = &stateBits->lighting;
+        // (the colours' count of 4 given as a constant, so that their compare
+        // is unrolled)
         const bool same = e->rule.count == 4 ? zvStateSameWords(field, params, 4)
                                              : zvStateSameWords(field, params, size_t(e->rule.count));
         if (lb->light && zvStateUnchanged(same, lb->light[i].*(e->member), g))

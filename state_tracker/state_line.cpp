@@ -36,7 +36,7 @@ void ZVAPIENTRY zvStateLineStipple(GLint factor, GLushort pattern)
     ZV_BEGIN_END_CHECK(g, "glLineStipple called in begin/end");
     zvStateRunFlush(g);
     const GLint repeat = factor < 1 ? 1 : (factor > 256 ? 256 : factor);
-    if (g->line.pattern == pattern && g->line.repeat == repeat && zvStateHeld(stateBits->line.stipple, g))
+    if (zvStateUnchanged(g->line.pattern == pattern && g->line.repeat == repeat, stateBits->line.stipple, g))
         return;
     g->line.pattern = pattern;
     g->line.repeat = repeat;

@@ -23,9 +23,9 @@ void ZVAPIENTRY zvStateSampleCoverageARB(GLclampf value, GLboolean invert)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glStateSampleCoverageARB called in begin/end");
     zvStateRunFlush(g);
-    if (g->multisample.sampleCoverageInvert == invert &&
-        zvStateSameValue(g->multisample.sampleCoverageValue, value) &&
-        zvStateHeld(stateBits->multisample.sampleCoverageValue, g))
+    if (zvStateUnchanged(g->multisample.sampleCoverageInvert == invert &&
+                             zvStateSameValue(g->multisample.sampleCoverageValue, value),
+                         stateBits->multisample.sampleCoverageValue, g))
         return;
     g->multisample.sampleCoverageInvert = invert;
     g->multisample.sampleCoverageValue = value;

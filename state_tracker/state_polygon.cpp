@@ -36,8 +36,6 @@ static bool oneOf(GLenum value, std::initializer_list<GLenum> accepted)
     return false;
 }
 
-static void markMode(const ZVContext *g) { zvStateMark(stateBits->polygon.mode, stateBits->polygon.dirty, g); }
-
 void ZVAPIENTRY zvStateCullFace(GLenum mode)
 {
     ZV_GET_CURRENT_OR_RETURN(g);
@@ -75,14 +73,15 @@ void ZVAPIENTRY zvStatePolygonMode(GLenum face, GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "glPolygonMode called with bogus face: 0x%x", face);
         return;
     }
-    if ((face == GL_BACK || g->polygon.frontMode == mode) && (face == GL_FRONT || g->polygon.backMode == mode) &&
-        zvStateHeld(stateBits->polygon.mode, g))
+    if (zvStateUnchanged((face == GL_BACK || g->polygon.frontMode == mode) &&
+                             (face == GL_FRONT || g->polygon.backMode == mode),
+                         stateBits->polygon.mode, g))
         return;
     if (face != GL_BACK)
         g->polygon.frontMode = mode;
     if (face != GL_FRONT)
         g->polygon.backMode = mode;
-    markMode(g);
+    zvStateMark(stateBits->polygon.mode, stateBits->polygon.dirty, g);
 }
 
 void ZVAPIENTRY zvStatePolygonOffset(GLfloat factor, GLfloat units)
@@ -90,8 +89,9 @@ void ZVAPIENTRY zvStatePolygonOffset(GLfloat factor, GLfloat units)
     ZV_GET_CURRENT_OR_RETURN(g);
     ZV_BEGIN_END_CHECK(g, "glPolygonOffset called in begin/end");
     zvStateRunFlush(g);
-    if (zvStateSameValue(g->polygon.offsetFactor, factor) && zvStateSameValue(g->polygon.offsetUnits, units) &&
-        zvStateHeld(stateBits->polygon.offset, g))
+    if (zvStateUnchanged(zvStateSameValue(g->polygon.offsetFactor, factor) &&
+                             zvStateSameValue(g->polygon.offsetUnits, units),
+                         stateBits->polygon.offset, g))
         return;
     g->polygon.offsetFactor = factor;
     g->polygon.offsetUnits = units;

@@ -257,14 +257,25 @@ GLboolean zvStateTransformSelectCurrentStack(ZVContext *ctx)
     return r && selectStack(ctx, r, ctx->transform.matrixMode, ctx == GetCurrentContext());
 }
 
+// Makes `mode` (found in `r`) the matrix mode of c, the context current on
+// the calling thread: selects its stack, checks it and marks the mode unless
+// c held that mode already (zvStateHeld). False, with nothing changed, when
+// the mode names no stack of c.
+[[gnu::always_inline]] static inline bool applyMatrixMode(ZVContext *c, const ZVMatrixModeRange *r, GLenum mode)
+{
+    const bool same = c->transform.matrixMode == mode;
+    if (!selectStack(c, r, mode, true))
+        return false;
+    checkCurrentStack(&c->transform);
+    if (!zvStateUnchanged(same, stateBits->transform.matrixMode, c))
+        zvStateMark(stateBits->transform.matrixMode, stateBits->transform.dirty, c);
+    return true;
+}
+
 GLboolean zvStateTransformRestoreMatrixMode(ZVContext *ctx, GLenum mode)
 {
     const ZVMatrixModeRange *r = findMatrixMode(ctx, mode);
-    if (!r || !selectStack(ctx, r, mode, ctx == GetCurrentContext()))
-        return GL_FALSE;
-    checkCurrentStack(&ctx->transform);
-    zvStateMark(stateBits->transform.matrixMode, stateBits->transform.dirty, ctx);
-    return GL_TRUE;
+    return r && applyMatrixMode(ctx, r, mode);
 }
 
 void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
@@ -277,16 +288,9 @@ void ZVAPIENTRY zvStateMatrixMode(GLenum mode)
         ZV_STATE_ERROR(GL_INVALID_ENUM, "Invalid matrix mode: %d", int(mode));
         return;
     }
-    const bool same = g->transform.matrixMode == mode;
-    if (!selectStack(g, r, mode, true)) {
+    if (!applyMatrixMode(g, r, mode))
         ZV_STATE_ERROR(GL_INVALID_OPERATION, "MatrixMode: texture unit %u has no texture matrix stack",
                        g->texture.activeUnit);
-        return;
-    }
-    checkCurrentStack(&g->transform);
-    if (zvStateUnchanged(same, stateBits->transform.matrixMode, g))
-        return;
-    zvStateMark(stateBits->transform.matrixMode, stateBits->transform.dirty, g);
 }
 
 // ---------------------------------------------------------------------------

@@ -40,8 +40,9 @@ void ZVAPIENTRY zvStateViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     ZVViewportState *v = &g->viewport;
     const GLint vx = clampTo(x, -maxW, maxW), vy = clampTo(y, -maxH, maxH);
     const GLsizei vw = width > maxW ? maxW : width, vh = height > maxH ? maxH : height;
-    if (v->viewportSet && v->viewportX == vx && v->viewportY == vy && v->viewportW == vw && v->viewportH == vh &&
-        zvStateHeld(stateBits->viewport.viewport, g))
+    if (zvStateUnchanged(v->viewportSet && v->viewportX == vx && v->viewportY == vy && v->viewportW == vw &&
+                             v->viewportH == vh,
+                         stateBits->viewport.viewport, g))
         return;
     v->viewportX = vx;
     v->viewportY = vy;
@@ -60,8 +61,9 @@ void ZVAPIENTRY zvStateDepthRange(GLclampd znear, GLclampd zfar)
     ZV_BEGIN_END_CHECK(g, "glDepthRange called in Begin/End");
     zvStateRunFlush(g);
     const GLclampd depthNear = clampUnit(znear), depthFar = clampUnit(zfar);
-    if (zvStateSameValue(g->viewport.depthNear, depthNear) && zvStateSameValue(g->viewport.depthFar, depthFar) &&
-        zvStateHeld(stateBits->viewport.depth, g))
+    if (zvStateUnchanged(zvStateSameValue(g->viewport.depthNear, depthNear) &&
+                             zvStateSameValue(g->viewport.depthFar, depthFar),
+                         stateBits->viewport.depth, g))
         return;
     g->viewport.depthNear = depthNear;
     g->viewport.depthFar = depthFar;
@@ -79,8 +81,9 @@ void ZVAPIENTRY zvStateScissor(GLint x, GLint y, GLsizei width, GLsizei height)
         return;
     }
     ZVViewportState *v = &g->viewport;
-    if (v->scissorSet && v->scissorX == x && v->scissorY == y && v->scissorW == width && v->scissorH == height &&
-        zvStateHeld(stateBits->viewport.scissor, g))
+    if (zvStateUnchanged(v->scissorSet && v->scissorX == x && v->scissorY == y && v->scissorW == width &&
+                             v->scissorH == height,
+                         stateBits->viewport.scissor, g))
         return;
     v->scissorX = x;
     v->scissorY = y;
