@@ -231,6 +231,20 @@ const Row kMap2Rows[] = {
     {"evaluator", "evaluator.eval2D.domain", offsetof(ZVEvaluator2D, u1), Kind::Float, 4},
 };
 
+// Calls f(row, map index, tracked map, audit map) for each map row of each
+// evaluator target, both dimensions.
+template <class F>
+void eachMapRow(ZVContext *ctx, ZVContext *audit, F f)
+{
+    auto bytesOf = [](auto &record) { return reinterpret_cast<char *>(&record); };
+    for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
+        for (const Row &r : kMap1Rows)
+            f(r, k, bytesOf(ctx->evaluator.eval1D[k]), bytesOf(audit->evaluator.eval1D[k]));
+        for (const Row &r : kMap2Rows)
+            f(r, k, bytesOf(ctx->evaluator.eval2D[k]), bytesOf(audit->evaluator.eval2D[k]));
+    }
+}
+
 size_t rowBytes(const Row &r)
 {
     switch (r.kind) {
@@ -479,13 +493,7 @@ void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, 
         std::memcpy(audit->transform.clipPlane, ctx->transform.clipPlane, sizeof(GLdouble) * 4 * ZV_MAX_CLIP_PLANES);
         std::memcpy(audit->transform.clipEnable, ctx->transform.clipEnable, sizeof(GLboolean) * ZV_MAX_CLIP_PLANES);
     }
-    auto bytesOf = [](auto &record) { return reinterpret_cast<char *>(&record); };
-    for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
-        for (const Row &r : kMap1Rows)
-            seed(r, bytesOf(ctx->evaluator.eval1D[k]), bytesOf(audit->evaluator.eval1D[k]));
-        for (const Row &r : kMap2Rows)
-            seed(r, bytesOf(ctx->evaluator.eval2D[k]), bytesOf(audit->evaluator.eval2D[k]));
-    }
+    eachMapRow(ctx, audit, [](const Row &r, int, const char *t, char *a) { seed(r, t, a); });
 
     g_stencilBits = 8;
     preloadMesaTable()->GetIntegerv(GL_STENCIL_BITS, &g_stencilBits);
@@ -521,12 +529,7 @@ void preloadAudit(ZVContext *ctx, ZVContext *audit, const PreloadAuditApi &api, 
         compare(kClipEnable, i, reinterpret_cast<const char *>(&ctx->transform.clipEnable[i]),
                 reinterpret_cast<const char *>(&audit->transform.clipEnable[i]), calls);
     }
-    for (int k = 0; k < ZV_EVALUATOR_TARGETS; k++) {
-        for (const Row &r : kMap1Rows)
-            compare(r, k, bytesOf(ctx->evaluator.eval1D[k]), bytesOf(audit->evaluator.eval1D[k]), calls);
-        for (const Row &r : kMap2Rows)
-            compare(r, k, bytesOf(ctx->evaluator.eval2D[k]), bytesOf(audit->evaluator.eval2D[k]), calls);
-    }
+    eachMapRow(ctx, audit, [calls](const Row &r, int k, const char *t, char *a) { compare(r, k, t, a, calls); });
     if (ctx->lighting.light && audit->lighting.light)
         for (int i = 0; i < ZV_MAX_LIGHTS; i++) {
             const char *t = reinterpret_cast<const char *>(&ctx->lighting.light[i]);
